@@ -1,0 +1,25 @@
+// The values of the two load dialogs as plain records.  The header readers
+// fill the grey record; the dialogs mirror these records into their widgets
+// and the loading commands read them back.
+#pragma once
+
+#include <string>
+
+namespace zepris {
+
+struct GreyDialogFields {
+    std::string fileName;                // "FileName"
+    int headerSize = 0;                  // "Size of header"
+    int dimX = 0, dimY = 0, dimZ = 0;    // "Xdim", "Ydim", "Zdim"
+    int bytes = 0;                       // "# of Bytes:"
+    int minVal = 0, maxVal = 0;          // "Min Val", "MaxVal"
+    float spacingX = 1.0f, spacingY = 1.0f, spacingZ = 1.0f;  // "Xspacing", ...
+    int flipX = 0, flipY = 1, flipZ = 1;  // "Origin": left/right, bottom/top, back/front
+};
+
+struct SegDialogFields {
+    std::string fileName;  // "FileName"
+    int headerSize = 0;    // "Size of header"
+};
+
+}  // namespace zepris

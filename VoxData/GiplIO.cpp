@@ -1,0 +1,299 @@
+#include "GiplIO.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "LabelVolume.h"
+
+extern char** environ;
+
+namespace zepris {
+
+namespace {
+
+// Command templates of the decompressors; "%s" stands for the file name,
+// which is passed as one argument of its own.
+const char* const kGzipCommand = "|gzip -cd %s";
+const char* const kUncompressCommand = "|uncompress -c %s";
+// Debian's Info-ZIP unzip writes the archive's contents to its output with -p.
+const char* const kZipArguments = " -p %s";
+
+std::string& PkunzipSetting()
+{
+    static std::string path = "unzip";
+    return path;
+}
+
+bool EndsWith(const char* name, const char* suffix)
+{
+    const size_t n = std::strlen(name), s = std::strlen(suffix);
+    return n > s && std::strcmp(name + n - s, suffix) == 0;
+}
+
+// Splits a command template at blanks, dropping the leading "|", and puts the
+// file name in place of "%s".
+std::vector<std::string> BuildArguments(const std::string& command, const char* fileName)
+{
+    std::vector<std::string> args;
+    std::string word;
+    const size_t from = !command.empty() && command[0] == '|' ? 1 : 0;
+    for (size_t i = from; i <= command.size(); ++i) {
+        if (i == command.size() || command[i] == ' ') {
+            if (!word.empty())
+                args.push_back(word);
+            word.clear();
+        } else {
+            word += command[i];
+        }
+    }
+    // A name that starts with "-" would be taken for an option.
+    const std::string name = fileName[0] == '-' ? std::string("./") + fileName : std::string(fileName);
+    for (auto& a : args)
+        if (a == "%s")
+            a = name;
+    return args;
+}
+
+uint16_t BigEndian16(const uint8_t* b)
+{
+    return uint16_t(b[0] << 8 | b[1]);
+}
+
+float BigEndianFloat(const uint8_t* b)
+{
+    const uint32_t u = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+void PutBig16(uint8_t* b, uint16_t v)
+{
+    b[0] = uint8_t(v >> 8);
+    b[1] = uint8_t(v);
+}
+
+void PutBig32(uint8_t* b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[i] = uint8_t(v >> (24 - 8 * i));
+}
+
+}  // namespace
+
+const std::string& PkunzipPath()
+{
+    return PkunzipSetting();
+}
+
+void SetPkunzipPath(const std::string& path)
+{
+    PkunzipSetting() = path;
+}
+
+std::unique_ptr<GiplHeader> ipNewGiplHeader()
+{
+    std::unique_ptr<GiplHeader> header(new (std::nothrow) GiplHeader());
+    if (!header) {
+        const int error = errno;
+        std::fprintf(stderr, "Error: ipNewGiplHeader [%s, line %d]: memory allocation failed:", "GiplIO", __LINE__);
+        std::fprintf(stderr, " %s\n", std::strerror(error));
+        std::exit(error);
+    }
+    std::snprintf(header->description, sizeof header->description, "Generated header");
+    header->magic = GIPL_MAGIC;
+    return header;
+}
+
+int GiplTypeBytes(int typeCode)
+{
+    switch (typeCode) {
+    case GIPL_BINARY:
+    case GIPL_CHAR:
+    case GIPL_U_CHAR:
+        return 1;
+    case GIPL_SHORT:
+    case GIPL_U_SHORT:
+        return 2;
+    case GIPL_U_INT:
+    case GIPL_INT:
+    case GIPL_FLOAT:
+        return 4;
+    case GIPL_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+GiplInput OpenGiplInput(const char* fileName)
+{
+    GiplInput input;
+    std::string command;
+    if (EndsWith(fileName, ".gz")) {
+        command = kGzipCommand;
+    } else if (EndsWith(fileName, ".zip")) {
+        std::printf("Pkzip\n");
+        std::fflush(stdout);
+        command = "|" + PkunzipPath() + kZipArguments;
+    } else if (EndsWith(fileName, ".Z")) {
+        command = kUncompressCommand;
+    } else {
+        input.file = OpenChecked(fileName, "rb");
+        return input;
+    }
+
+    const std::vector<std::string> args = BuildArguments(command, fileName);
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    int fds[2];
+    int error = 0;
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = errno;
+    } else {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        pid_t pid = -1;
+        error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (error == 0) {
+            input.pid = pid;
+            input.file = fdopen(fds[0], "rb");
+            if (input.file)
+                return input;
+            error = errno;
+            close(fds[0]);
+            waitpid(pid, nullptr, 0);
+            input.pid = -1;
+        } else {
+            close(fds[0]);
+        }
+    }
+    std::fprintf(stderr, "Warning: popen of \"%s\" failed:", fileName);
+    std::fprintf(stderr, "ds: %s\n", std::strerror(error));
+    return input;
+}
+
+void CloseInput(GiplInput& input)
+{
+    if (input.file)
+        std::fclose(input.file);
+    if (input.pid > 0) {
+        int status;
+        while (waitpid(input.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    input.file = nullptr;
+    input.pid = -1;
+}
+
+void ReadGiplHeader(const char* fileName, GreyDialogFields& fields)
+{
+    std::unique_ptr<GiplHeader> header = ipNewGiplHeader();
+    fields.headerSize = GIPL_HEADER_BYTES;
+    GiplInput input = OpenGiplInput(fileName);
+    if (!input.file)
+        return;
+
+    // A short header is not an error of its own: missing bytes read as 0.
+    uint8_t buffer[26] = {};
+    for (int i = 0; i < 4; ++i) {
+        if (std::fread(buffer + 2 * i, 1, 2, input.file) != 2)
+            break;
+    }
+    for (int i = 0; i < 4; ++i)
+        header->dims[i] = BigEndian16(buffer + 2 * i);
+    if (header->dims[2] < 2 || header->dims[3] > 2) {
+        std::fprintf(stderr, "Not 3D data\n");
+        CloseInput(input);
+        return;
+    }
+    fields.dimX = header->dims[0];
+    fields.dimY = header->dims[1];
+    fields.dimZ = header->dims[2];
+
+    if (std::fread(buffer + 8, 1, 2, input.file) != 2)
+        std::memset(buffer + 8, 0, 2);
+    header->imageType = BigEndian16(buffer + 8);
+    const int bytes = GiplTypeBytes(header->imageType);
+    if (bytes == 0) {
+        CloseInput(input);
+        return;
+    }
+    fields.bytes = bytes;
+
+    const size_t got = std::fread(buffer + 10, 1, 16, input.file);
+    std::memset(buffer + 10 + got, 0, 16 - got);
+    for (int i = 0; i < 4; ++i)
+        header->pixdim[i] = BigEndianFloat(buffer + 10 + 4 * i);
+    fields.spacingX = header->pixdim[0];
+    fields.spacingY = header->pixdim[1];
+    fields.spacingZ = header->pixdim[2];
+    CloseInput(input);
+}
+
+void SetSegHeaderDefault(const char* /*fileName*/, SegDialogFields& fields)
+{
+    fields.headerSize = GIPL_HEADER_BYTES;
+}
+
+int WriteGipl(const char* fileName, const int dims[3], int typeCode, const float spacing[3], const void* voxels)
+{
+    const int bytes = GiplTypeBytes(typeCode);
+    const int64_t n = VoxelCount(dims[0], dims[1], dims[2]);
+    if ((bytes != 1 && bytes != 2) || n < 0 || dims[0] > 65535 || dims[1] > 65535 || dims[2] > 65535) {
+        std::fprintf(stderr, "WriteGipl: cannot write type %d with dimensions %d x %d x %d\n", typeCode, dims[0],
+                     dims[1], dims[2]);
+        return -1;
+    }
+    uint8_t header[GIPL_HEADER_BYTES] = {};
+    for (int i = 0; i < 3; ++i)
+        PutBig16(header + 2 * i, uint16_t(dims[i]));
+    PutBig16(header + 6, 1);
+    PutBig16(header + 8, uint16_t(typeCode));
+    for (int i = 0; i < 4; ++i) {
+        const float f = i < 3 ? spacing[i] : 1.0f;
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        PutBig32(header + 10 + 4 * i, u);
+    }
+    std::memcpy(header + 26, "Generated header", 16);
+    PutBig32(header + 252, GIPL_MAGIC);
+
+    FILE* f = OpenChecked(fileName, "wb");
+    if (!f)
+        return -1;
+    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+    if (bytes == 1) {
+        ok = ok && std::fwrite(voxels, 1, size_t(n), f) == size_t(n);
+    } else {
+        const uint16_t* v = static_cast<const uint16_t*>(voxels);
+        std::vector<uint8_t> chunk(1 << 16);
+        for (int64_t i = 0; ok && i < n;) {
+            size_t m = 0;
+            for (; m + 1 < chunk.size() && i < n; ++i, m += 2)
+                PutBig16(chunk.data() + m, v[i]);
+            ok = std::fwrite(chunk.data(), 1, m, f) == m;
+        }
+    }
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "WriteGipl: writing %s failed\n", fileName);
+        return -1;
+    }
+    return 1;
+}
+
+}  // namespace zepris

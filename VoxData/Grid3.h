@@ -1,0 +1,91 @@
+// A voxel grid indexed grid[x][y][z]: one contiguous block in which z runs
+// fastest, plus the pointer tables that make grid[x] a table of rows and
+// grid[x][y] a contiguous row of dimZ values.  Three allocations per grid,
+// whatever its size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace zepris {
+
+// Voxel count of a grid, or -1 when a dimension is below 1 or the product
+// does not fit in 63 bits.
+int64_t VoxelCount(int dimX, int dimY, int dimZ);
+
+// True when `bytes` more bytes can reasonably be allocated on this machine
+// (they do not exceed the physical memory).
+bool FitsInMemory(uint64_t bytes);
+
+template <class T>
+class Grid3 {
+public:
+    Grid3() = default;
+    Grid3(const Grid3&) = delete;
+    Grid3& operator=(const Grid3&) = delete;
+
+    // Allocates the grid, zeroed unless the caller is about to write every
+    // voxel; false (and an empty grid) when the sizes are invalid or the
+    // memory cannot be had.
+    bool Allocate(int dimX, int dimY, int dimZ, bool zero = true)
+    {
+        Free();
+        const int64_t n = VoxelCount(dimX, dimY, dimZ);
+        if (n < 0 || !FitsInMemory(uint64_t(n) * sizeof(T)))
+            return false;
+        data_.reset(zero ? new (std::nothrow) T[size_t(n)]() : new (std::nothrow) T[size_t(n)]);
+        rows_.reset(new (std::nothrow) T*[size_t(dimX) * size_t(dimY)]);
+        planes_.reset(new (std::nothrow) T**[size_t(dimX)]);
+        if (!data_ || !rows_ || !planes_) {
+            Free();
+            return false;
+        }
+        for (size_t r = 0; r < size_t(dimX) * size_t(dimY); ++r)
+            rows_[r] = data_.get() + r * size_t(dimZ);
+        for (size_t x = 0; x < size_t(dimX); ++x)
+            planes_[x] = rows_.get() + x * size_t(dimY);
+        dims_[0] = dimX;
+        dims_[1] = dimY;
+        dims_[2] = dimZ;
+        count_ = n;
+        return true;
+    }
+
+    void Free()
+    {
+        planes_.reset();
+        rows_.reset();
+        data_.reset();
+        dims_[0] = dims_[1] = dims_[2] = 0;
+        count_ = 0;
+    }
+
+    void Swap(Grid3& other)
+    {
+        data_.swap(other.data_);
+        rows_.swap(other.rows_);
+        planes_.swap(other.planes_);
+        for (int i = 0; i < 3; ++i)
+            std::swap(dims_[i], other.dims_[i]);
+        std::swap(count_, other.count_);
+    }
+
+    T** operator[](size_t x) const { return planes_[x]; }
+    T** const* Table() const { return planes_.get(); }
+    T* Data() const { return data_.get(); }
+    int64_t Count() const { return count_; }
+    int Dim(int axis) const { return dims_[axis]; }
+    bool Empty() const { return !data_; }
+
+private:
+    std::unique_ptr<T[]> data_;
+    std::unique_ptr<T*[]> rows_;
+    std::unique_ptr<T**[]> planes_;
+    int dims_[3] = {0, 0, 0};
+    int64_t count_ = 0;
+};
+
+}  // namespace zepris

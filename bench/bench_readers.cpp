@@ -1,0 +1,93 @@
+// Reading the large demo volume: ReadGrey (16-bit, with rescaling) and
+// ReadLabels (8-bit, with the 0/255 mirror) against a plain read of the same
+// bytes into a buffer followed by a copy, in the same run.  The files are in
+// the page cache after the first iteration, so the figures compare the work
+// done on the bytes, not the disk.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "VoxData/GiplIO.h"
+#include "VoxData/LabelVolume.h"
+
+using namespace zepris;
+
+namespace {
+
+const std::string kDir = ZEPRIS_DEMO_LARGE_DIR;
+
+GreyDialogFields GreyFields()
+{
+    GreyDialogFields f;
+    ReadGiplHeader((kDir + "/grey.gipl").c_str(), f);
+    return f;
+}
+
+void PlainReadCopy(benchmark::State& state, const std::string& path, size_t bytes)
+{
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes]), copy(new uint8_t[bytes]);
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        std::fseek(f, GIPL_HEADER_BYTES, SEEK_SET);
+        const size_t got = std::fread(buffer.get(), 1, bytes, f);
+        std::fclose(f);
+        std::memcpy(copy.get(), buffer.get(), got);
+        benchmark::DoNotOptimize(copy.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+void BM_PlainReadCopyGrey(benchmark::State& state)
+{
+    const GreyDialogFields f = GreyFields();
+    PlainReadCopy(state, kDir + "/grey.gipl", size_t(f.dimX) * f.dimY * f.dimZ * 2);
+}
+
+void BM_ReadGrey(benchmark::State& state)
+{
+    const GreyDialogFields f = GreyFields();
+    const std::string path = kDir + "/grey.gipl";
+    for (auto _ : state) {
+        LabelVolume v;
+        if (v.ReadGrey(path.c_str(), f.dimX, f.dimY, f.dimZ, f.bytes, 0, 0, f.flipX, f.flipY, f.flipZ,
+                       f.headerSize) != 1)
+            state.SkipWithError("ReadGrey failed");
+        benchmark::DoNotOptimize(v.Grey());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.dimX) * f.dimY * f.dimZ * 2);
+}
+
+void BM_PlainReadCopyLabels(benchmark::State& state)
+{
+    const GreyDialogFields f = GreyFields();
+    PlainReadCopy(state, kDir + "/user1_seg1.gipl", size_t(f.dimX) * f.dimY * f.dimZ);
+}
+
+void BM_ReadLabels(benchmark::State& state)
+{
+    const GreyDialogFields f = GreyFields();
+    LabelVolume grey;
+    grey.ReadGrey((kDir + "/grey.gipl").c_str(), f.dimX, f.dimY, f.dimZ, f.bytes, 0, 0, f.flipX, f.flipY, f.flipZ,
+                  f.headerSize);
+    const std::string path = kDir + "/user1_seg1.gipl";
+    for (auto _ : state) {
+        LabelVolume v;
+        v.ShareGeometry(grey, f.dimX, f.dimY, f.dimZ, f.flipX, f.flipY, f.flipZ);
+        if (v.ReadLabels(path.c_str(), GIPL_HEADER_BYTES) != 1)
+            state.SkipWithError("ReadLabels failed");
+        benchmark::DoNotOptimize(v.Labels());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.dimX) * f.dimY * f.dimZ);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainReadCopyGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainReadCopyLabels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadLabels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();

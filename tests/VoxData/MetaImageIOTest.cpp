@@ -1,0 +1,226 @@
+#include "VoxData/MetaImageIO.h"
+
+#include <gtest/gtest.h>
+
+#include "TestUtil.h"
+#include "VoxData/LabelVolume.h"
+
+using namespace zepris;
+using zepris::test::TempDir;
+using zepris::test::WriteText;
+
+namespace {
+
+GreyDialogFields Sentinel()
+{
+    GreyDialogFields f;
+    f.fileName = "unchanged";
+    f.headerSize = 11;
+    f.dimX = f.dimY = f.dimZ = 7;
+    f.bytes = 9;
+    f.spacingX = f.spacingY = f.spacingZ = 3.0f;
+    return f;
+}
+
+struct Outcome {
+    GreyDialogFields fields;
+    std::string console;
+};
+
+Outcome Read(const std::string& path)
+{
+    Outcome o{Sentinel(), ""};
+    testing::internal::CaptureStdout();
+    ReadMetaHeader(path.c_str(), o.fields);
+    o.console = testing::internal::GetCapturedStdout();
+    return o;
+}
+
+bool Unchanged(const GreyDialogFields& f)
+{
+    return f.fileName == "unchanged" && f.headerSize == 11 && f.dimX == 7 && f.bytes == 9 && f.spacingX == 3.0f;
+}
+
+}  // namespace
+
+TEST(MetaImage, LocalUShortVolumeFillsTheDialog)
+{
+    TempDir dir;
+    const std::string header =
+        "NDims = 3\nDimSize = 256 256 100\nElementSize = 0.9375 0.9375 1.5\nElementType = MET_USHORT\n"
+        "ElementByteOrderMSB = True\nElementDataFile = LOCAL\n";
+    const std::string path = dir.File("brain.mha");
+    WriteText(path, header + std::string(13107200, '\x01'));
+    const Outcome o = Read(path);
+    EXPECT_EQ(o.console, "");
+    EXPECT_EQ(o.fields.dimX, 256);
+    EXPECT_EQ(o.fields.dimY, 256);
+    EXPECT_EQ(o.fields.dimZ, 100);
+    EXPECT_EQ(o.fields.bytes, 2);
+    EXPECT_EQ(o.fields.headerSize, int(header.size()));
+    EXPECT_EQ(o.fields.spacingZ, 1.5f);
+    EXPECT_EQ(o.fields.fileName, path);
+}
+
+// Parser rules: dependencies, required fields, unknown keys, element types.
+TEST(MetaImage, HeaderCases)
+{
+    struct Case {
+        const char* name;
+        std::string header;
+        size_t dataBytes;
+        bool filled;
+        const char* console;  // expected console output (substring)
+        int bytes;            // expected "# of Bytes:" when filled
+        int voxelBytes = 0;   // what "Size of header" takes off the file length: Xdim*Ydim*Zdim (x2 for MET_USHORT)
+    } cases[] = {
+        {"dependency order", "DimSize = 4 4 4\nNDims = 3\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
+                             "ElementDataFile = LOCAL\n", 64, false, "DimSize defined prior to defining NDims\n", 0},
+        {"missing byte order", "NDims = 3\nDimSize = 4 4 4\nElementType = MET_UCHAR\nElementDataFile = LOCAL\n", 64,
+         false, "ElementByteOrderMSB required and not defined.\n", 0},
+        {"unknown key", "NDims = 3\nOffset = 0 0 0\nDimSize = 4 4 4\nElementType = MET_UCHAR\n"
+                        "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n", 64, true,
+         "Unknown field = Offset\nUnknown value = = 0 0 0\n", 1, 64},
+        {"short local data", "NDims = 3\nDimSize = 4 4 4\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
+                             "ElementDataFile = LOCAL\n", 60, false, "Error: read 60 but expecting 64\n", 0},
+        {"float elements", "NDims = 3\nDimSize = 2 2 2\nElementSize = 1 2 3\nElementType = MET_FLOAT\n"
+                           "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n", 32, true, "", 9, 8},
+        {"2D image", "NDims = 2\nDimSize = 4 4\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
+                     "ElementDataFile = LOCAL\n", 16, true, "", 1, 0},
+        {"array without count", "NDims = 3\nDimSize = 2 2 2\nImagePosition = 1 2\nElementType = MET_UCHAR\n"
+                                "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n", 8, false,
+         "Incomplete file record definition\n", 0},
+        {"too many dimensions", "NDims = 300\nDimSize = 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
+                                "ElementDataFile = LOCAL\n", 8, false, "DimSize: 300 values cannot be held", 0},
+        {"not a number", "NDims = 3\nDimSize = 2 x 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
+                         "ElementDataFile = LOCAL\n", 8, false, "Incomplete file record definition\n", 0},
+        {"NaN dimensions", "NDims = nan\nDimSize = 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
+                           "ElementDataFile = LOCAL\n", 8, false, "Incomplete file record definition\n", 0},
+        {"negative size", "NDims = 3\nDimSize = 2 -2 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
+                          "ElementDataFile = LOCAL\n", 8, false, "Error: DimSize out of range", 0},
+        {"header skip too long", "NDims = 3\nHeaderSize = 100\nDimSize = 2 2 2\nElementType = MET_UCHAR\n"
+                                 "ElementByteOrderMSB = F\nElementDataFile = LOCAL\n", 8, false,
+         "Error: read header 8 but expecting 100\n", 0},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.File("case.mha");
+        WriteText(path, c.header + std::string(c.dataBytes, '\x02'));
+        const Outcome o = Read(path);
+        EXPECT_NE(o.console.find(c.console), std::string::npos) << c.name << ": " << o.console;
+        if (!c.filled) {
+            EXPECT_TRUE(Unchanged(o.fields)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(o.fields.bytes, c.bytes) << c.name;
+        EXPECT_EQ(o.fields.headerSize, int(c.header.size() + c.dataBytes) - c.voxelBytes) << c.name;
+    }
+}
+
+TEST(MetaImage, ParsedValues)
+{
+    TempDir dir;
+    const std::string path = dir.File("full.mha");
+    WriteText(path,
+              "Comment = a test volume  \nModality = MET_MOD_CT\nNDims = 3\nDimSize = 3 2 2\nMin = -5\nMax = 9.5\n"
+              "ElementSpacing = 1 1 2\nElementType = MET_SHORT\nElementNBits = 12\n"
+              "ElementByteOrderMSB = false\nElementDataFile = LOCAL\n" +
+                  std::string(24, '\0'));
+    MetaImage image;
+    ASSERT_EQ(image.OpenRead(path.c_str(), true), 1);
+    EXPECT_EQ(image.ErrorText(), "");
+    EXPECT_EQ(image.Comment(), "a test volume");
+    EXPECT_EQ(image.Modality(), MET_MOD_CT);
+    EXPECT_EQ(image.ElementCount(), 12);
+    EXPECT_EQ(image.ElementType(), MET_SHORT);
+    EXPECT_EQ(image.ElementBytes(), 2);
+    EXPECT_EQ(image.ElementBits(), 12);
+    EXPECT_FALSE(image.ByteOrderMSB());
+    EXPECT_EQ(image.Min(), -5.0f);
+    EXPECT_EQ(image.ElementSpacing(2), 2.0f);
+    EXPECT_EQ(image.ElementSize(0), 0.0f);
+    EXPECT_EQ(image.Directory(), dir.Path() + "/");
+
+    EXPECT_EQ(MetElementTypeCode("MET_DOUBLE"), MET_DOUBLE);
+    EXPECT_EQ(MetElementTypeCode("MET_BOGUS"), MET_OTHER);
+    EXPECT_STREQ(MetElementTypeName(MET_UCHAR), "MET_UCHAR");
+    EXPECT_EQ(MetModalityCode("MET_MOD_XYZ"), MET_MOD_UNKNOWN);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(image.OpenRead(dir.File("none.mha").c_str(), true), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Cannot open file: " + dir.File("none.mha") + "\n");
+    EXPECT_EQ(image.ErrorText(), "Error: Cannot open file: " + dir.File("none.mha"));
+}
+
+// Read-only files can be read: the header is opened for reading only.
+TEST(MetaImage, ReadOnlyFile)
+{
+    TempDir dir;
+    const std::string path = dir.File("ro.mha");
+    WriteText(path, "NDims = 3\nDimSize = 2 2 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
+                    "ElementDataFile = LOCAL\n" + std::string(8, 'a'));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    const Outcome o = Read(path);
+    EXPECT_EQ(o.fields.dimX, 2);
+    EXPECT_EQ(o.fields.bytes, 1);
+}
+
+TEST(MetaImage, SeparateDataFileAndSliceSeries)
+{
+    TempDir dir;
+    const std::string common = "NDims = 3\nDimSize = 4 3 2\nElementSize = 1 1 2\nElementType = MET_UCHAR\n"
+                               "ElementByteOrderMSB = False\n";
+    WriteText(dir.File("data.raw"), std::string(24, 'x'));
+    WriteText(dir.File("sep.mhd"), common + "ElementDataFile = data.raw\n");
+    Outcome o = Read(dir.File("sep.mhd"));
+    EXPECT_EQ(o.console, "");
+    EXPECT_EQ(o.fields.fileName, dir.File("data.raw"));
+    EXPECT_EQ(o.fields.headerSize, 0);
+    EXPECT_EQ(o.fields.dimZ, 2);
+    EXPECT_EQ(o.fields.bytes, 1);
+
+    WriteText(dir.File("sep2.mhd"), common + "ElementDataFile = missing.raw\n");
+    o = Read(dir.File("sep2.mhd"));
+    EXPECT_EQ(o.console, "Error: Cannot open element data file: _" + dir.File("missing.raw") + "_\n");
+    EXPECT_TRUE(Unchanged(o.fields));
+
+    // A series numbered from 1, with a zero-padded pattern.
+    WriteText(dir.File("slice001.raw"), std::string(12, 'a'));
+    WriteText(dir.File("slice002.raw"), std::string(12, 'b'));
+    WriteText(dir.File("series.mhd"), common + "ElementDataFile = slice%03d.raw\n");
+    MetaImage image;
+    ASSERT_EQ(image.OpenRead(dir.File("series.mhd").c_str(), true), 1);
+    EXPECT_EQ(image.ErrorText(), "");
+
+    // A slice missing from the series.
+    WriteText(dir.File("gap.mhd"), common + "ElementDataFile = gap%d.raw\n");
+    WriteText(dir.File("gap0.raw"), std::string(12, 'a'));
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(image.OpenRead(dir.File("gap.mhd").c_str(), true), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error: Cannot open element data file: _" + dir.File("gap1.raw") + "_\n");
+    EXPECT_EQ(image.ErrorText(), "Error: cannot open element data file: " + dir.File("gap1.raw"));
+
+    // Only one integer conversion may stand in the pattern.
+    WriteText(dir.File("bad.mhd"), common + "ElementDataFile = slice%s%n.raw\n");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(image.OpenRead(dir.File("bad.mhd").c_str(), true), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(image.ErrorText().find("invalid slice file pattern"), std::string::npos);
+}
+
+TEST(MetaImage, AllocationAndCompressedNames)
+{
+    EXPECT_NE(MI_Alloc(MET_USHORT, 10), nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(MI_Alloc(MET_DOUBLE, INT64_C(1) << 61), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: MI_Alloc(MET_DOUBLE, 2305843009213693952) returned NULL\n");
+
+    GreyDialogFields f = Sentinel();
+    testing::internal::CaptureStderr();
+    ReadMetaHeader("brain.mha.gz", f);
+    ReadMetaHeader("brain.mha.Z", f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "   unzipping of data not supported\n   unzipping of data not supported\n");
+    EXPECT_TRUE(Unchanged(f));
+}
