@@ -1,0 +1,39 @@
+// Progress of a long computation.  The GUI's sink moves the progress bar and
+// lets the toolkit handle pending events at each step; a test's sink counts
+// the steps; a command-line sink prints.  Every member may be left empty.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace zepris {
+
+struct ProgressSink {
+    std::function<void(int steps)> begin;             // show the panel; the bar is full after `steps` steps
+    std::function<void(const std::string&)> status;   // the status text beside the bar
+    std::function<void()> step;                        // one step done (and pending events handled)
+    std::function<void()> end;                         // hide the panel
+
+    void Begin(int steps) const
+    {
+        if (begin)
+            begin(steps);
+    }
+    void Status(const std::string& text) const
+    {
+        if (status)
+            status(text);
+    }
+    void Step() const
+    {
+        if (step)
+            step();
+    }
+    void End() const
+    {
+        if (end)
+            end();
+    }
+};
+
+}  // namespace zepris
