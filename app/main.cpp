@@ -1,6 +1,11 @@
-// ZEPRIS entry point.
+// ZEPRIS entry point: banner, the two display states, the main window with
+// every other window built hidden, then the toolkit's event loop until no
+// window is left open.  Arguments are ignored.
+#include <FL/Fl.H>
+
 #include <cstdio>
 
+#include "MainWindow.h"
 #include "views/ViewState.h"
 
 int main()
@@ -9,5 +14,13 @@ int main()
     std::fflush(stdout);
     zepris::DisplayState();
     zepris::ReferenceState();
+
+    zepris::MainWindow* mainWindow = new zepris::MainWindow();
+    // A double-buffered colour-indexed visual: on today's true-colour
+    // displays the toolkit finds none and keeps its default visual.
+    Fl::visual(FL_DOUBLE | FL_INDEX);
+    mainWindow->ShowAll();
+    Fl::run();
+    delete mainWindow;
     return 0;
 }

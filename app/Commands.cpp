@@ -1,0 +1,157 @@
+#include "Commands.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Window.H>
+
+#include <string>
+
+#include "Busy.h"
+#include "HelpTexts.h"
+#include "MainWindow.h"
+#include "ProgressPanel.h"
+#include "UserDialogs.h"
+#include "views/Segimage.h"
+
+namespace zepris {
+
+namespace {
+
+// Follow-up of the slice metrics: their picture is in the result view.
+void ShowSliceResult(MainWindow& owner)
+{
+    owner.resultView->redraw();
+    Fl::flush();
+    owner.mainWindow->redraw();
+}
+
+void RunCompareData(MainWindow& owner)
+{
+    ShowOrRaiseWindow(owner.compareWindow);
+}
+
+void RunVisualisation(MainWindow& owner)
+{
+    ShowOrRaiseWindow(owner.plotWindow);
+    owner.PlotSliceCounts();
+}
+
+void RunConfusionMatrix(MainWindow& owner)
+{
+    std::string path;
+    if (ChooseFile("Select a File", nullptr, path))
+        owner.WriteConfusionMatrix(path);
+}
+
+void RunOverlay2D(MainWindow& owner)
+{
+    owner.Overlay2D();
+    owner.mainWindow->redraw();
+}
+
+void RunOverlayResult2D(MainWindow& owner)
+{
+    owner.OverlayResult2D();
+    ShowSliceResult(owner);
+}
+
+void RunComplexity(MainWindow& owner)
+{
+    owner.Complexity();
+    ShowSliceResult(owner);
+}
+
+void RunDanielsson2D(MainWindow& owner)
+{
+    owner.Danielsson2D();
+    ShowSliceResult(owner);
+}
+
+void RunHausdorff2D(MainWindow& owner)
+{
+    owner.Hausdorff2D();
+    ShowSliceResult(owner);
+}
+
+void RunOverlayIntra(MainWindow& owner)
+{
+    owner.OverlayIntra();
+    ShowSliceResult(owner);
+}
+
+void RunOverlayInter(MainWindow& owner)
+{
+    owner.OverlayInter();
+    ShowSliceResult(owner);
+}
+
+void RunAreaPerimeter(MainWindow& owner)
+{
+    owner.AreaPerimeter();
+    ShowSliceResult(owner);
+}
+
+void RunUpdateColor(MainWindow& owner)
+{
+    float maxInside = 0.0f;
+    float maxOutside = 0.0f;
+    // Without two numbers there is nothing to colour with: the display stays.
+    if (ReadFloatField(owner.maxInsInput->value(), maxInside) && ReadFloatField(owner.maxOutInput->value(), maxOutside))
+        owner.UpdateSurfaceColours(maxInside, maxOutside);
+    owner.progress->End();
+}
+
+const CommandSpec kCommands[CMD_COUNT] = {
+    {"Compare Data", kHelpCompareData, GUARD_TWO_SEGMENTATIONS, RunCompareData},
+    {"Visualisation tool", kHelpVisualisation, GUARD_TWO_SEGMENTATIONS, RunVisualisation},
+    {"Create Average", kHelpCreateAverage, GUARD_TWO_SEGMENTATIONS, [](MainWindow& m) { m.CreateAverage(); }},
+    {"Confusion Matrix", kHelpConfusionMatrix, GUARD_TWO_SEGMENTATIONS, RunConfusionMatrix},
+    {"Overlay 2D", kHelpOverlay2D, GUARD_TWO_SEGMENTATIONS, RunOverlay2D},
+    {"Overlay Result", kHelpOverlayResult2D, GUARD_TWO_SEGMENTATIONS, RunOverlayResult2D},
+    {"Complexity", kHelpComplexity, GUARD_TWO_SEGMENTATIONS, RunComplexity},
+    {"Danielsson 2D", kHelpDanielsson2D, GUARD_TWO_SEGMENTATIONS, RunDanielsson2D},
+    {"Haussdorf", kHelpHausdorff2D, GUARD_TWO_SEGMENTATIONS, RunHausdorff2D},
+    {"Overlay Intra", kHelpOverlayIntra, GUARD_TWO_SEGMENTATIONS, RunOverlayIntra},
+    {"Overlay Inter", kHelpOverlayInter, GUARD_TWO_SEGMENTATIONS, RunOverlayInter},
+    {"Area/Perimeter", kHelpAreaPerimeter, GUARD_TWO_SEGMENTATIONS, RunAreaPerimeter},
+    {"Overlay 3D", kHelpOverlay3D, GUARD_TWO_SEGMENTATIONS, [](MainWindow& m) { m.Overlay3D(); }},
+    {"Overlay Result", kHelpOverlayResult3D, GUARD_TWO_SEGMENTATIONS, [](MainWindow& m) { m.OverlayResult3D(); }},
+    {"Danielsson 3D", kHelpDanielsson3D, GUARD_TWO_SEGMENTATIONS, [](MainWindow& m) { m.Danielsson3D(); }},
+    {"Haussdorf 3D", kHelpHausdorff3D, GUARD_TWO_SEGMENTATIONS, [](MainWindow& m) { m.Hausdorff3D(); }},
+    {"Surface distance", kHelpSurfaceDistance, GUARD_TWO_SEGMENTATIONS, [](MainWindow& m) { m.SurfaceDistance(); }},
+    {"Probability", kHelpProbability, GUARD_TWO_SEGMENTATIONS, [](MainWindow& m) { m.Probability(); }},
+    {"Update Color", kHelpUpdateColor, GUARD_NONE, RunUpdateColor},
+};
+
+}  // namespace
+
+const CommandSpec& Command(CommandId id)
+{
+    return kCommands[id];
+}
+
+bool HelpMode()
+{
+    return Fl::event_key() == FL_Button + FL_RIGHT_MOUSE;
+}
+
+void CommandCallback(Fl_Widget* widget, void* id)
+{
+    MainWindow* owner = OwnerOf(widget);
+    if (!owner || owner->busy)
+        return;
+    const CommandSpec& command = Command(static_cast<CommandId>(reinterpret_cast<intptr_t>(id)));
+    if (HelpMode()) {
+        owner->ShowHelp(command.help);
+        return;
+    }
+    if (command.guard == GUARD_TWO_SEGMENTATIONS && owner->volumeCount < 2) {
+        ShowError(kGuardTwoSegmentations);
+        return;
+    }
+    BusyScope scope(*owner);
+    command.run(*owner);
+}
+
+}  // namespace zepris

@@ -1,0 +1,53 @@
+#include "UserDialogs.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/fl_ask.H>
+
+namespace zepris {
+
+namespace {
+
+void ToolkitError(const std::string& message)
+{
+    fl_beep(FL_BEEP_ERROR);
+    // The alert box's only button reads "OK" here.
+    const char* previous = fl_close;
+    fl_close = "OK";
+    fl_alert("%s", message.c_str());
+    fl_close = previous;
+}
+
+bool ToolkitChooser(const char* title, const char* pattern, std::string& path)
+{
+    const char* chosen = fl_file_chooser(title, pattern, nullptr);
+    if (!chosen)
+        return false;
+    path = chosen;
+    return true;
+}
+
+}  // namespace
+
+UserDialogs& Dialogs()
+{
+    static UserDialogs dialogs{ToolkitError, ToolkitChooser};
+    return dialogs;
+}
+
+void UseToolkitDialogs()
+{
+    Dialogs() = UserDialogs{ToolkitError, ToolkitChooser};
+}
+
+void ShowError(const std::string& message)
+{
+    Dialogs().showError(message);
+}
+
+bool ChooseFile(const char* title, const char* pattern, std::string& path)
+{
+    return Dialogs().chooseFile(title, pattern, path);
+}
+
+}  // namespace zepris

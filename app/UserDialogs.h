@@ -1,0 +1,29 @@
+// The two modal services that commands use: the error box and the file
+// chooser.  The program always uses the toolkit's own dialogs; a test swaps
+// in its own functions to read the message or to pick a path without
+// blocking on a modal window.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace zepris {
+
+struct UserDialogs {
+    // Shows the text in a modal error box (error beep, one "OK" button) and
+    // returns once it is dismissed.
+    std::function<void(const std::string& message)> showError;
+    // Modal file chooser with a title and an optional pattern (null: none).
+    // Returns true with the chosen path, false when cancelled.
+    std::function<bool(const char* title, const char* pattern, std::string& path)> chooseFile;
+};
+
+// The services in use; they start as the toolkit's dialogs.
+UserDialogs& Dialogs();
+// Puts the toolkit's dialogs back.
+void UseToolkitDialogs();
+
+void ShowError(const std::string& message);
+bool ChooseFile(const char* title, const char* pattern, std::string& path);
+
+}  // namespace zepris

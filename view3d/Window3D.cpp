@@ -1,0 +1,23 @@
+#include "Window3D.h"
+
+#include <FL/gl.h>
+
+namespace zepris {
+
+Window3D::Window3D(int x, int y, int w, int h, const char* label) : Fl_Gl_Window(x, y, w, h, label)
+{
+    mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
+    end();
+}
+
+Window3D::~Window3D() = default;
+
+void Window3D::draw()
+{
+    if (!valid())
+        glViewport(0, 0, pixel_w(), pixel_h());
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+}  // namespace zepris

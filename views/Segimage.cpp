@@ -1,0 +1,30 @@
+#include "Segimage.h"
+
+#include <FL/gl.h>
+
+namespace zepris {
+
+Segimage::Segimage(int x, int y, int w, int h, const char* label) : Fl_Gl_Window(x, y, w, h, label)
+{
+    mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
+    end();
+}
+
+Segimage::~Segimage() = default;
+
+void Segimage::Register(int newId, MainWindow* newOwner)
+{
+    id = newId;
+    owner = newOwner;
+    registered = true;
+}
+
+void Segimage::draw()
+{
+    if (!valid())
+        glViewport(0, 0, pixel_w(), pixel_h());
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+}  // namespace zepris

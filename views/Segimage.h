@@ -1,0 +1,31 @@
+// Segimage: the OpenGL view that shows the result image of the slice
+// metrics.  For now it is the empty view of the right size that the
+// main window lays out and registers; it clears to black.
+#pragma once
+
+#include <FL/Fl_Gl_Window.H>
+
+namespace zepris {
+
+class MainWindow;
+
+class Segimage : public Fl_Gl_Window {
+public:
+    Segimage(int x, int y, int w, int h, const char* label = nullptr);
+    ~Segimage() override;
+
+    // Stores the orientation id (the slice orientation it follows) and the owner.
+    void Register(int id, MainWindow* owner);
+    int Id() const { return id; }
+    bool Registered() const { return registered; }
+
+protected:
+    void draw() override;
+
+private:
+    MainWindow* owner = nullptr;
+    int id = -1;
+    bool registered = false;
+};
+
+}  // namespace zepris
