@@ -6,9 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <utility>
+
+#include "BigBlock.h"
 
 namespace zepris {
 
@@ -27,16 +30,17 @@ public:
     Grid3(const Grid3&) = delete;
     Grid3& operator=(const Grid3&) = delete;
 
-    // Allocates the grid, zeroed unless the caller is about to write every
-    // voxel; false (and an empty grid) when the sizes are invalid or the
-    // memory cannot be had.
-    bool Allocate(int dimX, int dimY, int dimZ, bool zero = true)
+    // Allocates a zeroed grid; false (and an empty grid) when the sizes are
+    // invalid or the memory cannot be had.
+    bool Allocate(int dimX, int dimY, int dimZ)
     {
         Free();
         const int64_t n = VoxelCount(dimX, dimY, dimZ);
         if (n < 0 || !FitsInMemory(uint64_t(n) * sizeof(T)))
             return false;
-        data_.reset(zero ? new (std::nothrow) T[size_t(n)]() : new (std::nothrow) T[size_t(n)]);
+        // Fresh blocks are zero pages, untouched until written: a grid that is
+        // about to be overwritten costs no extra pass.
+        data_ = AllocateZeroed<T>(size_t(n));
         rows_.reset(new (std::nothrow) T*[size_t(dimX) * size_t(dimY)]);
         planes_.reset(new (std::nothrow) T**[size_t(dimX)]);
         if (!data_ || !rows_ || !planes_) {
@@ -65,7 +69,7 @@ public:
 
     void Swap(Grid3& other)
     {
-        data_.swap(other.data_);
+        data_.block.swap(other.data_.block);
         rows_.swap(other.rows_);
         planes_.swap(other.planes_);
         for (int i = 0; i < 3; ++i)
@@ -81,7 +85,7 @@ public:
     bool Empty() const { return !data_; }
 
 private:
-    std::unique_ptr<T[]> data_;
+    TypedBlock<T> data_;
     std::unique_ptr<T*[]> rows_;
     std::unique_ptr<T**[]> planes_;
     int dims_[3] = {0, 0, 0};

@@ -33,7 +33,7 @@ std::shared_ptr<ScalarArray> ScalarArray::Create(int64_t n)
     if (n < 0 || !FitsInMemory(uint64_t(n)))
         return nullptr;
     auto array = std::make_shared<ScalarArray>();
-    array->values.reset(new (std::nothrow) uint8_t[size_t(n)]());
+    array->values = AllocateZeroed<uint8_t>(size_t(n));
     if (!array->values)
         return nullptr;
     array->count = n;
@@ -125,27 +125,112 @@ size_t ReadValues(FILE* f, uint8_t* buffer, size_t values, int bytes)
     return got / size_t(bytes);
 }
 
-// Copies a block of `nb` file slices (each dimX*dimY values in file order)
-// into grid rows, placing file slice k0 + b at z = start + (k0 + b) * step.
+// Slices in a block buffer lie `SliceStride` values apart: one cache line
+// more than the slice, so that the same (x, y) of successive slices does not
+// fall into one cache set when the slice size is a power of two.
+template <class T>
+size_t SliceStride(size_t slice)
+{
+    return slice + 64 / sizeof(T);
+}
+
+template <class T, int kCount>
+inline void CopyRun(T* row, const T* src, size_t stride, int zstep, int nb)
+{
+    // A full block has a compile-time count, which lets the compiler unroll.
+    const int count = kCount > 0 ? kCount : nb;
+    if (zstep > 0)
+        for (int b = 0; b < count; ++b)
+            row[b] = src[size_t(b) * stride];
+    else
+        for (int b = 0; b < count; ++b)
+            row[-b] = src[size_t(b) * stride];
+}
+
+template <class T, int kCount>
+void ScatterTiles(const T* block, int nb, int k0, T** const* grid, const IndexRange r[3], int dimX, int dimY)
+{
+    constexpr int kTileX = 64 / sizeof(T), kTileY = 8;
+    const size_t stride = SliceStride<T>(size_t(dimX) * size_t(dimY));
+    const int z0 = r[2].start + k0 * r[2].step;
+    for (int y0 = 0; y0 < dimY; y0 += kTileY) {
+        const int y1 = std::min(dimY, y0 + kTileY);
+        for (int x0 = 0; x0 < dimX; x0 += kTileX) {
+            const int x1 = std::min(dimX, x0 + kTileX);
+            for (int yk = y0; yk < y1; ++yk) {
+                const int y = r[1].start + yk * r[1].step;
+                const T* line = block + size_t(yk) * dimX;
+                for (int xk = x0; xk < x1; ++xk)
+                    CopyRun<T, kCount>(grid[r[0].start + xk * r[0].step][y] + z0, line + xk, stride, r[2].step, nb);
+            }
+        }
+    }
+}
+
+// Copies a block of `nb` file slices (each dimX*dimY values in file order,
+// `SliceStride` apart) into grid rows, placing file slice k0 + b at
+// z = start + (k0 + b) * step.  The slice plane is walked in tiles so that
+// the input lines of a tile stay in the first-level cache while its rows are
+// written.
 template <class T>
 void ScatterBlock(const T* block, int nb, int k0, T** const* grid, const IndexRange r[3], int dimX, int dimY)
 {
-    const size_t slice = size_t(dimX) * size_t(dimY);
-    const int z0 = r[2].start + k0 * r[2].step;
-    const int zstep = r[2].step;
-    for (int yk = 0; yk < dimY; ++yk) {
-        const int y = r[1].start + yk * r[1].step;
-        for (int xk = 0; xk < dimX; ++xk) {
-            const int x = r[0].start + xk * r[0].step;
-            T* row = grid[x][y] + z0;
-            const T* src = block + size_t(yk) * dimX + xk;
-            if (zstep > 0)
-                for (int b = 0; b < nb; ++b)
-                    row[b] = src[b * slice];
-            else
-                for (int b = 0; b < nb; ++b)
-                    row[-b] = src[b * slice];
+    constexpr int kFull = kBlockBytes / sizeof(T);
+    if (nb == kFull)
+        ScatterTiles<T, kFull>(block, nb, k0, grid, r, dimX, dimY);
+    else
+        ScatterTiles<T, 0>(block, nb, k0, grid, r, dimX, dimY);
+}
+
+void SkipHeader(FILE* f, int headerBytes)
+{
+    std::fseek(f, headerBytes > 0 ? headerBytes : 0, SEEK_SET);
+}
+
+// Smallest and largest of n values, packed as min | max << 16.
+uint32_t MinMax8(const uint8_t* v, size_t n)
+{
+    uint8_t lo = 255, hi = 0;
+    for (size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, v[i]);
+        hi = std::max(hi, v[i]);
+    }
+    return uint32_t(lo) | uint32_t(hi) << 16;
+}
+
+uint32_t MinMax16(const uint8_t* bigEndian, size_t n)
+{
+    uint16_t lo = 65535, hi = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t v = uint16_t(bigEndian[2 * i] << 8 | bigEndian[2 * i + 1]);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return uint32_t(lo) | uint32_t(hi) << 16;
+}
+
+// Marks the values of a row in `present`.  Labels come in long runs: a chunk
+// equal throughout to the last value met is skipped with one vector compare.
+void MarkPresent(const uint8_t* row, int n, int& last, uint8_t* present)
+{
+    constexpr int kChunk = 32;
+    int x = 0;
+    while (x < n) {
+        if (last >= 0 && x + kChunk <= n) {
+            uint8_t differs = 0;
+            for (int j = 0; j < kChunk; ++j)
+                differs |= uint8_t(row[x + j] ^ last);
+            if (!differs) {
+                x += kChunk;
+                continue;
+            }
         }
+        const int end = std::min(n, x + kChunk);
+        for (; x < end; ++x)
+            if (row[x] != last) {
+                last = row[x];
+                present[last] = 1;
+            }
     }
 }
 
@@ -259,63 +344,81 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
     auto grey = std::make_shared<GreyGrid>();
     ByteGrid labels;
     std::shared_ptr<ScalarArray> scalars;
-    if (!FitsInMemory(uint64_t(n) * 4) || !grey->Allocate(dimX, dimY, dimZ, false) ||
+    if (!FitsInMemory(uint64_t(n) * 4) || !grey->Allocate(dimX, dimY, dimZ) ||
         !labels.Allocate(dimX, dimY, dimZ) || !(scalars = ScalarArray::Create(n))) {
         std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dimX, dimY, dimZ);
         std::fclose(f);
         return -1;
     }
 
-    if (headerBytes > 0)
-        std::fseek(f, headerBytes, SEEK_SET);
-
-    dims_[0] = dimX;
-    dims_[1] = dimY;
-    dims_[2] = dimZ;
-    SetRanges(flipX, flipY, flipZ);
-
+    // With no range given, a first pass over the file finds the observed one,
+    // so that the second pass can rescale each block before placing it.
     const size_t slice = size_t(dimX) * size_t(dimY);
     const int blockSlices = std::max(1, std::min(dimZ, kBlockBytes / 2));
-    std::vector<uint8_t> raw(slice * size_t(blockSlices) * size_t(bytesPerVoxel));
-    std::vector<uint16_t> block(slice * size_t(blockSlices));
-    int seenMin = 100000, seenMax = 0;
-    int64_t got = 0;
-    for (int k0 = 0; k0 < dimZ; k0 += blockSlices) {
-        const int nb = std::min(blockSlices, dimZ - k0);
-        const size_t values = slice * size_t(nb);
-        const size_t read = ReadValues(f, raw.data(), values, bytesPerVoxel);
-        got += int64_t(read);
-        if (bytesPerVoxel == 1)
-            for (size_t i = 0; i < values; ++i)
-                block[i] = raw[i];
-        else
-            for (size_t i = 0; i < values; ++i)
-                block[i] = uint16_t(raw[2 * i] << 8 | raw[2 * i + 1]);
-        if (read > 0) {
-            const auto mm = std::minmax_element(block.begin(), block.begin() + std::ptrdiff_t(read));
-            seenMin = std::min<int>(seenMin, *mm.first);
-            seenMax = std::max<int>(seenMax, *mm.second);
-        }
-        ScatterBlock(block.data(), nb, k0, grey->Table(), range_, dimX, dimY);
+    const size_t blockValues = slice * size_t(blockSlices);
+    const TypedBlock<uint8_t> raw = AllocateZeroed<uint8_t>(blockValues * size_t(bytesPerVoxel));
+    const TypedBlock<uint16_t> block = AllocateZeroed<uint16_t>(SliceStride<uint16_t>(slice) * size_t(blockSlices));
+    if (!raw || !block) {
+        std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dimX, dimY, dimZ);
+        std::fclose(f);
+        return -1;
     }
-    std::fclose(f);
-    if (got < n)
-        ReportShortFile(fileName, got, n);
-
-    if (min == 0 && max == 0 && got > 0) {
-        min = seenMin;
-        max = seenMax;
+    if (min == 0 && max == 0) {
+        SkipHeader(f, headerBytes);
+        int seenMin = 100000, seenMax = 0;
+        for (size_t read; (read = ReadValues(f, raw.get(), blockValues, bytesPerVoxel)) > 0;) {
+            const uint32_t packed = bytesPerVoxel == 1 ? MinMax8(raw.get(), read) : MinMax16(raw.get(), read);
+            seenMin = std::min(seenMin, int(packed & 0xffff));
+            seenMax = std::max(seenMax, int(packed >> 16));
+            if (read < blockValues)
+                break;
+        }
+        if (seenMin <= seenMax) {
+            min = seenMin;
+            max = seenMax;
+        }
     }
     // stored = trunc(scale * (v - min)), kept as its low 16 bits; a zero
     // range has no finite scale and stores 0 everywhere.
     const double range = double(max) - double(min);
-    scale_ = range == 0.0 ? 0.0 : double((1 << 16) - 1) / range;
-    std::vector<uint16_t> lut(65536);
-    for (int v = 0; v < 65536; ++v)
-        lut[size_t(v)] = uint16_t(int64_t(scale_ * (double(v) - double(min))));
-    uint16_t* data = grey->Data();
-    for (int64_t i = 0; i < n; ++i)
-        data[i] = lut[data[i]];
+    const double scale = range == 0.0 ? 0.0 : double((1 << 16) - 1) / range;
+    std::unique_ptr<uint16_t[]> lut(new uint16_t[bytesPerVoxel == 1 ? 256 : 65536]);
+    for (int v = 0; v < (bytesPerVoxel == 1 ? 256 : 65536); ++v)
+        lut[size_t(v)] = uint16_t(int64_t(scale * (double(v) - double(min))));
+
+    SkipHeader(f, headerBytes);
+    dims_[0] = dimX;
+    dims_[1] = dimY;
+    dims_[2] = dimZ;
+    SetRanges(flipX, flipY, flipZ);
+    scale_ = scale;
+    int64_t got = 0;
+    for (int k0 = 0; k0 < dimZ; k0 += blockSlices) {
+        const int nb = std::min(blockSlices, dimZ - k0);
+        const size_t read = ReadValues(f, raw.get(), slice * size_t(nb), bytesPerVoxel);
+        got += int64_t(read);
+        for (int b = 0; b < nb; ++b) {
+            // Values past the end of a short file are stored as 0.
+            const size_t first = size_t(b) * slice;
+            const size_t valid = read > first ? std::min(slice, read - first) : 0;
+            const uint8_t* r = raw.get() + first * size_t(bytesPerVoxel);
+            uint16_t* out = block.get() + size_t(b) * SliceStride<uint16_t>(slice);
+            if (bytesPerVoxel == 1)
+                for (size_t i = 0; i < valid; ++i)
+                    out[i] = lut[r[i]];
+            else
+                for (size_t i = 0; i < valid; ++i) {
+                    uint16_t word;
+                    std::memcpy(&word, r + 2 * i, 2);
+                    out[i] = lut[__builtin_bswap16(word)];
+                }
+            std::fill(out + valid, out + slice, uint16_t(0));
+        }
+        ScatterBlock(block.get(), nb, k0, grey->Table(), range_, dimX, dimY);
+    }
+    std::fclose(f);
+    if (got < n)
+        ReportShortFile(fileName, got, n);
 
     grey_ = grey;
     labels_.Swap(labels);
@@ -363,8 +466,13 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
     if (!f)
         return -1;
     const int64_t n = VoxelCount(dims_[0], dims_[1], dims_[2]);
+    const int dimX = dims_[0], dimY = dims_[1], dimZ = dims_[2];
+    const size_t slice = size_t(dimX) * size_t(dimY);
+    const int blockSlices = std::max(1, std::min(dimZ, kBlockBytes));
+    const size_t stride = SliceStride<uint8_t>(slice);
+    const TypedBlock<uint8_t> block = AllocateZeroed<uint8_t>(stride * size_t(blockSlices));
     std::shared_ptr<ScalarArray> scalars = ScalarArray::Create(n);
-    if (!scalars || (labels_.Empty() && !labels_.Allocate(dims_[0], dims_[1], dims_[2]))) {
+    if (!block || !scalars || (labels_.Empty() && !labels_.Allocate(dimX, dimY, dimZ))) {
         std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dims_[0], dims_[1], dims_[2]);
         std::fclose(f);
         return -1;
@@ -373,26 +481,24 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
         std::fseek(f, headerBytes, SEEK_SET);
     ResetLabelTable();
 
-    const int dimX = dims_[0], dimY = dims_[1], dimZ = dims_[2];
-    const size_t slice = size_t(dimX) * size_t(dimY);
-    const int blockSlices = std::max(1, std::min(dimZ, kBlockBytes));
-    std::vector<uint8_t> block(slice * size_t(blockSlices));
     uint8_t* mirror = scalars->values.get();
     int64_t got = 0;
     for (int k0 = 0; k0 < dimZ; k0 += blockSlices) {
         const int nb = std::min(blockSlices, dimZ - k0);
         const size_t values = slice * size_t(nb);
-        const size_t read = ReadValues(f, block.data(), values, 1);
+        size_t read = 0;
+        for (int b = 0; b < nb; ++b)
+            read += ReadValues(f, block.get() + size_t(b) * stride, slice, 1);  // missing voxels read as 0
         got += int64_t(read);
         if (read < values)
-            present_[0] = 1;  // the missing voxels hold 0
-        for (size_t i = 0; i < read; ++i)
-            present_[block[i]] = 1;
-        ScatterBlock(block.data(), nb, k0, labels_.Table(), range_, dimX, dimY);
-        // The mirror is indexed by grid position: fill it one file row at a time.
+            present_[0] = 1;
+        ScatterBlock(block.get(), nb, k0, labels_.Table(), range_, dimX, dimY);
+        // The mirror is indexed by grid position: fill it one file row at a
+        // time, noting the values met on the way (labels come in runs).
+        int last = -1;
         for (int b = 0; b < nb; ++b) {
             const int z = range_[2].start + (k0 + b) * range_[2].step;
-            const uint8_t* src = block.data() + size_t(b) * slice;
+            const uint8_t* src = block.get() + size_t(b) * stride;
             for (int yk = 0; yk < dimY; ++yk) {
                 const int y = range_[1].start + yk * range_[1].step;
                 uint8_t* dst = mirror + (size_t(z) * dimY + size_t(y)) * dimX;
@@ -403,6 +509,7 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
                 else
                     for (int xk = 0; xk < dimX; ++xk)
                         dst[dimX - 1 - xk] = row[xk] ? 255 : 0;
+                MarkPresent(row, dimX, last, present_);
             }
         }
     }
@@ -466,7 +573,7 @@ int LabelVolume::CopyFrom(const LabelVolume& source)
     std::printf("copy....\n");
     ByteGrid labels;
     if (!source.labels_.Empty()) {
-        if (!labels.Allocate(source.dims_[0], source.dims_[1], source.dims_[2], false)) {
+        if (!labels.Allocate(source.dims_[0], source.dims_[1], source.dims_[2])) {
             std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", source.dims_[0],
                          source.dims_[1], source.dims_[2]);
             return -1;

@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "BigBlock.h"
 #include "Grid3.h"
 
 namespace zepris {
@@ -32,7 +34,7 @@ struct LabelEntry {
 
 // One value per voxel, 0 or 255, at index x + y*dimX + z*dimX*dimY.
 struct ScalarArray {
-    std::unique_ptr<uint8_t[]> values;
+    TypedBlock<uint8_t> values;
     int64_t count = 0;
     // A new array of n values (zeroed), or null when it cannot be allocated.
     static std::shared_ptr<ScalarArray> Create(int64_t n);

@@ -2,7 +2,7 @@
 // ReadLabels (8-bit, with the 0/255 mirror) against a plain read of the same
 // bytes into a buffer followed by a copy, in the same run.  The files are in
 // the page cache after the first iteration, so the figures compare the work
-// done on the bytes, not the disk.
+// done on the bytes, not the disk.  Fresh memory costs page faults in both.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "VoxData/BigBlock.h"
 #include "VoxData/GiplIO.h"
 #include "VoxData/LabelVolume.h"
 
@@ -26,16 +27,32 @@ GreyDialogFields GreyFields()
     return f;
 }
 
+// The baseline reads the voxel bytes into a buffer and copies them into a
+// block of the volume's size.  Two variants: into buffers reused across
+// iterations (the bare cost of the bytes), and into fresh zeroed blocks
+// obtained as a new volume's grid is (which adds the first-touch cost).
 void PlainReadCopy(benchmark::State& state, const std::string& path, size_t bytes)
 {
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes]), copy(new uint8_t[bytes]);
+    const bool fresh = state.range(0) != 0;
+    std::unique_ptr<uint8_t[]> reusedBuffer(new uint8_t[bytes]), reusedCopy(new uint8_t[bytes]);
+    std::memset(reusedBuffer.get(), 0, bytes);
+    std::memset(reusedCopy.get(), 0, bytes);
     for (auto _ : state) {
+        TypedBlock<uint8_t> freshBuffer, freshCopy;
+        uint8_t* buffer = reusedBuffer.get();
+        uint8_t* copy = reusedCopy.get();
+        if (fresh) {
+            freshBuffer = AllocateZeroed<uint8_t>(bytes);
+            freshCopy = AllocateZeroed<uint8_t>(bytes);
+            buffer = freshBuffer.get();
+            copy = freshCopy.get();
+        }
         FILE* f = std::fopen(path.c_str(), "rb");
         std::fseek(f, GIPL_HEADER_BYTES, SEEK_SET);
-        const size_t got = std::fread(buffer.get(), 1, bytes, f);
+        const size_t got = std::fread(buffer, 1, bytes, f);
         std::fclose(f);
-        std::memcpy(copy.get(), buffer.get(), got);
-        benchmark::DoNotOptimize(copy.get());
+        std::memcpy(copy, buffer, got);
+        benchmark::DoNotOptimize(copy);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
@@ -86,8 +103,8 @@ void BM_ReadLabels(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PlainReadCopyGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainReadCopyGrey)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainReadCopyLabels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainReadCopyLabels)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadLabels)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
