@@ -480,7 +480,10 @@ bool MetaImage::ReadElements(FILE* f, int64_t count)
     }
     if (got < count) {
         char text[128];
-        std::snprintf(text, sizeof text, "Error: read %lld but expected %lld", (long long)got, (long long)count);
+        if (count <= INT_MAX)
+            std::snprintf(text, sizeof text, "Error: read %i but expected %i", int(got), int(count));
+        else
+            std::snprintf(text, sizeof text, "Error: read %lld but expected %lld", (long long)got, (long long)count);
         SetError(text);
         std::printf("Error: read %lld but expecting %lld\n", (long long)got, (long long)count);
         return false;

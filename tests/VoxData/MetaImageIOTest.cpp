@@ -146,6 +146,14 @@ TEST(MetaImage, ParsedValues)
     EXPECT_STREQ(MetElementTypeName(MET_UCHAR), "MET_UCHAR");
     EXPECT_EQ(MetModalityCode("MET_MOD_XYZ"), MET_MOD_UNKNOWN);
 
+    const std::string shortPath = dir.File("short.mha");
+    WriteText(shortPath, "NDims = 3\nDimSize = 4 4 4\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
+                         "ElementDataFile = LOCAL\n" + std::string(60, 'x'));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(image.OpenRead(shortPath.c_str(), true), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: read 60 but expecting 64\n");
+    EXPECT_EQ(image.ErrorText(), "Error: read 60 but expected 64");
+
     testing::internal::CaptureStdout();
     EXPECT_EQ(image.OpenRead(dir.File("none.mha").c_str(), true), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Cannot open file: " + dir.File("none.mha") + "\n");
