@@ -436,6 +436,12 @@ int LabelVolume::ShareGeometry(const LabelVolume& owner, int dimX, int dimY, int
         std::fprintf(stderr, "Invalid image dimensions %d x %d x %d\n", dimX, dimY, dimZ);
         return -1;
     }
+    // A grid of another size than the grey grid it shares would read past it.
+    if (owner.grey_ && (dimX != owner.dims_[0] || dimY != owner.dims_[1] || dimZ != owner.dims_[2])) {
+        std::fprintf(stderr, "Segmentation size %d x %d x %d differs from the original image's %d x %d x %d\n", dimX,
+                     dimY, dimZ, owner.dims_[0], owner.dims_[1], owner.dims_[2]);
+        return -1;
+    }
     const int old[3] = {dims_[0], dims_[1], dims_[2]};
     dims_[0] = dimX;
     dims_[1] = dimY;

@@ -191,7 +191,7 @@ int main(int argc, char** argv)
             return 1;
     }
     const std::string study = dir + "study.zpr";
-    if (WriteScriptFile(study.c_str(), 2, 2, greyPath, segs) != 1) {
+    if (WriteScriptFile(study.c_str(), 2, 2, greyPath, ScriptListText(segs)) != 1) {
         std::fprintf(stderr, "make_demo: cannot write %s\n", study.c_str());
         return 1;
     }

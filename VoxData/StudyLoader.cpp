@@ -1,0 +1,210 @@
+#include "StudyLoader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "GiplIO.h"
+#include "ScriptFile.h"
+
+namespace zepris {
+
+namespace {
+
+bool Contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+void Status(const LoadHooks& hooks, const std::string& text)
+{
+    if (hooks.statusLine)
+        hooks.statusLine(text);
+}
+
+}  // namespace
+
+void StudyVolumes::Clear()
+{
+    // Segmentation slots first: slot 0 owns the grey grid they share.
+    while (!volumes.empty())
+        volumes.pop_back();
+    std::memset(labelPresence, 0, sizeof labelPresence);
+    names.clear();
+}
+
+int ReadScriptPlan(const char* fileName, ScriptPlan& plan)
+{
+    plan = ScriptPlan();
+    FILE* f = std::fopen(fileName, "rb");
+    if (!f)
+        return -1;
+    std::string line;
+    // First pass: the users line and the image count.
+    if (ReadScriptLine(f, line))
+        plan.usersLine = line;
+    plan.userCount = ScriptInteger(plan.usersLine);
+    ReadScriptLine(f, line);
+    while (ReadScriptLine(f, line))
+        if (Contains(line, "gipl") || Contains(line, "raw"))
+            ++plan.imageCount;
+
+    // Second pass: the images.  Lines before the first ".gipl" line are
+    // skipped; every line read while one ".gipl" line has been met names the
+    // original; from the second on, ".gipl" and ".raw" lines are
+    // segmentations.
+    std::rewind(f);
+    ReadScriptLine(f, line);
+    if (ReadScriptLine(f, line))
+        plan.segsLine = line;
+    plan.segsPerUser = ScriptInteger(plan.segsLine);
+    int counter = 0;
+    while (ReadScriptLine(f, line)) {
+        if (Contains(line, ".gipl"))
+            ++counter;
+        if (counter == 1)
+            plan.original = line;
+        else if (counter >= 2 && (Contains(line, ".gipl") || Contains(line, ".raw")))
+            plan.segmentations.push_back(line);
+    }
+    std::fclose(f);
+    return 1;
+}
+
+std::string BaseName(const std::string& path)
+{
+    size_t end = path.size();
+    while (end > 0 && path[end - 1] == '/')
+        --end;
+    if (end == 0)
+        return path;
+    const size_t slash = path.rfind('/', end - 1);
+    return path.substr(slash == std::string::npos ? 0 : slash + 1, end - (slash == std::string::npos ? 0 : slash + 1));
+}
+
+std::string UniqueName(const std::vector<std::string>& existing, const std::string& name)
+{
+    auto used = [&](const std::string& candidate) {
+        for (const auto& e : existing)
+            if (e == candidate)
+                return true;
+        return false;
+    };
+    if (!used(name))
+        return name;
+    for (int n = 2;; ++n) {
+        const std::string candidate = name + " (" + std::to_string(n) + ")";
+        if (!used(candidate))
+            return candidate;
+    }
+}
+
+std::vector<int> PresentLabels(const uint8_t presence[256])
+{
+    std::vector<int> labels;
+    for (int v = 1; v < 256; ++v)
+        if (presence[v])
+            labels.push_back(v);
+    return labels;
+}
+
+int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields& fields, bool first,
+                 bool fromScript, const LoadHooks& hooks)
+{
+    if (fromScript && Contains(path, ".gipl")) {
+        ReadGiplHeader(path.c_str(), fields);
+        if (hooks.greyHeaderRead)
+            hooks.greyHeaderRead(fields);
+    }
+    if (path.empty()) {
+        Status(hooks, "You must enter a non-null string");
+        return -2;
+    }
+    auto volume = std::make_unique<LabelVolume>();
+    int result;
+    if (first) {
+        std::printf("Attempting to read %s\n", path.c_str());
+        std::fflush(stdout);
+        result = volume->ReadGrey(path.c_str(), fields.dimX, fields.dimY, fields.dimZ, fields.bytes, fields.minVal,
+                                  fields.maxVal, fields.flipX, fields.flipY, fields.flipZ, fields.headerSize);
+    } else {
+        if (fromScript)
+            std::printf("Allocating data...\n");
+        hooks.progress.Status("Allocating Data.....");
+        if (study.volumes.empty()) {
+            std::fprintf(stderr, "grey data not read in yet.\n");
+            result = -1;
+        } else {
+            result = volume->ShareGeometry(*study.volumes[0], fields.dimX, fields.dimY, fields.dimZ, fields.flipX,
+                                           fields.flipY, fields.flipZ);
+        }
+    }
+    if (result != 1) {
+        Status(hooks, "Loading failed");
+        return -1;
+    }
+    Status(hooks, "Loading Successful");
+    volume->SetSpacing(fields.spacingX, fields.spacingY, fields.spacingZ);
+    if (fromScript) {
+        hooks.progress.Step();
+        hooks.progress.Status("Allocate Memory...");
+    }
+    study.volumes.push_back(std::move(volume));
+    study.names.emplace_back();
+    const int slot = study.Count() - 1;
+    if (hooks.greyLoaded)
+        hooks.greyLoaded(slot);
+    return slot;
+}
+
+int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path, bool fromScript,
+                         const LoadHooks& hooks)
+{
+    if (!Contains(path, ".gipl") && !Contains(path, ".raw"))
+        return 0;
+    if (fromScript)
+        hooks.progress.Step();
+    std::printf("Attempting to read %s\n", path.c_str());
+    std::fflush(stdout);
+    if (fromScript)
+        hooks.progress.Status("Opening Segmentation Data..... " + path);
+    if (slot < 0 || slot >= study.Count() || study.volumes[size_t(slot)]->ReadLabels(path.c_str(), 256) != 1) {
+        Status(hooks, "Loading failed");
+        return -1;
+    }
+    const uint8_t* present = study.volumes[size_t(slot)]->Present();
+    for (int v = 0; v < 256; ++v)
+        if (present[v])
+            study.labelPresence[v] = uint8_t(v);
+    Status(hooks, "Loading Successful");
+    if (fromScript) {
+        hooks.progress.Step();
+        hooks.progress.Status("Allocating memory...");
+    }
+    std::vector<std::string> earlier(study.names.begin(), study.names.begin() + slot);
+    study.names[size_t(slot)] = UniqueName(earlier, BaseName(path));
+    if (hooks.segmentationLoaded)
+        hooks.segmentationLoaded(slot, path);
+    return 1;
+}
+
+int LoadScriptPlan(const ScriptPlan& plan, StudyVolumes& study, GreyDialogFields& fields, const LoadHooks& hooks)
+{
+    std::printf("Opening script file...\n");
+    std::fflush(stdout);
+    bool first = true;
+    for (const std::string& line : plan.segmentations) {
+        const int slot = LoadGreySlot(study, plan.original, fields, first, true, hooks);
+        if (slot == -1)
+            return -1;
+        if (slot < 0)
+            continue;  // an empty name appended nothing: there is no slot to read into
+        first = false;
+        if (LoadSegmentationSlot(study, slot, line, true, hooks) == -1)
+            return -1;
+    }
+    std::printf("All files are loading successfully !\n");
+    std::fflush(stdout);
+    return 1;
+}
+
+}  // namespace zepris

@@ -1,0 +1,91 @@
+// Loading a study: the original grey image into slot 0 and each
+// segmentation into a slot of its own that shares the grey grid.  These are
+// the steps the loading commands run, without widgets: the program drives
+// them with its dialogs and menus through the hooks, the batch program
+// directly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DialogFields.h"
+#include "LabelVolume.h"
+#include "Progress.h"
+
+namespace zepris {
+
+// The volumes of a study and the labels met in them.
+struct StudyVolumes {
+    std::vector<std::unique_ptr<LabelVolume>> volumes;  // slot i; slot 0 owns the grey grid
+    uint8_t labelPresence[256] = {};                    // byte v = v when value v occurs in a segmentation
+    std::vector<std::string> names;                     // the menu entry of each slot, unique
+
+    int Count() const { return int(volumes.size()); }
+    void Clear();
+};
+
+// What a study list asks for, from its two passes.
+struct ScriptPlan {
+    std::string usersLine;                  // line 1, as shown in "Nb of Users :"
+    std::string segsLine;                   // line 2, as shown in "Nb Slice / User:"
+    int userCount = 0;
+    int segsPerUser = 0;
+    int imageCount = 0;                     // lines holding "gipl" or "raw" (the first pass)
+    std::string original;                   // the last line read while one ".gipl" line had been met
+    std::vector<std::string> segmentations; // lines that load a segmentation, in slot order
+
+    // Progress steps of the whole load: one per grey loading command and two
+    // per segmentation, 3 * imageCount - 3.
+    int ProgressSteps() const { return 3 * imageCount - 3; }
+};
+
+// Reads both passes of a study list.  Returns 1, or -1 when the file cannot
+// be opened.
+int ReadScriptPlan(const char* fileName, ScriptPlan& plan);
+
+// Last non-empty "/"-separated component of a path (the path itself when it
+// holds no "/").
+std::string BaseName(const std::string& path);
+
+// `name`, or `name` with " (2)", " (3)", ... appended when an earlier slot
+// already uses that menu text, so that entry i always selects slot i.
+std::string UniqueName(const std::vector<std::string>& existing, const std::string& name);
+
+// Label values present in the study, in increasing order, without 0.
+std::vector<int> PresentLabels(const uint8_t presence[256]);
+
+// Reports of the loading steps; every member may be left empty.
+struct LoadHooks {
+    ProgressSink progress;                                // steps and the progress text
+    std::function<void(const std::string&)> statusLine;   // "Loading Successful", "Loading failed", ...
+    std::function<void(const GreyDialogFields&)> greyHeaderRead;  // a GIPL header filled the grey fields
+    std::function<void(int slot)> greyLoaded;             // a slot was appended
+    std::function<void(int slot, const std::string& path)> segmentationLoaded;
+};
+
+// The grey loading command: with `first`, reads the original image from
+// `path` with the fields' geometry, range and flips, else appends a slot that
+// shares slot 0's grey grid.  In a study list run, a ".gipl" original's
+// header is read into `fields` first.  Returns the new slot, -1 when the read
+// failed, or -2 for an empty name (nothing appended).
+int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields& fields, bool first,
+                 bool fromScript, const LoadHooks& hooks);
+
+// The segmentation loading command: reads the labels of `path` (256 header
+// bytes skipped) into `slot` and adds its values to the study's labels.
+// Returns 1, 0 for a name holding neither ".gipl" nor ".raw" (nothing read),
+// or -1 when the read failed.
+int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path, bool fromScript,
+                         const LoadHooks& hooks);
+
+// Loads a whole study list: the plan's original and every segmentation, in
+// order, each segmentation after its grey loading command.  Stops at the
+// first failure with -1; 1 when everything loaded.  The console lines are
+// those of the program ("Opening script file...", "Attempting to read ...",
+// "All files are loading successfully !").
+int LoadScriptPlan(const ScriptPlan& plan, StudyVolumes& study, GreyDialogFields& fields, const LoadHooks& hooks);
+
+}  // namespace zepris
