@@ -77,6 +77,7 @@ Fl_Text_Display* TextArea(Fl_Text_Display* area, Fl_Text_Buffer* buffer)
 {
     area->buffer(buffer);
     area->textsize(11);
+    area->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
     return area;
 }
 
@@ -186,7 +187,7 @@ void MainWindow::BuildCreateListWindow()
 {
     createListWindow = new Fl_Window(625, 349, "Create List");
     originalImageInput = new Fl_Input(75, 3, 550, 22, "Original image:");
-    originalImageInput->labelsize(11);
+    originalImageInput->labelsize(10);  // the label fits the 75 pixels left of the field
     originalImageInput->textsize(11);
     segListBuffer = new Fl_Text_Buffer();
     segListEditor = new Fl_Text_Editor(0, 28, 625, 295);
@@ -209,18 +210,18 @@ void MainWindow::BuildOptionsWindow()
     decimationCheck = new Fl_Check_Button(10, 6, 150, 22, "Decimation");
     Fl_Box* decimationFrame = new Fl_Box(FL_ENGRAVED_FRAME, 10, 30, 356, 90, nullptr);
     decimationFrame->labelsize(12);
-    targetReductionInput = NumberField(120, 38, 56, "Target Reduction:", 0, 1, 0.5);
-    aspectRatioInput = NumberField(302, 38, 56, "Aspect Ratio:", 0, 100, 20);
-    errorIncrementInput = NumberField(120, 64, 56, "Error Increment:", 0, 1, 0.001);
-    initialErrorInput = NumberField(302, 64, 56, "Initial Error:", 0, 1, 0.0005);
-    maxIterationsInput = NumberField(120, 90, 56, "Maximum Iterations:", 1, 1000, 30);
+    targetReductionInput = NumberField(135, 38, 50, "Target Reduction:", 0, 1, 0.5);
+    aspectRatioInput = NumberField(308, 38, 52, "Aspect Ratio:", 0, 100, 20);
+    errorIncrementInput = NumberField(135, 64, 50, "Error Increment:", 0, 1, 0.001);
+    initialErrorInput = NumberField(308, 64, 52, "Initial Error:", 0, 1, 0.0005);
+    maxIterationsInput = NumberField(135, 90, 50, "Maximum Iterations:", 1, 1000, 30);
 
     smoothingCheck = new Fl_Check_Button(10, 126, 150, 22, "Smothing");
     smoothingCheck->value(1);
     new Fl_Box(FL_ENGRAVED_FRAME, 10, 150, 356, 64, nullptr);
-    smoothIterationsInput = NumberField(120, 158, 56, "Nb. of Iterations:", 1, 1000, 20);
-    relaxationInput = NumberField(302, 158, 56, "Relaxation factor:", 0, 1, 0.1);
-    featureAngleInput = NumberField(120, 184, 56, "Feature Angle:", 0, 180, 0);
+    smoothIterationsInput = NumberField(135, 158, 50, "Nb. of Iterations:", 1, 1000, 20);
+    relaxationInput = NumberField(308, 158, 52, "Relaxation factor:", 0, 1, 0.1);
+    featureAngleInput = NumberField(135, 184, 50, "Feature Angle:", 0, 180, 0);
 
     isotropicCheck = new Fl_Check_Button(10, 220, 356, 22, "3D Visualisation isotropic");
     crosshairsCheck = new Fl_Check_Button(10, 244, 356, 22, "Display Crosshairs");

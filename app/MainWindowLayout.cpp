@@ -56,6 +56,7 @@ class MainFrame : public Fl_Double_Window {
 public:
     MainFrame(int w, int h, const char* title) : Fl_Double_Window(w, h, title) {}
 
+    Fl_Widget* resultCaption = nullptr;
     Fl_Widget* resultView = nullptr;
     Fl_Widget* view3D = nullptr;
     Fl_Widget* status = nullptr;
@@ -71,6 +72,7 @@ public:
         const int dw = w - kMainWidth;
         const int dh = h - kMainHeight;
         const int upperExtra = dh / 2;
+        resultCaption->resize(kMiddleX, resultCaption->y(), kViewWidth + dw, resultCaption->h());
         resultView->resize(kMiddleX, kResultViewY, kViewWidth + dw, kViewHeight + upperExtra);
         view3D->resize(kMiddleX, kResultViewY + kViewHeight + 1 + upperExtra, kViewWidth + dw,
                        kViewHeight + dh - upperExtra);
@@ -190,10 +192,9 @@ void MainWindow::BuildMainWindow()
     BuildToolColumn();
     BuildSliceRow();
 
+    Fl_Box* resultCaption = new Fl_Box(FL_NO_BOX, kMiddleX, kResultViewY - 15, kViewWidth, 15, "label");
+    resultCaption->labelsize(11);
     resultView = new Segimage(kMiddleX, kResultViewY, kViewWidth, kViewHeight, "label");
-    resultView->labeltype(FL_NORMAL_LABEL);
-    resultView->align(FL_ALIGN_TOP);
-    resultView->labelsize(11);
     view3D = new Window3D(kMiddleX, kResultViewY + kViewHeight + 1, kViewWidth, kViewHeight);
 
     Build2DPanels(kRightX, kPanelTop);
@@ -204,6 +205,7 @@ void MainWindow::BuildMainWindow()
     frame->end();
     frame->resizable(nullptr);
     frame->size_range(kMainWidth, kMainHeight);
+    frame->resultCaption = resultCaption;
     frame->resultView = resultView;
     frame->view3D = view3D;
     frame->status = statusOutput;
@@ -245,10 +247,10 @@ void MainWindow::BuildToolColumn()
     colorLabelChoice->callback(ColorLabelCallback);
     colorSwatch = new ColorSwatch(133, 273, 15, 15);
 
-    userCountOutput = new Fl_Output(92, 296, 56, 18, "Nb of Users :");
+    userCountOutput = new Fl_Output(96, 296, 52, 18, "Nb of Users :");
     userCountOutput->labelsize(11);
     userCountOutput->textsize(11);
-    segsPerUserOutput = new Fl_Output(92, 316, 56, 18, "Nb Slice / User:");
+    segsPerUserOutput = new Fl_Output(96, 316, 52, 18, "Nb Slice / User:");
     segsPerUserOutput->labelsize(11);
     segsPerUserOutput->textsize(11);
 
@@ -298,10 +300,11 @@ void MainWindow::BuildSliceRow()
         Fl_Group* panel = new Fl_Group(panelX, 0, panelWidth, 227);
         panel->box(FL_ENGRAVED_BOX);
 
+        // A window's own label is not drawn inside its parent: a caption box
+        // shows it above the view.
+        Fl_Box* caption = new Fl_Box(FL_NO_BOX, panelX + 5, 2, viewWidth, 16, names[view]);
+        caption->labelsize(12);
         Window2D* slice = new Window2D(panelX + 5, 18, viewWidth, 185, names[view]);
-        slice->labeltype(FL_NORMAL_LABEL);
-        slice->align(FL_ALIGN_TOP);
-        slice->labelsize(12);
         sliceViews[view] = slice;
 
         Fl_Scrollbar* bar = new Fl_Scrollbar(panelX + 6 + viewWidth, 18, 15, 185);

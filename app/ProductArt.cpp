@@ -38,9 +38,10 @@ void DrawBanner(int x, int y)
     fl_font(FL_HELVETICA_BOLD, 24);
     fl_color(FL_WHITE);
     fl_draw("ZEPRIS", x + 60, y + 29);
-    fl_font(FL_HELVETICA_ITALIC, 11);
+    fl_font(FL_HELVETICA_ITALIC, 10);
     fl_color(200, 215, 240);
-    fl_draw("segmentation validation", x + 170, y + 27);
+    const char* tagline = "segmentation validation";
+    fl_draw(tagline, x + kBannerWidth - 8 - static_cast<int>(fl_width(tagline)), y + 27);
 }
 
 void DrawAbout(int x, int y)

@@ -16,8 +16,9 @@ int main()
     zepris::ReferenceState();
 
     zepris::MainWindow* mainWindow = new zepris::MainWindow();
-    // A double-buffered colour-indexed visual: on today's true-colour
-    // displays the toolkit finds none and keeps its default visual.
+    // Asks for a double-buffered colour-indexed visual; the answer is not
+    // used.  On a 24-bit X display the toolkit answers yes and keeps its
+    // TrueColor visual, so menus and the OpenGL views draw as before.
     Fl::visual(FL_DOUBLE | FL_INDEX);
     mainWindow->ShowAll();
     Fl::run();

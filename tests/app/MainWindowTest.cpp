@@ -22,6 +22,8 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -838,6 +840,38 @@ TEST_F(MainWindowTest, ColorScalePixels)
         EXPECT_EQ(p[2], r.b) << "mode " << r.mode << " row " << r.row;
         const uchar* bottom = pixels + (129 * 15 + 7) * 3;
         EXPECT_FALSE(bottom[0] == p[0] && bottom[1] == p[1] && bottom[2] == p[2]) << "bottom row is background";
+    }
+}
+
+// Every window, shown, draws something other than a blank background.  With
+// ZEPRIS_SHOT_DIR set, each one is also saved there as a PPM picture for a
+// person to look at.
+TEST_F(MainWindowTest, EveryWindowRenders)
+{
+    const char* shotDir = std::getenv("ZEPRIS_SHOT_DIR");
+    for (Fl_Window* w : window->TopLevelWindows()) {
+        w->show();
+        Settle();
+        w->make_current();
+        std::vector<uchar> pixels(size_t(w->w()) * w->h() * 3);
+        fl_read_image(pixels.data(), 0, 0, w->w(), w->h());
+        size_t differing = 0;
+        for (size_t i = 3; i < pixels.size(); i += 3)
+            differing += (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) ? 1 : 0;
+        EXPECT_GT(differing, pixels.size() / 3 / 50) << w->label();
+        if (shotDir) {
+            std::string name = std::string(shotDir) + "/" + w->label() + ".ppm";
+            for (char& c : name)
+                if (c == ' ')
+                    c = '_';
+            if (FILE* file = std::fopen(name.c_str(), "wb")) {
+                std::fprintf(file, "P6\n%d %d\n255\n", w->w(), w->h());
+                std::fwrite(pixels.data(), 1, pixels.size(), file);
+                std::fclose(file);
+            }
+        }
+        if (w != window->mainWindow)
+            w->hide();
     }
 }
 
