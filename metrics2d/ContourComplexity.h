@@ -37,14 +37,14 @@ namespace zepris {
 constexpr int CONTOUR_SWEEPS = 300;
 
 struct ContourResult {
-    int status = -1;           // 1, or -1 when the input was refused (nothing written)
-    int contour_pixels = 0;    // pixels of the contour image
-    int chain_pixels = 0;      // highest order number: pixels numbered along the chain
-    int axial_steps = 0;       // steps of the trace back
+    int status = -1;         // 1, or -1 when the input was refused (nothing written)
+    int contour_pixels = 0;  // pixels of the contour image
+    int chain_pixels = 0;    // highest order number: pixels numbered along the chain
+    int axial_steps = 0;     // steps of the trace back
     int diagonal_steps = 0;
-    SlicePoint start;          // order 1
-    SlicePoint end;            // highest order, where the trace starts
-    float perimeter = 0.0f;    // chain_length
+    SlicePoint start;        // order 1
+    SlicePoint end;          // highest order, where the trace starts
+    float perimeter = 0.0f;  // chain_length
     int area = 0;
     bool ratio_defined = false;
     double ratio = 0.0;

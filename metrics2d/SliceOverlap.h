@@ -30,11 +30,11 @@ enum OverlapChoice {
 };
 
 struct OverlapResult {
-    int status = -1;            // 1, or -1 when the input was refused (nothing written)
-    int intersection = 0;       // pixels in A and B
-    int only_a = 0;             // in A only
-    int only_b = 0;             // in B only
-    int union_count = 0;        // intersection + only_a + only_b
+    int status = -1;       // 1, or -1 when the input was refused (nothing written)
+    int intersection = 0;  // pixels in A and B
+    int only_a = 0;        // in A only
+    int only_b = 0;        // in B only
+    int union_count = 0;   // intersection + only_a + only_b
     bool ratio_defined = false;
     double ratio = 0.0;
     std::string union_text;         // "Union :"        "%d"
@@ -46,13 +46,13 @@ struct ProbabilityResult {
     int status = -1;       // 1, or -1 when the input was refused (nothing written)
     bool defined = false;  // false when no pixel is labelled (the field shows "0")
     double value = 0.0;
-    std::string text;      // "Proba. Overlap Intra :" or "Proba. Overlap Inter :", "%.6f"
+    std::string text;  // "Proba. Overlap Intra :" or "Proba. Overlap Inter :", "%.6f"
 };
 
 // "Overlay Result": result_image = 65535 in A and B, 15241 in one of them, 0
 // elsewhere; counts and the ratio chosen by `choice`.
-OverlapResult ComputeOverlap(int width, int height, const uint8_t* image1, const uint8_t* image2, int label,
-                             int choice, SliceWork& work);
+OverlapResult ComputeOverlap(int width, int height, const uint8_t* image1, const uint8_t* image2, int label, int choice,
+                             SliceWork& work);
 
 // Second half of "Overlay 2D": result_image = 65535 in B, 0 elsewhere.  The
 // view then draws A in its label colour over it.  1, or -1 (refused).

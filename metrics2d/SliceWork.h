@@ -49,8 +49,8 @@ constexpr int SLICE_MAX_SIDE = 4095;
 constexpr int32_t RESULT_WHITE = 65535;
 constexpr int32_t RESULT_ONE_REGION = 15241;  // overlap: only one image has the label
 constexpr int32_t RESULT_CONTOUR = 65000;
-constexpr int32_t RESULT_TRACED = 30000;       // contour trace: pixel already left
-constexpr int32_t RESULT_REGION = 13500;       // Hausdorff: region pixel
+constexpr int32_t RESULT_TRACED = 30000;  // contour trace: pixel already left
+constexpr int32_t RESULT_REGION = 13500;  // Hausdorff: region pixel
 
 struct SliceWork {
     int width = 0;
@@ -66,13 +66,13 @@ struct SliceWork {
     std::vector<int16_t> vector_col;
     std::vector<int16_t> vector_row;
 
-    SlicePoint chain_start;    // start pixel of the chain, then its end pixel
+    SlicePoint chain_start;     // start pixel of the chain, then its end pixel
     float chain_length = 0.0f;  // length of the traced chain
 
     // Scratch of the metrics, kept to avoid allocating per run.
-    std::vector<int32_t> mask;      // column + row * width
-    std::vector<int64_t> squares;   // squares[i + 16 * M] = i * i
-    std::vector<int64_t> queue;     // contour propagation schedule
+    std::vector<int32_t> mask;     // column + row * width
+    std::vector<int64_t> squares;  // squares[i + 16 * M] = i * i
+    std::vector<int64_t> queue;    // contour propagation schedule
 
     int Index(int column, int row) const { return column * height + row; }
     int32_t Result(int column, int row) const { return result_image[size_t(Index(column, row))]; }
