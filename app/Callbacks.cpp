@@ -208,6 +208,16 @@ void DirectionCallback(Fl_Widget* widget, void* orientation)
         owner->directionButtons[view]->value(view == pressed ? 1 : 0);
 }
 
+void MainWindowCloseCallback(Fl_Widget* widget, void*)
+{
+    // Escape closes a toolkit window by default; the main window closes only
+    // through its close box or "Quit", so a stray Escape does not end the run.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
+        return;
+    if (MainWindow* owner = IdleOwner(widget))
+        owner->Quit();
+}
+
 void Overlay2DSliderCallback(Fl_Widget* widget, void*)
 {
     MainWindow* owner = IdleOwner(widget);

@@ -18,6 +18,7 @@ void ResetViewCallback(Fl_Widget* widget, void* orientation);
 void ImageSelectorCallback(Fl_Widget* widget, void*);
 void DirectionCallback(Fl_Widget* widget, void* orientation);
 void Overlay2DSliderCallback(Fl_Widget* widget, void*);
+void MainWindowCloseCallback(Fl_Widget* widget, void*);  // close box, not Escape
 
 // Menu entries.
 void MenuGreyRawFile(Fl_Widget* widget, void*);

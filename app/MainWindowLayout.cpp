@@ -203,6 +203,7 @@ void MainWindow::BuildMainWindow()
     progress = new ProgressPanel(kRightX + 70, kPanelTop + 50);
 
     frame->end();
+    frame->callback(MainWindowCloseCallback);
     frame->resizable(nullptr);
     frame->size_range(kMainWidth, kMainHeight);
     frame->resultCaption = resultCaption;

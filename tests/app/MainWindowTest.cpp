@@ -736,6 +736,59 @@ TEST_F(MainWindowTest, MenusAndWindowButtons)
     EXPECT_FALSE(m.mainWindow->shown());
 }
 
+TEST_F(MainWindowTest, PlotAxisButtons)
+{
+    MainWindow& m = *window;
+    LabelVolume grid;
+    m.volumes.push_back(std::make_unique<LabelVolume>());
+    ASSERT_EQ(m.volumes[0]->ShareGeometry(grid, 12, 20, 30, 0, 0, 0), 1);
+    m.plotLastSlider->value(5);
+    m.plotFirstSlider->value(3);
+    struct Press {
+        int axis;
+        double maximum;
+        double first, last;
+    } presses[] = {
+        {0, 12, 3, 5},   // "X": range only
+        {1, 20, 0, 20},  // "Y": range, whole extent selected
+        {2, 30, 0, 20},  // "Z": range, window shown
+    };
+    for (const Press& p : presses) {
+        Fl_Check_Button* pressed = m.plotAxisButtons[p.axis];
+        pressed->value(1);
+        ClickCallback(pressed);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(m.plotAxisButtons[axis]->value() != 0, axis == p.axis) << "after pressing axis " << p.axis;
+        EXPECT_EQ(m.plotFirstSlider->maximum(), p.maximum);
+        EXPECT_EQ(m.plotLastSlider->maximum(), p.maximum);
+        EXPECT_EQ(m.plotFirstSlider->value(), p.first);
+        EXPECT_EQ(m.plotLastSlider->value(), p.last);
+    }
+    EXPECT_TRUE(m.plotWindow->shown());
+}
+
+TEST_F(MainWindowTest, EscapeDoesNotCloseTheMainWindow)
+{
+    MainWindow& m = *window;
+    Fl::e_keysym = FL_Escape;
+    Fl::handle(FL_SHORTCUT, m.mainWindow);
+    Fl::check();
+    EXPECT_TRUE(m.mainWindow->shown());
+    // The close box does.
+    Fl::handle(FL_CLOSE, m.mainWindow);
+    EXPECT_FALSE(m.mainWindow->shown());
+
+    // Control: with the toolkit's default callback the same Escape closes it.
+    m.mainWindow->show();
+    Settle();
+    Fl_Callback* ours = m.mainWindow->callback();
+    m.mainWindow->callback(reinterpret_cast<Fl_Callback*>(Fl_Window::default_callback));
+    Fl::e_keysym = FL_Escape;
+    Fl::handle(FL_SHORTCUT, m.mainWindow);
+    EXPECT_FALSE(m.mainWindow->shown());
+    m.mainWindow->callback(ours);
+}
+
 TEST_F(MainWindowTest, MiddleColumnTakesResize)
 {
     MainWindow& m = *window;
