@@ -2,6 +2,10 @@
 // brain, 256 x 256 x 200 voxels) painted as code 64 into a result volume, as
 // a metric paints one, then SurfaceSet::Build with the Options defaults
 // (smoothing on, decimation off), without smoothing, and with decimation.
+// With a display (xvfb-run), the draw of the default surface into an
+// off-screen OpenGL context the size of the 3D view (215 x 200) and of a
+// larger one (800 x 800), lit and projected as the view does it, one frame
+// per iteration including glFinish.
 // Run with --benchmark_repetitions=5 for medians.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +16,13 @@
 #include "VoxData/GiplIO.h"
 #include "VoxData/LabelVolume.h"
 #include "view3d/SurfaceSet.h"
+#ifdef ZEPRIS_BENCH_DRAW
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "OffscreenGl.h"
+#endif
 
 using namespace zepris;
 
@@ -81,8 +92,85 @@ void BM_BuildDecimateAndSmooth(benchmark::State& state)
     RunBuild(state, o);
 }
 
+#ifdef ZEPRIS_BENCH_DRAW
+// The 3D view's camera (orthographic, twice the half extents dims * spacing
+// * 0.7 + 1 around the centre), lights and material; the scene turned by 30
+// degrees about x and y and scaled by the voxel spacing.
+void SetUpView(const LabelVolume& v, const float spacing[3])
+{
+    const int d[3] = {v.DimX(), v.DimY(), v.DimZ()};
+    double centre[3], half[3];
+    for (int a = 0; a < 3; ++a) {
+        centre[a] = d[a] * spacing[a] * 0.5;
+        half[a] = d[a] * spacing[a] * 0.7 + 1.0;
+    }
+    const double depth = 2.0 * std::max({d[0], d[1], d[2]}) + 1.0;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(centre[0] - 2 * half[0], centre[0] + 2 * half[0], centre[1] - 2 * half[1], centre[1] + 2 * half[1],
+            centre[2] - 2 * depth, centre[2] + 2 * depth);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(centre[0], centre[1], centre[2]);
+    glRotatef(30.0f, 1.0f, 0.0f, 0.0f);
+    glRotatef(30.0f, 0.0f, 1.0f, 0.0f);
+    glTranslated(-centre[0], -centre[1], -centre[2]);
+    glScalef(spacing[0], spacing[1], spacing[2]);
+    glClearColor(0, 0, 0, 0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_NORMALIZE);
+    const GLfloat ambient[] = {0.01f, 0.01f, 0.01f, 1}, diffuse[] = {0.65f, 0.65f, 0.65f, 1},
+                  specular[] = {0.3f, 0.3f, 0.3f, 1}, light[] = {0, 0, 1, 0};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 10.0f);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glPushMatrix();
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, light);
+    glPopMatrix();
+    glEnable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEnable(GL_LIGHTING);
+}
+
+void BM_DrawDefault(benchmark::State& state)
+{
+    const LabelVolume* brain = Brain();
+    if (!brain) {
+        state.SkipWithError("cannot read the large demo study");
+        return;
+    }
+    zepris::test::OffscreenGl gl(int(state.range(0)), int(state.range(1)));
+    if (!gl.Ok()) {
+        state.SkipWithError("no X display with GLX pbuffers (run under xvfb-run)");
+        return;
+    }
+    SurfaceSet set;
+    set.Build(*brain, 1, SurfaceOptions());
+    const float spacing[3] = {0.9375f, 0.9375f, 1.0f};
+    SetUpView(*brain, spacing);
+    int64_t lit = 0;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        set.Draw(1.0f, 1.0f, 1.0f);
+        glFinish();
+    }
+    const std::vector<uint8_t> rgb = gl.ReadPixels();
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        lit += rgb[i] != 0;
+    state.counters["lit_pixels"] = double(lit);
+    state.counters["strip_points"] = double(set.Slot(1).stripIndices.size());
+}
+#endif
+
 }  // namespace
 
+#ifdef ZEPRIS_BENCH_DRAW
+BENCHMARK(BM_DrawDefault)->Args({215, 200})->Args({800, 800})->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 BENCHMARK(BM_BuildDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildNoSmoothing)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildDecimateAndSmooth)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -23,33 +23,76 @@ void BuildColorTable(float table[256][3])
     }
 }
 
-uint8_t VertexCode(const LabelVolume& volume, float x, float y, float z)
-{
-    uint8_t** const* codes = volume.Codes();
-    if (!codes)
-        return 0;
-    // The codes grid may have been resized since the surface was built: its
-    // own extent is what bounds the lookup.
-    const ByteGrid& grid = volume.CodeGrid();
-    const int dx = grid.Dim(0), dy = grid.Dim(1), dz = grid.Dim(2);
-    // Truncation toward zero, as the vertex-to-voxel rule says; -0.7 + 0.5
-    // truncates to 0, a coordinate of -1.5 or less to a voxel outside.
-    const float fx = x + 0.5f, fy = y + 0.5f, fz = z + 0.5f;
-    if (!(fx > -2.0f && fy > -2.0f && fz > -2.0f && fx < dx + 2.0f && fy < dy + 2.0f && fz < dz + 2.0f))
-        return 0;  // far outside (or NaN): neither the voxel nor a neighbour is in the grid
-    const int X = int(fx), Y = int(fy), Z = int(fz);
-    auto at = [&](int i, int j, int k) -> uint8_t {
+namespace {
+
+// The lookup over the codes block (z fastest, then y, then x).
+struct CodeLookup {
+    const uint8_t* codes = nullptr;
+    int dx = 0, dy = 0, dz = 0;
+
+    explicit CodeLookup(const LabelVolume& volume)
+    {
+        // The codes grid may have been resized since the surface was built:
+        // its own extent bounds the lookup.
+        const ByteGrid& grid = volume.CodeGrid();
+        if (volume.Codes()) {
+            codes = grid.Data();
+            dx = grid.Dim(0);
+            dy = grid.Dim(1);
+            dz = grid.Dim(2);
+        }
+    }
+
+    uint8_t At(int i, int j, int k) const
+    {
         if (i < 0 || j < 0 || k < 0 || i >= dx || j >= dy || k >= dz)
             return 0;
-        return codes[i][j][k];
-    };
-    const int order[7][3] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (const auto& o : order) {
-        const uint8_t c = at(X + o[0], Y + o[1], Z + o[2]);
-        if (c)
-            return c;
+        return codes[(size_t(i) * size_t(dy) + size_t(j)) * size_t(dz) + size_t(k)];
     }
-    return 0;
+
+    uint8_t operator()(float x, float y, float z) const
+    {
+        if (!codes)
+            return 0;
+        // Truncation toward zero, as the vertex-to-voxel rule says.
+        const float fx = x + 0.5f, fy = y + 0.5f, fz = z + 0.5f;
+        if (!(fx > -2.0f && fy > -2.0f && fz > -2.0f && fx < dx + 2.0f && fy < dy + 2.0f && fz < dz + 2.0f))
+            return 0;  // far outside (or NaN): neither the voxel nor a neighbour is in the grid
+        const int X = int(fx), Y = int(fy), Z = int(fz);
+        if (X >= 1 && Y >= 1 && Z >= 1 && X < dx - 1 && Y < dy - 1 && Z < dz - 1) {
+            // Inside, away from the faces: every neighbour exists.
+            const size_t sx = size_t(dy) * size_t(dz), sy = size_t(dz);
+            const uint8_t* c = codes + size_t(X) * sx + size_t(Y) * sy + size_t(Z);
+            if (c[0])
+                return c[0];
+            const ptrdiff_t order[6] = {ptrdiff_t(sx), -ptrdiff_t(sx), ptrdiff_t(sy), -ptrdiff_t(sy), 1, -1};
+            for (ptrdiff_t o : order)
+                if (c[o])
+                    return c[o];
+            return 0;
+        }
+        const int order[7][3] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        for (const auto& o : order) {
+            const uint8_t c = At(X + o[0], Y + o[1], Z + o[2]);
+            if (c)
+                return c;
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+uint8_t VertexCode(const LabelVolume& volume, float x, float y, float z)
+{
+    return CodeLookup(volume)(x, y, z);
+}
+
+void VertexCodes(const LabelVolume& volume, const float* points, size_t n, uint8_t* codes)
+{
+    const CodeLookup lookup(volume);
+    for (size_t i = 0; i < n; ++i)
+        codes[i] = lookup(points[i * 3], points[i * 3 + 1], points[i * 3 + 2]);
 }
 
 }  // namespace zepris

@@ -5,6 +5,7 @@
 // No OpenGL and no VTK here, so the lookup can be checked headless.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zepris {
@@ -22,5 +23,8 @@ void BuildColorTable(float table[256][3]);
 // (X,Y,Z+1), (X,Y,Z-1).  Voxels outside the grid count as 0; a volume
 // without codes gives 0.
 uint8_t VertexCode(const LabelVolume& volume, float x, float y, float z);
+
+// VertexCode of n vertices (x, y, z each) into codes[0..n).
+void VertexCodes(const LabelVolume& volume, const float* points, size_t n, uint8_t* codes);
 
 }  // namespace zepris

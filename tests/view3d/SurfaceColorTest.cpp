@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "VoxData/LabelVolume.h"
 
 using namespace zepris;
@@ -86,4 +89,52 @@ TEST_F(VertexCodeTest, RoundsToNearestVoxelAndSkipsOutsideNeighbours)
 
     LabelVolume noCodes;
     EXPECT_EQ(VertexCode(noCodes, 2.0f, 1.0f, 4.0f), 0);
+}
+
+// Every position in and around a small grid of random codes, against a
+// plain reference of the rule; the batch lookup gives the same codes.
+TEST(VertexCode, MatchesTheRuleEverywhereAndInBatch)
+{
+    const int d[3] = {6, 5, 7};
+    LabelVolume volume;
+    ASSERT_EQ(volume.ResizeAsResult(d[0], d[1], d[2], 0, 0, 0), 1);
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int x = 0; x < d[0]; ++x)
+        for (int y = 0; y < d[1]; ++y)
+            for (int z = 0; z < d[2]; ++z)
+                volume.SetCode(x, y, z, next() % 3 == 0 ? uint8_t(1 + next() % 255) : 0);
+
+    auto reference = [&](float px, float py, float pz) -> int {
+        const int v[3] = {int(px + 0.5f), int(py + 0.5f), int(pz + 0.5f)};
+        const int order[7][3] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        for (const auto& o : order) {
+            const int i = v[0] + o[0], j = v[1] + o[1], k = v[2] + o[2];
+            if (i < 0 || j < 0 || k < 0 || i >= d[0] || j >= d[1] || k >= d[2])
+                continue;
+            if (volume.Codes()[i][j][k])
+                return volume.Codes()[i][j][k];
+        }
+        return 0;
+    };
+    std::vector<float> points;
+    for (float x = -1.25f; x <= d[0] + 0.5f; x += 0.5f)
+        for (float y = -1.25f; y <= d[1] + 0.5f; y += 0.5f)
+            for (float z = -1.25f; z <= d[2] + 0.5f; z += 0.5f)
+                points.insert(points.end(), {x, y, z});
+    const size_t n = points.size() / 3;
+    std::vector<uint8_t> batch(n);
+    VertexCodes(volume, points.data(), n, batch.data());
+    int coloured = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const float* p = &points[i * 3];
+        const int expected = reference(p[0], p[1], p[2]);
+        ASSERT_EQ(VertexCode(volume, p[0], p[1], p[2]), expected) << p[0] << ", " << p[1] << ", " << p[2];
+        ASSERT_EQ(batch[i], expected);
+        coloured += expected != 0;
+    }
+    EXPECT_GT(coloured, int(n) / 2);  // the comparison saw codes, not just zeros
 }
