@@ -196,6 +196,7 @@ void MainWindow::BuildMainWindow()
     resultCaption->labelsize(11);
     resultView = new Segimage(kMiddleX, kResultViewY, kViewWidth, kViewHeight, "label");
     view3D = new Window3D(kMiddleX, kResultViewY + kViewHeight + 1, kViewWidth, kViewHeight);
+    view3D->SetOwner(this);
 
     Build2DPanels(kRightX, kPanelTop);
     Build3DPanels(kRightX, kLowerPanelTop);

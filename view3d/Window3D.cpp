@@ -2,6 +2,8 @@
 
 #include <FL/gl.h>
 
+#include "app/MainWindow.h"
+
 namespace zepris {
 
 Window3D::Window3D(int x, int y, int w, int h, const char* label) : Fl_Gl_Window(x, y, w, h, label)
@@ -11,6 +13,30 @@ Window3D::Window3D(int x, int y, int w, int h, const char* label) : Fl_Gl_Window
 }
 
 Window3D::~Window3D() = default;
+
+void Window3D::SetVolumeSize(int dimX, int dimY, int dimZ)
+{
+    if (sized || !owner)
+        return;
+    for (auto& result : owner->resultVolumes) {
+        if (!result)
+            result = std::make_unique<LabelVolume>();
+        result->ResizeAsResult(dimX, dimY, dimZ, 0, 0, 0);
+        result->SetSpacing(1.0f, 1.0f, 1.0f);
+    }
+    ClearSurfaces();
+    sized = true;
+}
+
+void Window3D::FreeVolumeBuffers()
+{
+    sized = false;
+}
+
+void Window3D::ClearSurfaces()
+{
+    redraw();
+}
 
 void Window3D::draw()
 {

@@ -19,6 +19,16 @@ void Segimage::Register(int newId, MainWindow* newOwner)
     registered = true;
 }
 
+void Segimage::InitSlice()
+{
+    ResetView();
+}
+
+void Segimage::ResetView()
+{
+    redraw();
+}
+
 void Segimage::draw()
 {
     if (!valid())

@@ -19,6 +19,16 @@ void Window2D::Register(int newId, MainWindow* newOwner)
     registered = true;
 }
 
+void Window2D::InitSlice()
+{
+    ResetView();
+}
+
+void Window2D::ResetView()
+{
+    redraw();
+}
+
 void Window2D::draw()
 {
     if (!valid())

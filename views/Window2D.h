@@ -16,6 +16,10 @@ public:
 
     // Stores the orientation id (0 "YZ", 1 "XZ", 2 "XY") and the owner.
     void Register(int id, MainWindow* owner);
+    // Sizes the view for the displayed image and resets it (the view work
+    // fills these in; until then they only keep the call order).
+    void InitSlice();
+    void ResetView();
     int Id() const { return id; }
     bool Registered() const { return registered; }
 
