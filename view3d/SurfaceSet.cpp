@@ -190,6 +190,10 @@ int SurfaceSet::Build(const LabelVolume& volume, int slot, const SurfaceOptions&
 
     if (options.decimate) {
         std::fprintf(stderr, "decimation running...\n");
+        // vtkDecimatePro in place of the removed vtkDecimate (mapping in the
+        // header): one error bound for the whole schedule of increasing
+        // errors, topology kept, no splitting; the aspect ratio has no
+        // counterpart.
         vtkNew<vtkDecimatePro> decimation;
         decimation->SetInputData(surface);
         decimation->SetTargetReduction(options.targetReduction);
