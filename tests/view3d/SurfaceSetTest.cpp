@@ -337,3 +337,31 @@ TEST(SurfaceSet, EmptyObjectGivesEmptySlot)
         EXPECT_TRUE(set.Slot(2).Empty());
     }
 }
+
+// The error schedule (initial error, increment, iterations) becomes one
+// error bound, initial + (iterations - 1) * increment: with no error allowed
+// only flat patches of the staircase go, with the bound of thirty passes the
+// target reduction (0.5) is reached.
+TEST(SurfaceSet, DecimationErrorScheduleBoundsTheReduction)
+{
+    std::unique_ptr<LabelVolume> sphere = Sphere();
+    auto kept = [&](float initial, float increment, int iterations) {
+        SurfaceOptions o = Switches(false, true);
+        o.initialError = initial;
+        o.errorIncrement = increment;
+        o.maximumIterations = iterations;
+        SurfaceSet set;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(set.Build(*sphere, 1, o), 1);
+        ::testing::internal::GetCapturedStderr();
+        return double(set.Slot(1).TriangleCount()) / double(set.ContourTriangles());
+    };
+    const double none = kept(0.0f, 0.0f, 30);
+    const double onePass = kept(0.0f, 0.001f, 1);     // bound 0: the increment never applies
+    const double thirtyPasses = kept(0.0f, 0.001f, 30);  // bound 0.029 of the diagonal
+    const double defaults = kept(0.0005f, 0.001f, 30);
+    EXPECT_EQ(onePass, none);
+    EXPECT_LT(thirtyPasses, none - 0.1);
+    EXPECT_NEAR(thirtyPasses, 0.5, 0.01);
+    EXPECT_NEAR(defaults, 0.5, 0.01);
+}
