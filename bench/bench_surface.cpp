@@ -5,7 +5,7 @@
 // With a display (xvfb-run), the draw of the default surface into an
 // off-screen OpenGL context the size of the 3D view (215 x 200) and of a
 // larger one (800 x 800), lit and projected as the view does it, one frame
-// per iteration including glFinish.
+// per iteration including glFinish; and of the surface decimated as well.
 // Run with --benchmark_repetitions=5 for medians.
 #include <benchmark/benchmark.h>
 
@@ -136,42 +136,79 @@ void SetUpView(const LabelVolume& v, const float spacing[3])
     glEnable(GL_LIGHTING);
 }
 
-void BM_DrawDefault(benchmark::State& state)
+// The surface of the brain with the default options (or with decimation on
+// too), built once for all draw runs.
+const SurfaceSet* BrainSurface(bool decimate)
 {
+    static std::unique_ptr<SurfaceSet> sets[2];
+    std::unique_ptr<SurfaceSet>& set = sets[decimate ? 1 : 0];
     const LabelVolume* brain = Brain();
-    if (!brain) {
-        state.SkipWithError("cannot read the large demo study");
+    if (!set && brain) {
+        set = std::make_unique<SurfaceSet>();
+        SurfaceOptions o;
+        o.decimate = decimate;
+        if (set->Build(*brain, 1, o) != 1)
+            set.reset();
+    }
+    return set.get();
+}
+
+void RunDraw(benchmark::State& state, bool decimate)
+{
+    const SurfaceSet* set = BrainSurface(decimate);
+    if (!set) {
+        state.SkipWithError("cannot build the surface of the large demo study");
         return;
     }
-    zepris::test::OffscreenGl gl(int(state.range(0)), int(state.range(1)));
+    // One context for every run (made once: X servers do not like a burst
+    // of pbuffers), drawn into a viewport of the size asked for.
+    static zepris::test::OffscreenGl gl(800, 800);
     if (!gl.Ok()) {
         state.SkipWithError("no X display with GLX pbuffers (run under xvfb-run)");
         return;
     }
-    SurfaceSet set;
-    set.Build(*brain, 1, SurfaceOptions());
+    const int w = int(state.range(0)), h = int(state.range(1));
+    glViewport(0, 0, w, h);
     const float spacing[3] = {0.9375f, 0.9375f, 1.0f};
-    SetUpView(*brain, spacing);
-    int64_t lit = 0;
+    SetUpView(*Brain(), spacing);
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        set.Draw(1.0f, 1.0f, 1.0f);
+        set->Draw(1.0f, 1.0f, 1.0f);
         glFinish();
     }
-    const std::vector<uint8_t> rgb = gl.ReadPixels();
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    int64_t lit = 0;
     for (size_t i = 0; i < rgb.size(); i += 3)
         lit += rgb[i] != 0;
     state.counters["lit_pixels"] = double(lit);
-    state.counters["strip_points"] = double(set.Slot(1).stripIndices.size());
+    state.counters["strip_points"] = double(set->Slot(1).stripIndices.size());
+}
+
+void BM_DrawDefault(benchmark::State& state)
+{
+    RunDraw(state, false);
+}
+
+void BM_DrawDecimated(benchmark::State& state)
+{
+    RunDraw(state, true);
 }
 #endif
 
 }  // namespace
 
 #ifdef ZEPRIS_BENCH_DRAW
-BENCHMARK(BM_DrawDefault)->Args({215, 200})->Args({800, 800})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawDefault)
+    ->Args({215, 200})
+    ->Args({800, 800})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DrawDecimated)->Args({215, 200})->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
-BENCHMARK(BM_BuildDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BuildNoSmoothing)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BuildDecimateAndSmooth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildDefault)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildNoSmoothing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildDecimateAndSmooth)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -1,0 +1,104 @@
+// The volume distance map: for every voxel, the vector from the voxel to the
+// nearest voxel of an object (the voxels carrying one label), in spacing
+// units, by vector propagation in the manner of Danielsson's distance
+// mapping extended to three dimensions.
+//
+// Every voxel starts with (0, 0, 0) (object) or (big, big, big) (background),
+// big = 4 * max(dimX, dimY, dimZ).  A forward scan (planes z = 1 .. dimZ-1)
+// and a backward scan (planes z = dimZ-2 .. 0) then offer each voxel the
+// vectors of neighbours plus the step to them; a candidate replaces the
+// voxel's vector only when its squared length is strictly smaller.  Each
+// plane gets a through-plane pass (five neighbours of the previous plane:
+// straight across, y-1, y+1, x-1, x+1) and an in-plane pass (downward rows
+// y = 1 .. dimY-1 from the row below, then upward rows y = dimY-2 .. 0 from
+// the row above, each row followed by a left-to-right and a right-to-left
+// sweep).  The order of the passes fixes the result.
+//
+// Arithmetic: components are 32-bit floats; a candidate component is the
+// neighbour's component plus or minus one spacing, in float; the squared
+// length of (x, y, z) is (x*x + y*y) + z*z in float, without fused
+// multiply-add.  The distance of a voxel is the float square root of that
+// squared length.
+//
+// An object without any voxel leaves every vector at its start value, so
+// every distance is big * sqrt(3).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "VoxData/LabelVolume.h"
+#include "VoxData/Progress.h"
+
+namespace zepris {
+
+// Squared length of a distance vector, as the propagation compares it.
+inline float SquaredLength3(float x, float y, float z)
+{
+    return (x * x + y * y) + z * z;
+}
+
+// The working arrays of the volume metrics, owned by the 3D view.  Each holds
+// one element per voxel at index i = x + (y + z * dimY) * dimX (x fastest).
+class DistanceMap3D {
+public:
+    DistanceMap3D() = default;
+    DistanceMap3D(const DistanceMap3D&) = delete;
+    DistanceMap3D& operator=(const DistanceMap3D&) = delete;
+
+    // Sizes the four arrays for a grid (their values are undefined until the
+    // next ComputeDistanceMap); 1, or -1 when the sizes are invalid or the
+    // memory cannot be had (the map is then empty).
+    int Allocate(int dimX, int dimY, int dimZ);
+    void Free();
+    // Number of voxels the arrays can hold (0 when not allocated).
+    int64_t Capacity() const { return capacity_; }
+
+    int64_t Index(int x, int y, int z) const
+    {
+        return int64_t(x) + (int64_t(y) + int64_t(z) * workDims[1]) * workDims[0];
+    }
+    float SquaredLength(int64_t i) const { return SquaredLength3(distX[i], distY[i], distZ[i]); }
+    // Length of the vector of voxel i: the distance to the nearest object voxel.
+    float Distance(int64_t i) const { return std::sqrt(SquaredLength(i)); }
+
+    struct FreeDeleter {
+        void operator()(void* p) const;
+    };
+    template <class T>
+    using Array = std::unique_ptr<T[], FreeDeleter>;
+
+    // Valid after ComputeDistanceMap, for the workDims grid.
+    int workDims[3] = {0, 0, 0};
+    Array<int32_t> objectMask;  // 1 where the voxel has the label, else 0
+    Array<float> distX;         // vector components to the nearest object voxel
+    Array<float> distY;
+    Array<float> distZ;
+
+private:
+    int64_t capacity_ = 0;
+};
+
+// Computes the map of `volume`'s labels for `label` with voxel size
+// `spacing` (that of the study's first image), sizing `map` first when it
+// does not match the grid.  Prints "starting forward scan" and "starting
+// backward scan" on the console, sets the status text "Starting forward
+// scan", and makes dimX + 2*(dimZ-1) progress steps (the caller has begun
+// the progress and chosen the step count).  1, or -1 (after a line on the
+// error stream) when the volume has no labels or the map cannot be sized.
+int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing[3], DistanceMap3D& map,
+                       const ProgressSink& progress);
+
+// The "Danielsson 3D" display: computes the map of `volume` for `label` and
+// paints code 128 into `result` (a result volume of the same grid) at every
+// voxel whose distance is at most `maxDistance`, 0 elsewhere, with a fresh
+// scalar mirror attached to its image.  Begins the progress with
+// 2*(dimZ + dimX) - 3 steps and the status texts of the command; the caller
+// resets the camera and clears the surfaces before, and builds the surface
+// from `result` and ends the progress after.  1, or -1 (after a line on the
+// error stream) when the grids differ or memory is short.
+int ShowDistanceMap(const LabelVolume& volume, int label, const float spacing[3], float maxDistance,
+                    DistanceMap3D& map, LabelVolume& result, const ProgressSink& progress);
+
+}  // namespace zepris

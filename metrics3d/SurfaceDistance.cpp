@@ -1,0 +1,317 @@
+#include "SurfaceDistance.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "VolumeWalk.h"
+
+namespace zepris {
+
+namespace {
+
+std::string FormatValue(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string FormatCount(int64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld", (long long)value);
+    return text;
+}
+
+inline float DistanceAt(const DistanceMap3D& map, size_t i)
+{
+    return std::sqrt(SquaredLength3(map.distX[i], map.distY[i], map.distZ[i]));
+}
+
+// Copies between A's label grid and the buffer one x plane at a time (each
+// a contiguous block of dimY * dimZ values); one progress step per plane.
+void CopyPlanes(const uint8_t* from, uint8_t* to, int dimX, int dimY, int dimZ, const ProgressSink& progress)
+{
+    const size_t plane = size_t(dimY) * dimZ;
+    for (int x = 0; x < dimX; ++x) {
+        std::memcpy(to + size_t(x) * plane, from + size_t(x) * plane, plane);
+        progress.Step();
+    }
+}
+
+// Writes A's boundary into `out` (A's own grid): the label where the buffer
+// has it and one of the six neighbours does not (outside the grid counts as
+// not having it), `off` elsewhere.  One progress step per x plane.
+void WriteBoundary(const ByteGrid& buffer, uint8_t value, uint8_t off, uint8_t** const* out,
+                   const ProgressSink& progress)
+{
+    const int dimX = buffer.Dim(0), dimY = buffer.Dim(1), dimZ = buffer.Dim(2);
+    // Stands for a row outside the grid: nowhere the label.
+    std::unique_ptr<uint8_t[]> outside(new uint8_t[size_t(dimZ)]);
+    std::memset(outside.get(), value ^ 1, size_t(dimZ));
+    for (int x = 0; x < dimX; ++x) {
+        for (int y = 0; y < dimY; ++y) {
+            const uint8_t* c = buffer[x][y];
+            const uint8_t* xm = x > 0 ? buffer[x - 1][y] : outside.get();
+            const uint8_t* xp = x < dimX - 1 ? buffer[x + 1][y] : outside.get();
+            const uint8_t* ym = y > 0 ? buffer[x][y - 1] : outside.get();
+            const uint8_t* yp = y < dimY - 1 ? buffer[x][y + 1] : outside.get();
+            uint8_t* row = out[x][y];
+            // The first and last voxels of the row have a neighbour outside.
+            row[0] = c[0] == value ? value : off;
+            for (int z = 1; z < dimZ - 1; ++z) {
+                const bool edge = (c[z + 1] != value) | (c[z - 1] != value) | (xm[z] != value) | (xp[z] != value) |
+                                  (ym[z] != value) | (yp[z] != value);
+                row[z] = c[z] == value && edge ? value : off;
+            }
+            row[dimZ - 1] = c[dimZ - 1] == value ? value : off;
+        }
+        progress.Step();
+    }
+}
+
+// True when voxel z of row lb (B's labels at x, y) has label 0 on one of its
+// six neighbours; the voxel lies off the outer layer of the grid.
+inline bool TouchesBackground(const uint8_t* lb, const uint8_t* xm, const uint8_t* xp, const uint8_t* ym,
+                              const uint8_t* yp, int z)
+{
+    return lb[z + 1] == 0 || lb[z - 1] == 0 || xm[z] == 0 || xp[z] == 0 || ym[z] == 0 || yp[z] == 0;
+}
+
+// One row of the surface-distance display: 128 + 64*d/maxIn inside A, 128 -
+// 64*d/maxOut outside (a maximum of 0 divides by 1, which leaves 64*d as it
+// is), truncated and clamped; scalar 255 on B.
+ZEPRIS_ROW_CLONES void PaintSurfaceRow(const uint8_t* __restrict inA, const uint8_t* __restrict inB,
+                                       const float* __restrict dist, int n, bool inRange, uint8_t value,
+                                       float maxIn, float maxOut, uint8_t* __restrict code,
+                                       uint8_t* __restrict scalar)
+{
+    const float divIn = maxIn != 0.0f ? maxIn : 1.0f;
+    const float divOut = maxOut != 0.0f ? maxOut : 1.0f;
+    const uint8_t on = inRange ? 255 : 0;
+    for (int x = 0; x < n; ++x) {
+        const float d64 = 64.0f * dist[x];
+        const bool inside = inRange && inA[x] == value;
+        code[x] = walk::ClampCode(inside ? 128.0f + d64 / divIn : 128.0f - d64 / divOut);
+        scalar[x] = inB[x] == value ? on : 0;
+    }
+}
+
+// One row of "Update Color" (the scales are above 0).
+ZEPRIS_ROW_CLONES void RecolourRow(const uint8_t* __restrict inA, const float* __restrict dist, int n, bool inRange,
+                                   uint8_t value, float inScale, float outScale, uint8_t* __restrict code)
+{
+    for (int x = 0; x < n; ++x) {
+        const float d64 = 64.0f * dist[x];
+        const float tIn = d64 / inScale, tOut = d64 / outScale;
+        const uint8_t codeIn = tIn > 64.0f ? 192 : walk::ClampCode(tIn + 128.0f);
+        const uint8_t codeOut = tOut > 64.0f ? 64 : walk::ClampCode(128.0f - tOut);
+        code[x] = inRange && inA[x] == value ? codeIn : codeOut;
+    }
+}
+
+}  // namespace
+
+float AverageDistance(float sum, int64_t count)
+{
+    return count > 0 ? sum / float(count) : 0.0f;
+}
+
+SurfaceDistanceTexts FormatSurfaceDistanceFields(const SurfaceDistanceResult& r)
+{
+    SurfaceDistanceTexts t;
+    t.sumIns = FormatValue("%f", r.sumIn);
+    t.nbPixelIns = FormatCount(r.countIn);
+    t.avIns = FormatValue("%f", AverageDistance(r.sumIn, r.countIn));
+    t.sumOut = FormatValue("%f", r.sumOut);
+    t.nbPixelOut = FormatCount(r.countOut);
+    t.avOut = FormatValue("%.6f", AverageDistance(r.sumOut, r.countOut));
+    const float sum = r.sumIn + r.sumOut;
+    t.sum = FormatValue("%f", sum);
+    t.nbPixel = FormatCount(r.countIn + r.countOut);
+    t.average = FormatValue("%f", AverageDistance(sum, r.countIn + r.countOut));
+    t.maxIns = FormatValue("%f", r.maxIn);
+    t.maxOut = FormatValue("%f", r.maxOut);
+    if (r.withMedian) {
+        t.medianIns = FormatValue("%f", r.medianIn);
+        t.medianOut = FormatValue("%f", r.medianOut);
+        t.median = FormatValue("%f", r.median);
+        t.firstIns = FormatValue("%f", r.firstQuartileIn);
+        t.firstOut = FormatValue("%f", r.firstQuartileOut);
+        t.first = FormatValue("%f", r.firstQuartile);
+        t.thirdIns = FormatValue("%f", r.thirdQuartileIn);
+        t.thirdOut = FormatValue("%f", r.thirdQuartileOut);
+        t.third = FormatValue("%f", r.thirdQuartile);
+    }
+    return t;
+}
+
+int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float spacing[3], bool withMedian,
+                    DistanceMap3D& map, ByteGrid& surfaceBuffer, LabelVolume& result, const ProgressSink& progress,
+                    SurfaceDistanceResult& out)
+{
+    const int dims[3] = {a.DimX(), a.DimY(), a.DimZ()};
+    const int dimX = dims[0], dimY = dims[1], dimZ = dims[2];
+    out = SurfaceDistanceResult();
+    progress.Begin(6 * dimX + 2 * dimZ - 5);
+    progress.Status("Start computing surface distance...");
+    if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(b, kLabelGrid, dims) ||
+        !walk::HasGrid(result, kCodeGrid, dims) || result.NewCodeScalars() != 1) {
+        std::fprintf(stderr, "SurfaceDistance: the volumes do not share one grid\n");
+        return -1;
+    }
+    const bool sized = !surfaceBuffer.Empty() && surfaceBuffer.Dim(0) == dimX && surfaceBuffer.Dim(1) == dimY &&
+                       surfaceBuffer.Dim(2) == dimZ;
+    if (!sized && !surfaceBuffer.Allocate(dimX, dimY, dimZ)) {
+        std::fprintf(stderr, "SurfaceDistance: cannot allocate the surface buffer\n");
+        return -1;
+    }
+    const bool inRange = label >= 0 && label <= 255;
+    const uint8_t value = uint8_t(inRange ? label : 0);
+    // Voxels off A's boundary get a value other than the label (0, or 1 when
+    // the label itself is 0).
+    const uint8_t off = value == 0 ? 1 : 0;
+
+    // A's boundary, its distance map, and A back as it was.
+    CopyPlanes(a.LabelGrid().Data(), surfaceBuffer.Data(), dimX, dimY, dimZ, progress);
+    progress.Status("Finding surface...");
+    if (inRange) {
+        WriteBoundary(surfaceBuffer, value, off, a.Labels(), progress);
+    } else {
+        for (int x = 0; x < dimX; ++x)
+            progress.Step();
+    }
+    progress.Status("Starting Danielsson 3D...");
+    const int mapped = ComputeDistanceMap(a, label, spacing, map, progress);
+    if (mapped == 1) {
+        std::printf("Display Danielsson 3D\n");
+        std::fflush(stdout);
+    }
+    CopyPlanes(surfaceBuffer.Data(), a.LabelGrid().Data(), dimX, dimY, dimZ, progress);
+    if (mapped != 1)
+        return -1;
+
+    // B's boundary voxels off the outer layer, in x, y, z order (the float
+    // sums depend on it).
+    FloatList inside, outside, all;
+    std::printf("computing....\n");
+    std::fflush(stdout);
+    progress.Status("Computing distances along the surface...");
+    const size_t plane = size_t(dimX) * dimY;
+    for (int x = 1; x < dimX - 1; ++x) {
+        for (int y = 1; y < dimY - 1 && inRange; ++y) {
+            const uint8_t* lb = b.Labels()[x][y];
+            const uint8_t* xm = b.Labels()[x - 1][y];
+            const uint8_t* xp = b.Labels()[x + 1][y];
+            const uint8_t* ym = b.Labels()[x][y - 1];
+            const uint8_t* yp = b.Labels()[x][y + 1];
+            const uint8_t* la = a.Labels()[x][y];
+            for (int z = 1; z < dimZ - 1; ++z) {
+                if (lb[z] != value || !TouchesBackground(lb, xm, xp, ym, yp, z))
+                    continue;
+                const float d = DistanceAt(map, size_t(z) * plane + size_t(y) * dimX + size_t(x));
+                if (la[z] == value) {
+                    if (d > out.maxIn)
+                        out.maxIn = d;
+                    out.sumIn += d;
+                    if (withMedian) {
+                        inside.Append(d);
+                        all.Append(d);
+                    }
+                    ++out.countIn;
+                } else {
+                    if (d > out.maxOut)
+                        out.maxOut = d;
+                    out.sumOut += d;
+                    if (withMedian) {
+                        outside.Append(d);
+                        all.Append(d);
+                    }
+                    ++out.countOut;
+                }
+            }
+        }
+        progress.Step();
+    }
+
+    // Distance colours on every voxel; B's voxels form the surface.
+    progress.Status("Computing display points...");
+    const float maxIn = out.maxIn, maxOut = out.maxOut;
+    uint8_t* scalars = result.CodeScalars()->values.get();
+    const size_t slabSize = size_t(dimX) * dimZ;
+    std::unique_ptr<uint8_t[]> slabA(new uint8_t[slabSize]), slabB(new uint8_t[slabSize]),
+        codes(new uint8_t[slabSize]);
+    std::unique_ptr<float[]> dist(new float[size_t(dimX)]);
+    walk::StepPacer pacer(progress, dimX, dimY);
+    for (int y = 0; y < dimY; ++y) {
+        walk::GatherSlab(a.LabelGrid().Data(), dimX, dimY, dimZ, y, slabA.get());
+        walk::GatherSlab(b.LabelGrid().Data(), dimX, dimY, dimZ, y, slabB.get());
+        for (int z = 0; z < dimZ; ++z) {
+            const size_t o = size_t(z) * plane + size_t(y) * dimX, row = size_t(z) * dimX;
+            walk::RowDistances(map.distX.get() + o, map.distY.get() + o, map.distZ.get() + o, dimX, dist.get());
+            PaintSurfaceRow(slabA.get() + row, slabB.get() + row, dist.get(), dimX, inRange, value, maxIn, maxOut,
+                            codes.get() + row, scalars + o);
+        }
+        walk::ScatterSlab(codes.get(), dimX, dimY, dimZ, y, result.CodeGrid().Data());
+        pacer.Reach(y + 1);
+    }
+
+    if (withMedian) {
+        out.withMedian = true;
+        FloatList* lists[3] = {&outside, &inside, &all};
+        float* medians[3] = {&out.medianOut, &out.medianIn, &out.median};
+        float* firsts[3] = {&out.firstQuartileOut, &out.firstQuartileIn, &out.firstQuartile};
+        float* thirds[3] = {&out.thirdQuartileOut, &out.thirdQuartileIn, &out.thirdQuartile};
+        for (int k = 0; k < 3; ++k) {
+            const int64_t n = lists[k]->Count();
+            *medians[k] = lists[k]->SortedAt(MedianPosition(n));
+            *firsts[k] = lists[k]->SortedAt(FirstQuartilePosition(n));
+            *thirds[k] = lists[k]->SortedAt(ThirdQuartilePosition(n));
+        }
+    }
+
+    result.AttachCodeScalars();
+    std::printf("Generate\n");
+    std::fflush(stdout);
+    return 1;
+}
+
+int UpdateSurfaceColours(const LabelVolume& a, int label, float maxIns, float maxOut, const DistanceMap3D& map,
+                         LabelVolume& result, const ProgressSink& progress)
+{
+    const int dims[3] = {a.DimX(), a.DimY(), a.DimZ()};
+    const int dimX = dims[0], dimY = dims[1], dimZ = dims[2];
+    progress.Begin(dimX);
+    progress.Status("Updating colors ...");
+    const int64_t n = VoxelCount(dimX, dimY, dimZ);
+    if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(result, kCodeGrid, dims) || map.Capacity() < n ||
+        map.workDims[0] != dimX || map.workDims[1] != dimY || map.workDims[2] != dimZ) {
+        std::fprintf(stderr, "UpdateSurfaceColours: no distance map of this grid\n");
+        return -1;
+    }
+    // A maximum that is not above 0 (or not a number) counts as 1.
+    const float inScale = maxIns > 0.0f ? maxIns : 1.0f;
+    const float outScale = maxOut > 0.0f ? maxOut : 1.0f;
+    const bool inRange = label >= 0 && label <= 255;
+    const uint8_t value = uint8_t(inRange ? label : 0);
+    const size_t plane = size_t(dimX) * dimY;
+    const size_t slabSize = size_t(dimX) * dimZ;
+    std::unique_ptr<uint8_t[]> slabA(new uint8_t[slabSize]), codes(new uint8_t[slabSize]);
+    std::unique_ptr<float[]> dist(new float[size_t(dimX)]);
+    walk::StepPacer pacer(progress, dimX, dimY);
+    for (int y = 0; y < dimY; ++y) {
+        walk::GatherSlab(a.LabelGrid().Data(), dimX, dimY, dimZ, y, slabA.get());
+        for (int z = 0; z < dimZ; ++z) {
+            const size_t o = size_t(z) * plane + size_t(y) * dimX, row = size_t(z) * dimX;
+            walk::RowDistances(map.distX.get() + o, map.distY.get() + o, map.distZ.get() + o, dimX, dist.get());
+            RecolourRow(slabA.get() + row, dist.get(), dimX, inRange, value, inScale, outScale, codes.get() + row);
+        }
+        walk::ScatterSlab(codes.get(), dimX, dimY, dimZ, y, result.CodeGrid().Data());
+        pacer.Reach(y + 1);
+    }
+    progress.Status("Computing point...");
+    return 1;
+}
+
+}  // namespace zepris
