@@ -382,9 +382,12 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
     // range has no finite scale and stores 0 everywhere.
     const double range = double(max) - double(min);
     const double scale = range == 0.0 ? 0.0 : double((1 << 16) - 1) / range;
-    std::unique_ptr<uint16_t[]> lut(new uint16_t[bytesPerVoxel == 1 ? 256 : 65536]);
-    for (int v = 0; v < (bytesPerVoxel == 1 ? 256 : 65536); ++v)
-        lut[size_t(v)] = uint16_t(int64_t(scale * (double(v) - double(min))));
+    auto rescale = [scale, min](int v) { return uint16_t(int64_t(scale * (double(v) - double(min)))); };
+    // A table of every 16-bit value pays off only on volumes larger than it.
+    const int tableSize = bytesPerVoxel == 1 ? 256 : n > 65536 ? 65536 : 0;
+    std::unique_ptr<uint16_t[]> lut(new uint16_t[size_t(std::max(tableSize, 1))]);
+    for (int v = 0; v < tableSize; ++v)
+        lut[size_t(v)] = rescale(v);
 
     SkipHeader(f, headerBytes);
     dims_[0] = dimX;
@@ -410,7 +413,8 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
                 for (size_t i = 0; i < valid; ++i) {
                     uint16_t word;
                     std::memcpy(&word, r + 2 * i, 2);
-                    out[i] = lut[__builtin_bswap16(word)];
+                    word = __builtin_bswap16(word);
+                    out[i] = tableSize ? lut[word] : rescale(word);
                 }
             std::fill(out + valid, out + slice, uint16_t(0));
         }

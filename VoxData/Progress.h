@@ -6,6 +6,12 @@
 #include <functional>
 #include <string>
 
+// Xlib, pulled in by some toolkit headers, defines Status as a macro; GUI
+// sources include the toolkit's headers first, so it is dropped here.
+#ifdef Status
+#undef Status
+#endif
+
 namespace zepris {
 
 struct ProgressSink {

@@ -19,6 +19,7 @@
 
 #include "Callbacks.h"
 #include "MainWindow.h"
+#include "SlicePlot.h"
 #include "ProductArt.h"
 
 namespace zepris {
@@ -156,7 +157,7 @@ void MainWindow::BuildCompareWindow()
 void MainWindow::BuildPlotWindow()
 {
     plotWindow = new Fl_Window(561, 320, "Plot");
-    slicePlotArea = new Fl_Box(FL_DOWN_FRAME, 136, 5, 420, 310, nullptr);
+    slicePlot = new SlicePlot(136, 5, 420, 310, "Voxels per slice");
     plotImage1Choice = EngravedChoice(8, 20, 122, "Image1");
     plotImage2Choice = EngravedChoice(8, 58, 122, "Image 2");
     plotLabel1Choice = EngravedChoice(8, 96, 122, "Color Label Img1");

@@ -469,7 +469,7 @@ void PlotButtonCallback(Fl_Widget* widget, void*)
     if (!owner)
         return;
     BusyScope scope(*owner);
-    owner->PlotSliceCounts();
+    owner->PlotAllSlices();
 }
 
 void PlotAxisCallback(Fl_Widget* widget, void* axisData)
@@ -502,7 +502,7 @@ void PlotAxisCallback(Fl_Widget* widget, void* axisData)
     owner->plotLastSlider->redraw();
     {
         BusyScope scope(*owner);
-        owner->PlotSliceRange();
+        owner->PlotSliceCounts();
     }
     if (axis == 2)
         ShowOrRaiseWindow(owner->plotWindow);
@@ -514,7 +514,7 @@ void PlotSliderCallback(Fl_Widget* widget, void*)
     if (!owner)
         return;
     BusyScope scope(*owner);
-    owner->PlotSliceRange();
+    owner->PlotSliceCounts();
 }
 
 void CreateListLoadOrigCallback(Fl_Widget* widget, void*)

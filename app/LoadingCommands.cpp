@@ -1,17 +1,398 @@
-// Loading commands, the study list window and the per-slice plot.
+// Loading commands, the study list window and the per-slice plot.  The
+// volumes are read by the core's loading steps (VoxData/StudyLoader); this
+// file keeps the main window in step with them: menus, sliders, views,
+// status line and progress panel.
+#include <FL/Fl.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Scrollbar.H>
+#include <FL/Fl_Slider.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Value_Input.H>
+#include <FL/Fl_Value_Output.H>
+#include <FL/Fl_Window.H>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "Busy.h"
+#include "ColorScale.h"
+#include "ColorSwatch.h"
 #include "MainWindow.h"
+#include "ProgressPanel.h"
+#include "SlicePlot.h"
+#include "UserDialogs.h"
+#include "VoxData/ScriptFile.h"
+#include "VoxData/SliceCounts.h"
+#include "view3d/Window3D.h"
+#include "views/Segimage.h"
+#include "views/ViewState.h"
+#include "views/Window2D.h"
 
 namespace zepris {
 
-void MainWindow::LoadGreyFromDialog() {}
-void MainWindow::LoadSegFromDialog() {}
-void MainWindow::LoadScriptFile(const std::string&) {}
-void MainWindow::CreateListLoadSeg() {}
-void MainWindow::CreateListLoadList() {}
-void MainWindow::CreateListSaveList() {}
-void MainWindow::PlotSliceCounts() {}
-void MainWindow::PlotSliceRange() {}
+namespace {
+
+// Replaces a choice's entries.  The texts are set after the entries exist
+// so that characters the menu syntax gives a meaning ("/", "_", "&") stay
+// plain text.
+void FillChoice(Fl_Choice* choice, const std::vector<std::string>& texts)
+{
+    choice->clear();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        choice->add("x");
+        choice->replace(int(i), texts[i].c_str());
+    }
+    choice->redraw();
+}
+
+// The plot's axis: the first of "X", "Y", "Z" that is on (normally one is).
+int PlotAxis(Fl_Check_Button* const buttons[3])
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (buttons[axis]->value())
+            return axis;
+    return 2;
+}
+
+void SelectEntry(Fl_Choice* choice, int index)
+{
+    if (index < choice->size() - 1)
+        choice->value(index);
+    else if (choice->size() > 1)
+        choice->value(choice->size() - 2);
+    choice->redraw();
+}
+
+}  // namespace
+
+// ---- Study state ------------------------------------------------------------------
+
+void MainWindow::DiscardStudy()
+{
+    view3D->FreeVolumeBuffers();
+    if (!volumes.empty()) {
+        for (auto& volume : volumes)
+            volume->Release(kLabelGrid);
+        volumes[0]->Release(kGreyGrid);
+    }
+    imageSelector->bounds(0, -1);
+    imageSelector->value(0);
+    study.Clear();
+    volumeCount = 0;
+    for (Window2D* view : sliceViews)
+        view->redraw();
+    resultView->redraw();
+    ResetStudyDisplay();
+}
+
+void MainWindow::ResetStudyDisplay()
+{
+    view3D->ClearSurfaces();
+    for (Fl_Choice* menu : {image1Choice, image2Choice, compareImage1Choice, compareImage2Choice, plotImage1Choice,
+                            plotImage2Choice, colorLabelChoice, plotLabel1Choice, plotLabel2Choice}) {
+        menu->clear();
+        menu->redraw();
+    }
+    std::fill(std::begin(labelList), std::end(labelList), uint8_t(0));
+    for (Fl_Output* output : resultOutputs)
+        output->value("");
+}
+
+LoadHooks MainWindow::MakeLoadHooks(bool fromScript)
+{
+    LoadHooks hooks;
+    hooks.statusLine = [this](const std::string& text) { statusOutput->value(text.c_str()); };
+    hooks.progress.status = [this](const std::string& text) {
+        progress->Status(text);
+        Fl::check();
+    };
+    if (fromScript)
+        hooks.progress.step = [this] { progress->Step(); };
+    hooks.greyHeaderRead = [this](const GreyDialogFields& read) {
+        GreyFieldsToDialog(read);
+        viewDims[0] = read.dimX;
+        viewDims[1] = read.dimY;
+        viewDims[2] = read.dimZ;
+    };
+    hooks.greyLoaded = [this](int slot) { AfterGreyLoaded(slot); };
+    hooks.segmentationLoaded = [this, fromScript](int, const std::string&) {
+        if (fromScript)
+            RebuildImageMenus();
+        AfterSegmentationLoaded();
+    };
+    return hooks;
+}
+
+// The grey loading command of the dialogs: reads the original (first call
+// of a study) or appends a slot sharing it.
+void MainWindow::LoadGrey(const std::string& path)
+{
+    GreyDialogFields fields = GreyFieldsFromDialog();
+    viewDims[0] = fields.dimX;
+    viewDims[1] = fields.dimY;
+    viewDims[2] = fields.dimZ;
+    const bool first = loader.firstGrey;
+    LoadGreySlot(study, path, fields, first, false, MakeLoadHooks(false));
+    if (first && !path.empty()) {
+        loader.originalPath = path;
+        loader.firstGrey = false;
+    }
+}
+
+void MainWindow::AfterGreyLoaded(int slot)
+{
+    volumeCount = study.Count();
+    float spacing[3];
+    volumes[size_t(slot)]->GetSpacing(spacing);
+    for (int a = 0; a < 3; ++a)
+        voxelSizeOutputs[a]->value(spacing[a]);
+    DisplayState().SetCursor(0, 0, 0);
+    int dims[3];
+    volumes[0]->GetDims(dims);
+    for (int a = 0; a < 3; ++a) {
+        sliceScrollbars[a]->bounds(viewDims[a] - 1, 0);
+        sliceScrollbars[a]->value(0);
+        sliceCounters[a]->activate();
+        UpdateSliceCounter(a);
+    }
+    view3D->SetVolumeSize(dims[0], dims[1], dims[2]);
+    for (int id = 0; id < 3; ++id) {
+        sliceViews[id]->Register(id, this);
+        sliceViews[id]->InitSlice();
+    }
+    resultView->Register(VIEW_XY, this);
+    resultView->InitSlice();
+    imageSelector->maximum(imageSelector->maximum() + 1);
+    RedrawViews();
+    mainWindow->redraw();
+}
+
+// The segmentation loading command of the dialogs: labels into the slot the
+// image selector points at (normally the slot just appended).  The slot
+// keeps its menu entry whatever the read gave, so that entry i stays slot i.
+void MainWindow::LoadSeg(const std::string& path)
+{
+    if (path.find(".gipl") == std::string::npos && path.find(".raw") == std::string::npos)
+        return;
+    if (imageSelector->value() != imageSelector->maximum())
+        imageSelector->value(imageSelector->value() + 1);
+    const int slot = int(imageSelector->value());
+    LoadSegmentationSlot(study, slot, path, false, MakeLoadHooks(false));
+}
+
+void MainWindow::AfterSegmentationLoaded()
+{
+    for (Window2D* view : sliceViews)
+        view->InitSlice();
+    resultView->InitSlice();
+    RedrawViews();
+    mainWindow->redraw();
+}
+
+void MainWindow::RebuildImageMenus()
+{
+    std::vector<std::string> names = study.names;
+    while (!names.empty() && names.back().empty())
+        names.pop_back();
+    for (Fl_Choice* menu :
+         {image1Choice, image2Choice, compareImage1Choice, compareImage2Choice, plotImage1Choice, plotImage2Choice})
+        FillChoice(menu, names);
+}
+
+void MainWindow::RebuildLabelMenus()
+{
+    const std::vector<int> present = PresentLabels(study.labelPresence);
+    std::vector<std::string> texts;
+    char text[32];
+    for (int v : present) {
+        std::snprintf(text, sizeof text, "Lablel %d", v);
+        texts.push_back(text);
+    }
+    std::fill(std::begin(labelList), std::end(labelList), uint8_t(0));
+    std::copy(present.begin(), present.end(), std::begin(labelList));
+    for (Fl_Choice* menu : {colorLabelChoice, plotLabel1Choice, plotLabel2Choice}) {
+        FillChoice(menu, texts);
+        SelectEntry(menu, 0);
+    }
+    currentLabel = present.empty() ? 0 : present[0];
+    float rgb[3] = {0.0f, 0.0f, 0.0f};
+    if (!volumes.empty())
+        volumes[0]->GetLabelColour(currentLabel, rgb);
+    colorSwatch->SetColour(rgb[0], rgb[1], rgb[2]);
+}
+
+void MainWindow::SelectFirstImages()
+{
+    for (Fl_Choice* menu : {image1Choice, compareImage1Choice, plotImage1Choice})
+        SelectEntry(menu, 0);
+    for (Fl_Choice* menu : {image2Choice, compareImage2Choice, plotImage2Choice})
+        SelectEntry(menu, 1);
+}
+
+void MainWindow::SetPlotSlidersToDimZ()
+{
+    const int dimZ = volumes.empty() ? 0 : volumes[0]->DimZ();
+    plotLastSlider->maximum(dimZ);
+    plotLastSlider->value(dimZ);
+    plotFirstSlider->maximum(dimZ);
+    plotFirstSlider->redraw();
+    plotLastSlider->redraw();
+}
+
+// ---- Dialog commands -----------------------------------------------------------------
+
+void MainWindow::LoadGreyFromDialog()
+{
+    loader.firstGrey = true;
+    loader.firstSeg = true;
+    scriptImageCount = 0;
+    const std::string path = greyFileName->value() ? greyFileName->value() : "";
+    DiscardStudy();
+    LoadGrey(path);
+}
+
+void MainWindow::LoadSegFromDialog()
+{
+    if (!loader.firstSeg)
+        LoadGrey(loader.originalPath);
+    const std::string path = segFileName->value() ? segFileName->value() : "";
+    LoadSeg(path);
+    loader.firstSeg = false;
+    const int slot = int(imageSelector->value());
+    if (slot >= 0 && slot < study.Count()) {
+        std::vector<std::string> others = study.names;
+        others.erase(others.begin() + slot);
+        study.names[size_t(slot)] = UniqueName(others, BaseName(path));
+    }
+    RebuildImageMenus();
+    RebuildLabelMenus();
+    SelectFirstImages();
+    SetPlotSlidersToDimZ();
+}
+
+// ---- Study list ------------------------------------------------------------------------
+
+void MainWindow::LoadScriptFile(const std::string& path)
+{
+    loader.firstGrey = true;
+    scriptImageCount = 0;
+    DiscardStudy();
+
+    ScriptPlan plan;
+    if (ReadScriptPlan(path.c_str(), plan) != 1)
+        return;
+    userCountOutput->value(plan.usersLine.c_str());
+    userCount = plan.userCount;
+    scriptImageCount = plan.imageCount;
+    progress->Begin(plan.ProgressSteps());
+    Fl::check();
+    segsPerUserOutput->value(plan.segsLine.c_str());
+    segsPerUser = plan.segsPerUser;
+    intraUserSlider->maximum(std::max(0, userCount - 1));
+
+    GreyDialogFields fields = GreyFieldsFromDialog();
+    const int result = LoadScriptPlan(plan, study, fields, MakeLoadHooks(true));
+    if (result == 1) {
+        RebuildLabelMenus();
+        SelectFirstImages();
+        SetPlotSlidersToDimZ();
+        for (auto it = study.names.rbegin(); it != study.names.rend(); ++it)
+            if (!it->empty()) {
+                imageNameOutput->value(it->c_str());
+                break;
+            }
+    }
+    progress->End();
+    Fl::check();
+}
+
+void MainWindow::CreateListLoadSeg()
+{
+    const char* original = originalImageInput->value();
+    if (!original || !*original) {
+        ShowError("You must select an original image before");
+        return;
+    }
+    std::string path;
+    if (!ChooseFile("Select a File", nullptr, path))
+        return;
+    segListBuffer->append((path + "\n").c_str());
+    nbSegPerUserInput->value(nbSegPerUserInput->value() + 1);
+}
+
+void MainWindow::CreateListLoadList()
+{
+    std::string path;
+    if (!ChooseFile("Select a File", "*.zpr", path))
+        return;
+    ScriptListFields fields;
+    if (ReadScriptList(path.c_str(), fields) != 1)
+        return;
+    nbUserInput->value(fields.users);
+    nbSegPerUserInput->value(fields.segsPerUser);
+    originalImageInput->value(fields.original.c_str());
+    segListBuffer->text(fields.listText.c_str());
+}
+
+void MainWindow::CreateListSaveList()
+{
+    std::string path;
+    if (!ChooseFile("Select a File", nullptr, path))
+        return;
+    char* list = segListBuffer->text();
+    WriteScriptFile(ScriptFileName(path).c_str(), int(nbUserInput->value()), int(nbSegPerUserInput->value()),
+                    originalImageInput->value() ? originalImageInput->value() : "", list ? list : "");
+    std::free(list);
+}
+
+// ---- Per-slice plot ------------------------------------------------------------------
+
+void MainWindow::PlotCounts(int axis, int from, int to, int label1, int label2)
+{
+    ShowOrRaiseWindow(plotWindow);
+    slicePlot->SetYMax(30.0f);
+    slicePlot->SetAxisFlags(true);
+    const int slot1 = plotImage1Choice->value(), slot2 = plotImage2Choice->value();
+    std::vector<int64_t> counts1, counts2;
+    if (slot1 >= 0 && slot1 < volumeCount)
+        counts1 = CountLabelPerSlice(*volumes[size_t(slot1)], axis, from, to, label1);
+    if (slot2 >= 0 && slot2 < volumeCount)
+        counts2 = CountLabelPerSlice(*volumes[size_t(slot2)], axis, from, to, label2);
+    const size_t n = to > from ? size_t(to - from) : 0;
+    std::vector<float> series1(n, 0.0f), series2(n, 0.0f);
+    float largest = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        series1[i] = i < counts1.size() ? float(counts1[i]) : 0.0f;
+        series2[i] = i < counts2.size() ? float(counts2[i]) : 0.0f;
+        largest = std::max({largest, series1[i], series2[i]});
+    }
+    // An empty range plots nothing (old curves would not fit the new scale).
+    slicePlot->SetSeries(series1, series2);
+    if (n > 0)
+        slicePlot->SetColour(255, 0, 0);
+    slicePlot->SetYMax(largest);
+}
+
+void MainWindow::PlotSliceCounts()
+{
+    const int axis = PlotAxis(plotAxisButtons);
+    const int l1 = plotLabel1Choice->value(), l2 = plotLabel2Choice->value();
+    PlotCounts(axis, int(plotFirstSlider->value()), int(plotLastSlider->value()), l1 >= 0 ? labelList[l1] : 0,
+               l2 >= 0 ? labelList[l2] : 0);
+}
+
+void MainWindow::PlotAllSlices()
+{
+    const int axis = PlotAxis(plotAxisButtons);
+    const int dim = volumes.empty() ? 0 : axis == 0 ? volumes[0]->DimX() : axis == 1 ? volumes[0]->DimY()
+                                                                                        : volumes[0]->DimZ();
+    PlotCounts(axis, 0, dim, currentLabel, currentLabel);
+}
 
 }  // namespace zepris

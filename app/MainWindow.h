@@ -18,6 +18,7 @@
 
 #include "VoxData/DialogFields.h"
 #include "VoxData/LabelVolume.h"
+#include "VoxData/StudyLoader.h"
 
 class Fl_Bitmap;
 class Fl_Box;
@@ -48,6 +49,7 @@ class ColorSwatch;
 class ProductPicture;
 class ProgressPanel;
 class Segimage;
+class SlicePlot;
 class Window2D;
 class Window3D;
 
@@ -58,6 +60,14 @@ enum SliceOrientation { VIEW_YZ = 0, VIEW_XZ = 1, VIEW_XY = 2 };
 struct ComparisonPair {
     int image1 = 0;
     int image2 = 0;
+};
+
+// The loading commands' state.
+struct VolumeLoader {
+    bool firstGrey = true;      // the original image of the current study is still to be read
+    bool firstSeg = true;       // no segmentation yet since the last dialog grey load
+    std::string originalPath;   // the grey file of the current study, for later segmentation loads
+    int segHeaderBytes = 256;   // segmentations always skip a GIPL header
 };
 
 // The radio choice of "Options" > "Overlap".
@@ -116,8 +126,11 @@ public:
     void CreateListSaveList();
     void ResetSliceView(int orientation);
     void ReloadSliceViews();
-    void PlotSliceCounts();
-    void PlotSliceRange();
+    // Clears the display state of the previous study: surfaces, image and
+    // label menus, label list and result fields.
+    void ResetStudyDisplay();
+    void PlotSliceCounts();  // over the sliders' range, each image with its own label
+    void PlotAllSlices();    // over every slice, both images with currentLabel
     void CreateAverage();
     void WriteConfusionMatrix(const std::string& path);
     void Overlay2D();
@@ -140,7 +153,9 @@ public:
     void ExportSurfaceHistograms(const std::string& path);
 
     // ---- Study ---------------------------------------------------------------
-    std::vector<std::unique_ptr<LabelVolume>> volumes;  // slot i: segmentation i; slot 0 owns the grey grid
+    StudyVolumes study;  // the loaded volumes, the labels met and the menu name of each slot
+    std::vector<std::unique_ptr<LabelVolume>>& volumes = study.volumes;  // slot i: segmentation i; slot 0 owns the grey grid
+    VolumeLoader loader;
     int volumeCount = 0;
     std::array<std::unique_ptr<LabelVolume>, 3> resultVolumes;
     int currentLabel = 2;
@@ -311,7 +326,7 @@ public:
 
     // ---- "Plot" ----------------------------------------------------------------
     Fl_Window* plotWindow = nullptr;
-    Fl_Box* slicePlotArea = nullptr;  // where the per-slice plot is drawn (420 x 310)
+    SlicePlot* slicePlot = nullptr;  // 420 x 310
     Fl_Choice* plotImage1Choice = nullptr;
     Fl_Choice* plotImage2Choice = nullptr;
     Fl_Choice* plotLabel1Choice = nullptr;  // "Color Label Img1"
@@ -373,6 +388,19 @@ public:
     std::vector<Fl_Window*> TopLevelWindows() const;
 
 private:
+    // Loading steps shared by the dialog and study-list commands.
+    void DiscardStudy();
+    void LoadGrey(const std::string& path);
+    void LoadSeg(const std::string& path);
+    LoadHooks MakeLoadHooks(bool fromScript);
+    void AfterGreyLoaded(int slot);
+    void AfterSegmentationLoaded();
+    void RebuildImageMenus();
+    void RebuildLabelMenus();
+    void SelectFirstImages();
+    void SetPlotSlidersToDimZ();
+    void PlotCounts(int axis, int from, int to, int label1, int label2);
+
     void BuildMainWindow();
     void BuildToolColumn();
     void BuildSliceRow();

@@ -31,6 +31,7 @@ void ProgressPanel::Begin(int steps)
     stepsSlider->maximum(steps);
     stepsSlider->value(0);
     runningWidth = 0.0f;
+    stepsDone = 0;
     bar->resize(bar->x(), bar->y(), 0, bar->h());
     group->redraw();
     Fl::check();
@@ -44,6 +45,7 @@ void ProgressPanel::Status(const std::string& text)
 
 void ProgressPanel::Step()
 {
+    ++stepsDone;
     const double steps = stepsSlider->maximum();
     if (steps > 0.0)
         runningWidth += static_cast<float>(kBarWidth / steps);

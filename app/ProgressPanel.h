@@ -33,6 +33,8 @@ public:
     void End();
     // A sink for the core's long computations that drives this panel.
     ProgressSink Sink();
+    // Steps since the last Begin.
+    int StepsDone() const { return stepsDone; }
 
     Fl_Group* group = nullptr;
     Fl_Box* frame = nullptr;
@@ -43,6 +45,7 @@ public:
 
 private:
     float runningWidth = 0.0f;
+    int stepsDone = 0;
 };
 
 }  // namespace zepris

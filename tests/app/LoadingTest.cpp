@@ -1,0 +1,283 @@
+// Loading through the real MainWindow under a virtual X server: the dialog
+// commands, the study list (menus, counters, progress), the "Create List"
+// window and the per-slice plot.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Slider.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Value_Input.H>
+#include <FL/Fl_Value_Output.H>
+#include <FL/Fl_Window.H>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestUtil.h"
+#include "VoxData/GiplIO.h"
+#include "app/ColorSwatch.h"
+#include "app/MainWindow.h"
+#include "app/ProgressPanel.h"
+#include "app/SlicePlot.h"
+#include "app/UserDialogs.h"
+#include "views/ViewState.h"
+
+namespace zepris {
+namespace {
+
+const std::string kDemo = std::string(ZEPRIS_DEMO_DIR) + "/study.zpr";
+
+std::vector<std::string> Entries(Fl_Choice* choice)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i + 1 < choice->size(); ++i)
+        texts.push_back(choice->text(i) ? choice->text(i) : "");
+    return texts;
+}
+
+class LoadingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dialogs().showError = [this](const std::string& message) { errors.push_back(message); };
+        Dialogs().chooseFile = [this](const char*, const char*, std::string& path) {
+            if (answers.empty())
+                return false;
+            path = answers.front();
+            answers.erase(answers.begin());
+            return true;
+        };
+        DisplayState() = ViewState();
+        window = std::make_unique<MainWindow>();
+        window->ShowAll();
+        Fl::check();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        UseToolkitDialogs();
+    }
+
+    // A 4 x 3 x 2 original (8-bit) and segmentations of it as GIPL files.
+    std::string Gipl(const std::string& name, const std::vector<uint8_t>& voxels)
+    {
+        const int dims[3] = {4, 3, 2};
+        const float spacing[3] = {0.5f, 0.75f, 2.0f};
+        const std::string path = dir.File(name);
+        EXPECT_EQ(WriteGipl(path.c_str(), dims, GIPL_U_CHAR, spacing, voxels.data()), 1);
+        return path;
+    }
+
+    void DialogGreyLoad(const std::string& path)
+    {
+        GreyDialogFields fields = window->GreyFieldsFromDialog();
+        fields.fileName = path;
+        if (path.find(".gipl") != std::string::npos)
+            ReadGiplHeader(path.c_str(), fields);
+        window->GreyFieldsToDialog(fields);
+        window->LoadGreyFromDialog();
+    }
+
+    void DialogSegLoad(const std::string& path)
+    {
+        window->segFileName->value(path.c_str());
+        window->LoadSegFromDialog();
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<MainWindow> window;
+    std::vector<std::string> errors;
+    std::vector<std::string> answers;
+};
+
+TEST_F(LoadingTest, DialogGreyThenTwoSegmentations)
+{
+    std::vector<uint8_t> grey(24);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = uint8_t(10 + i);
+    std::vector<uint8_t> a(24, 0), b(24, 0);
+    a[0] = 1;
+    a[5] = 3;
+    b[7] = 2;
+    DialogGreyLoad(Gipl("orig.gipl", grey));
+    EXPECT_STREQ(window->statusOutput->value(), "Loading Successful");
+    ASSERT_EQ(window->volumeCount, 1);
+    EXPECT_EQ(window->voxelSizeOutputs[1]->value(), 0.75);
+    // Default origins (left, top, front): the first file voxel is (0, dimY - 1, dimZ - 1).
+    uint16_t first = 0, other = 0;
+    window->volumes[0]->GetGrey(0, 2, 1, &first);
+    window->volumes[0]->GetGrey(1, 2, 1, &other);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(other, uint16_t(int64_t(65535.0 / 23.0)));
+
+    DialogSegLoad(Gipl("seg_a.gipl", a));
+    DialogSegLoad(Gipl("seg_b.gipl", b));
+    EXPECT_EQ(window->volumeCount, 2);
+    EXPECT_EQ(window->volumes[1]->Grey(), window->volumes[0]->Grey());
+    const std::vector<std::string> names{"seg_a.gipl", "seg_b.gipl"};
+    for (Fl_Choice* menu : {window->image1Choice, window->image2Choice, window->compareImage1Choice,
+                            window->compareImage2Choice, window->plotImage1Choice, window->plotImage2Choice})
+        EXPECT_EQ(Entries(menu), names);
+    EXPECT_EQ(window->image1Choice->value(), 0);
+    EXPECT_EQ(window->image2Choice->value(), 1);
+    const std::vector<std::string> labels{"Lablel 1", "Lablel 2", "Lablel 3"};
+    for (Fl_Choice* menu : {window->colorLabelChoice, window->plotLabel1Choice, window->plotLabel2Choice})
+        EXPECT_EQ(Entries(menu), labels);
+    EXPECT_EQ(window->labelList[0], 1);
+    EXPECT_EQ(window->labelList[1], 2);
+    EXPECT_EQ(window->labelList[2], 3);
+    EXPECT_EQ(window->currentLabel, 1);
+    EXPECT_EQ(window->colorSwatch->Red(), 255);
+    EXPECT_EQ(window->plotLastSlider->value(), 2);
+
+    // Loading the original again discards the study.
+    DialogGreyLoad(window->loader.originalPath);
+    EXPECT_EQ(window->volumeCount, 1);
+    EXPECT_EQ(window->image1Choice->size(), 0);
+}
+
+TEST_F(LoadingTest, DialogFailures)
+{
+    DialogGreyLoad("");
+    EXPECT_STREQ(window->statusOutput->value(), "You must enter a non-null string");
+    EXPECT_EQ(window->volumeCount, 0);
+
+    testing::internal::CaptureStderr();
+    DialogGreyLoad(dir.File("missing.raw"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ALERTE"), std::string::npos);
+    EXPECT_STREQ(window->statusOutput->value(), "Loading failed");
+    EXPECT_EQ(window->volumeCount, 0);
+
+    // A segmentation that cannot be read keeps its slot and its menu entry.
+    DialogGreyLoad(Gipl("orig.gipl", std::vector<uint8_t>(24, 1)));
+    testing::internal::CaptureStderr();
+    DialogSegLoad(dir.File("gone.gipl"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(window->statusOutput->value(), "Loading failed");
+    EXPECT_EQ(window->volumeCount, 1);
+    EXPECT_EQ(Entries(window->image1Choice), std::vector<std::string>{"gone.gipl"});
+    EXPECT_EQ(window->colorLabelChoice->size(), 0);
+    EXPECT_EQ(window->currentLabel, 0);
+}
+
+TEST_F(LoadingTest, StudyListLoad)
+{
+    testing::internal::CaptureStdout();
+    window->LoadScriptFile(kDemo);
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("All files are loading successfully !"), std::string::npos);
+    EXPECT_EQ(window->volumeCount, 4);
+    EXPECT_EQ(window->progress->StepsDone(), 12);
+    EXPECT_FALSE(window->progress->group->visible());
+    EXPECT_STREQ(window->userCountOutput->value(), "2");
+    EXPECT_STREQ(window->segsPerUserOutput->value(), "2");
+    EXPECT_EQ(window->userCount, 2);
+    EXPECT_EQ(window->segsPerUser, 2);
+    EXPECT_EQ(window->intraUserSlider->maximum(), 1);
+    EXPECT_EQ(Entries(window->image1Choice),
+              (std::vector<std::string>{"user1_seg1.gipl", "user1_seg2.gipl", "user2_seg1.gipl", "user2_seg2.gipl"}));
+    EXPECT_EQ(window->image2Choice->value(), 1);
+    EXPECT_EQ(Entries(window->colorLabelChoice), (std::vector<std::string>{"Lablel 1", "Lablel 2", "Lablel 3"}));
+    EXPECT_STREQ(window->imageNameOutput->value(), "user2_seg2.gipl");
+    EXPECT_EQ(window->viewDims[0], 96);
+    EXPECT_EQ(window->viewDims[2], 80);
+    EXPECT_EQ(window->imageSelector->maximum(), 3);
+    EXPECT_EQ(window->plotLastSlider->value(), 80);
+    ASSERT_TRUE(window->resultVolumes[0]->Codes());
+    EXPECT_EQ(window->resultVolumes[0]->DimY(), 112);
+}
+
+TEST_F(LoadingTest, CreateListSaveAndLoad)
+{
+    window->originalImageInput->value("");
+    window->CreateListLoadSeg();
+    EXPECT_EQ(errors, std::vector<std::string>{"You must select an original image before"});
+
+    window->originalImageInput->value("/data/orig.gipl");
+    window->nbUserInput->value(2);
+    window->nbSegPerUserInput->value(0);
+    answers = {"/data/a.gipl", "/data/b.gipl"};
+    window->CreateListLoadSeg();
+    window->CreateListLoadSeg();
+    EXPECT_EQ(window->nbSegPerUserInput->value(), 2);
+    answers = {dir.File("list")};
+    window->CreateListSaveList();
+    const std::string saved = test::ReadText(dir.File("list.zpr"));
+    EXPECT_EQ(saved, "2\n2\n/data/orig.gipl\n/data/a.gipl\n/data/b.gipl\n\n");
+
+    window->nbUserInput->value(0);
+    window->originalImageInput->value("");
+    window->segListBuffer->text("");
+    answers = {dir.File("list.zpr")};
+    window->CreateListLoadList();
+    EXPECT_EQ(window->nbUserInput->value(), 2);
+    EXPECT_STREQ(window->originalImageInput->value(), "/data/orig.gipl");
+    answers = {dir.File("again.zpr")};
+    window->CreateListSaveList();
+    EXPECT_EQ(test::ReadText(dir.File("again.zpr")), saved);
+}
+
+TEST_F(LoadingTest, SlicePlotRangesAndClicks)
+{
+    testing::internal::CaptureStdout();
+    window->LoadScriptFile(kDemo);
+    testing::internal::GetCapturedStdout();
+    // Images 0 and 2 with label 2 (entry 1), slices 10 to 19 along z.
+    window->plotImage1Choice->value(0);
+    window->plotImage2Choice->value(2);
+    window->plotLabel1Choice->value(1);
+    window->plotLabel2Choice->value(1);
+    window->plotFirstSlider->value(30);
+    window->plotLastSlider->value(40);
+    window->PlotSliceCounts();
+    SlicePlot& plot = *window->slicePlot;
+    ASSERT_EQ(plot.Count(), 10);
+    EXPECT_EQ(plot.XValues()[9], 9.0f);
+    float largest = 0.0f;
+    for (int i = 0; i < 10; ++i) {
+        int n1 = 0, n2 = 0;
+        for (int x = 0; x < 96; ++x)
+            for (int y = 0; y < 112; ++y) {
+                uint8_t l;
+                window->volumes[0]->GetLabel(x, y, 30 + i, &l);
+                n1 += l == 2;
+                window->volumes[2]->GetLabel(x, y, 30 + i, &l);
+                n2 += l == 2;
+            }
+        EXPECT_EQ(plot.Series1()[size_t(i)], float(n1)) << i;
+        EXPECT_EQ(plot.Series2()[size_t(i)], float(n2)) << i;
+        largest = std::max({largest, float(n1), float(n2)});
+    }
+    EXPECT_GT(largest, 0.0f);
+    EXPECT_EQ(plot.YMax(), largest);
+    EXPECT_EQ(plot.IndexAt(-50), 0);
+    EXPECT_EQ(plot.IndexAt(10000), 9);
+
+    // A real click at the right end selects the last plotted slice.
+    Fl::e_x = plot.x() + plot.w() - 2;
+    Fl::e_y = plot.y() + plot.h() / 2;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_state = FL_BUTTON1;
+    static_cast<Fl_Widget&>(plot).handle(FL_PUSH);
+    Fl::e_state = 0;
+    EXPECT_EQ(plot.Selected(), 9);
+
+    // Equal slider values plot nothing new and the largest count of an empty range is 0.
+    window->plotFirstSlider->value(20);
+    window->plotLastSlider->value(20);
+    window->PlotSliceCounts();
+    EXPECT_EQ(plot.YMax(), 0.0f);
+    EXPECT_EQ(plot.Count(), 0);
+
+    // "Plot": every slice along z with the current label.
+    window->PlotAllSlices();
+    EXPECT_EQ(plot.Count(), 80);
+}
+
+}  // namespace
+}  // namespace zepris
