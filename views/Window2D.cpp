@@ -1,6 +1,13 @@
-#include "Window2D.h"
+#include "views/Window2D.h"
 
+#include <FL/Fl.H>
 #include <FL/gl.h>
+
+#include <algorithm>
+#include <string>
+
+#include "VoxData/LabelVolume.h"
+#include "views/ViewState.h"
 
 namespace zepris {
 
@@ -10,31 +17,169 @@ Window2D::Window2D(int x, int y, int w, int h, const char* label) : Fl_Gl_Window
     end();
 }
 
+// The buffers are vectors; the texture names die with the view's context.
 Window2D::~Window2D() = default;
 
 void Window2D::Register(int newId, MainWindow* newOwner)
 {
     id = newId;
     owner = newOwner;
+    SliceAxes(id, width_axis, height_axis);
     registered = true;
+}
+
+void Window2D::Require(const char* operation) const
+{
+    if (!registered || !initialised)
+        SliceViewMisuse("Window2D", id,
+                        (std::string("needs a Register() and InitSlice() call prior to ") + operation + ".").c_str());
+}
+
+int Window2D::Orientation() const
+{
+    return id >= 3 ? LastUsedOrientation() : id;
 }
 
 void Window2D::InitSlice()
 {
+    if (!registered)
+        SliceViewMisuse("Window2D", id, "needs a Register() call prior to InitSlice().");
+    if (id >= 3)
+        SliceAxes(LastUsedOrientation(), width_axis, height_axis);
+    const LabelVolume* volume = DisplayedVolume(owner);
+    initialised = volume && Size(*volume);
+    if (!initialised)
+        return;
     ResetView();
 }
 
 void Window2D::ResetView()
 {
-    redraw();
+    Require("ResetView()");
+    Reset(w(), h());
+}
+
+bool Window2D::FollowLastOrientation()
+{
+    if (id < 3)
+        return true;
+    int wa, ha;
+    SliceAxes(LastUsedOrientation(), wa, ha);
+    if (wa != width_axis || ha != height_axis)
+        InitSlice();
+    return initialised;
+}
+
+void Window2D::GetCurrentSlice()
+{
+    Require("GetCurrentSlice()");
+    if (!FollowLastOrientation())
+        return;
+    if (!DisplayState().GetSliceUpdate())
+        return;
+    LoadSlice(false);
+}
+
+void Window2D::ReloadSlice()
+{
+    Require("GetCurrentSlice()");
+    if (FollowLastOrientation())
+        LoadSlice(true);
+}
+
+void Window2D::LoadSlice(bool force)
+{
+    const LabelVolume* volume = DisplayedVolume(owner);
+    if (!volume)
+        return;
+    // An image of another size (an image added after the load) gets buffers
+    // of its own size first.
+    if (!SameSize(*volume)) {
+        InitSlice();
+        if (!initialised)
+            return;
+    }
+    const ViewState& display = DisplayState();
+    int cursor[3];
+    display.GetCursor(cursor);
+    const int orientation = Orientation();
+    int dims[3];
+    volume->GetDims(dims);
+    int s = cursor[orientation];
+    s = s < 0 ? 0 : s >= dims[orientation] ? dims[orientation] - 1 : s;
+
+    if (force || s != current_slice) {
+        current_slice = s;
+        used_brightness = display.GetBrightness();
+        used_contrast = display.GetContrast();
+        used_opacity = display.GetLabelOpacity();
+        if (CopyGreySlice(*volume, orientation, s, grey_slice.data()) != 1)
+            std::fill(grey_slice.begin(), grey_slice.end(), uint16_t(0));
+        CreateGreySliceTexture();
+        if (CopyLabelSlice(*volume, orientation, s, label_slice.data()) != 1)
+            std::fill(label_slice.begin(), label_slice.end(), uint8_t(0));
+        CreateSegSliceTexture();
+    } else if (display.GetContrast() != used_contrast || display.GetBrightness() != used_brightness) {
+        used_contrast = display.GetContrast();
+        used_brightness = display.GetBrightness();
+        CreateGreySliceTexture();
+    } else if (display.GetLabelOpacity() != used_opacity) {
+        used_opacity = display.GetLabelOpacity();
+        CreateSegSliceTexture();
+    }
+}
+
+void Window2D::CreateGreySliceTexture()
+{
+    Require("CreateGreySliceTexture()");
+    WindowGreySlice(MakeGreyWindow(used_brightness, used_contrast), grey_slice.data(), slice_width, slice_height,
+                    grey_image.data(), TextureWidth());
+    textures.grey_pending = true;
+    ++textures.grey_builds;
+}
+
+void Window2D::CreateSegSliceTexture()
+{
+    Require("CreateSegSliceTexture()");
+    const LabelVolume* volume = DisplayedVolume(owner);
+    LabelPalette palette;
+    if (volume)
+        palette = MakeLabelPalette(*volume, used_opacity);
+    FillLabelImage(palette, label_slice.data(), slice_width, slice_height, label_image.data(), TextureWidth());
+    textures.label_pending = true;
+    ++textures.label_builds;
 }
 
 void Window2D::draw()
 {
-    if (!valid())
-        glViewport(0, 0, pixel_w(), pixel_h());
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!context_valid())
+        textures.NewContext(initialised);
+    if (!initialised) {
+        ClearSliceView(pixel_w(), pixel_h());
+        return;
+    }
+    GetCurrentSlice();
+    if (!initialised) {  // the displayed image went away
+        ClearSliceView(pixel_w(), pixel_h());
+        return;
+    }
+    textures.UploadPending(*this);
+    BeginSliceDraw(*this, w(), h(), pixel_w(), pixel_h());
+    DrawGreyQuad(*this, textures.grey);
+    DrawLabelQuad(*this, textures.label);
+    int cursor[3];
+    DisplayState().GetCursor(cursor);
+    DrawCrosshair(*this, cursor, 0.0f, 0.0f, 1.0f);
+    EndSliceDraw();
+}
+
+int Window2D::handle(int event)
+{
+    if (!initialised)
+        return IsSliceMouseEvent(event) ? 1 : Fl_Gl_Window::handle(event);
+    if (event == FL_SHORTCUT || event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE)
+        return HandleSliceEvent(*this, *this, id, owner, event);
+    return Fl_Gl_Window::handle(event);
 }
 
 }  // namespace zepris

@@ -1,0 +1,182 @@
+// The CPU side of the slice views on CT-sized data.
+//
+// Texture rebuilds of a 512 x 512 slice: the grey window mapping
+// (CreateGreySliceTexture), the label RGBA image (CreateSegSliceTexture) and
+// both together, as a slice change does.  The OpenGL upload is not included.
+//
+// Slice extraction from a 512 x 512 x 400 volume (grid[x][y][z], z rows
+// contiguous) along each orientation: 0 fixes x (one contiguous plane),
+// 1 fixes y (512 runs of 400 values), 2 fixes z (one value per z row, the
+// worst case), both with the views' copy (CopyGreySlice / CopyLabelSlice) and
+// with LabelVolume::GetGreySlice / GetLabelSlice for comparison.  The slice
+// index moves by a prime step every iteration so that no slice stays cached.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "VoxData/LabelVolume.h"
+#include "views/SliceDisplay.h"
+
+using namespace zepris;
+
+namespace {
+
+const int kSide = 512;
+const int kDims[3] = {512, 512, 400};
+
+std::vector<uint16_t> GreySlice()
+{
+    std::vector<uint16_t> s(size_t(kSide) * kSide);
+    uint32_t h = 12345;
+    for (auto& v : s) {
+        h = h * 1664525u + 1013904223u;
+        v = uint16_t(h >> 16);
+    }
+    return s;
+}
+
+std::vector<uint8_t> LabelSlice()
+{
+    std::vector<uint8_t> s(size_t(kSide) * kSide, 0);
+    for (int c = 0; c < kSide; ++c)
+        for (int r = 0; r < kSide; ++r) {
+            const int dc = c - 256, dr = r - 256;
+            if (dc * dc + dr * dr < 200 * 200)
+                s[size_t(c) + size_t(r) * kSide] = uint8_t(1 + (c / 64 + r / 64) % 3);
+        }
+    return s;
+}
+
+const LabelVolume& Volume()
+{
+    static std::unique_ptr<LabelVolume> volume = [] {
+        auto v = std::make_unique<LabelVolume>();
+        v->ResizeAsResult(kDims[0], kDims[1], kDims[2], 0, 0, 0);
+        v->Release(kCodeGrid);
+        v->Allocate(kGreyGrid);
+        v->Allocate(kLabelGrid);
+        uint16_t* grey = v->GreyShared()->Data();
+        uint8_t* labels = v->LabelGrid().Data();
+        const int64_t n = v->VoxelTotal();
+        for (int64_t i = 0; i < n; ++i) {
+            grey[i] = uint16_t(i * 2654435761u >> 16);
+            labels[i] = uint8_t((i >> 9) % 4);
+        }
+        return v;
+    }();
+    return *volume;
+}
+
+void BM_GreyWindow512(benchmark::State& state)
+{
+    const std::vector<uint16_t> slice = GreySlice();
+    std::vector<uint16_t> image(slice.size());
+    uint8_t brightness = 0;
+    for (auto _ : state) {
+        WindowGreySlice(MakeGreyWindow(brightness++, 128), slice.data(), kSide, kSide, image.data(), kSide);
+        benchmark::DoNotOptimize(image.data());
+    }
+}
+BENCHMARK(BM_GreyWindow512)->Unit(benchmark::kMicrosecond);
+
+void BM_LabelRgba512(benchmark::State& state)
+{
+    const std::vector<uint8_t> slice = LabelSlice();
+    std::vector<uint8_t> image(slice.size() * 4);
+    const LabelVolume& volume = Volume();
+    uint8_t opacity = 0;
+    for (auto _ : state) {
+        const LabelPalette palette = MakeLabelPalette(volume, opacity++);
+        FillLabelImage(palette, slice.data(), kSide, kSide, image.data(), kSide);
+        benchmark::DoNotOptimize(image.data());
+    }
+}
+BENCHMARK(BM_LabelRgba512)->Unit(benchmark::kMicrosecond);
+
+// A slice change: extraction along the worst axis plus both images.
+void BM_SliceChange512(benchmark::State& state)
+{
+    const LabelVolume& volume = Volume();
+    std::vector<uint16_t> grey(size_t(kSide) * kSide), greyImage(grey.size());
+    std::vector<uint8_t> labels(grey.size()), labelImage(grey.size() * 4);
+    int s = 0;
+    for (auto _ : state) {
+        s = (s + 97) % kDims[2];
+        CopyGreySlice(volume, 2, s, grey.data());
+        WindowGreySlice(MakeGreyWindow(128, 128), grey.data(), kSide, kSide, greyImage.data(), kSide);
+        CopyLabelSlice(volume, 2, s, labels.data());
+        FillLabelImage(MakeLabelPalette(volume, 128), labels.data(), kSide, kSide, labelImage.data(), kSide);
+        benchmark::DoNotOptimize(greyImage.data());
+        benchmark::DoNotOptimize(labelImage.data());
+    }
+}
+BENCHMARK(BM_SliceChange512)->Unit(benchmark::kMicrosecond);
+
+size_t SliceSize(int orientation)
+{
+    int wa, ha;
+    SliceAxes(orientation, wa, ha);
+    return size_t(kDims[wa]) * kDims[ha];
+}
+
+void BM_CopyGreySlice(benchmark::State& state)
+{
+    const int o = int(state.range(0));
+    const LabelVolume& volume = Volume();
+    std::vector<uint16_t> out(SliceSize(o));
+    int s = 0;
+    for (auto _ : state) {
+        s = (s + 97) % kDims[o];
+        CopyGreySlice(volume, o, s, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_CopyGreySlice)->ArgName("orientation")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyLabelSlice(benchmark::State& state)
+{
+    const int o = int(state.range(0));
+    const LabelVolume& volume = Volume();
+    std::vector<uint8_t> out(SliceSize(o));
+    int s = 0;
+    for (auto _ : state) {
+        s = (s + 97) % kDims[o];
+        CopyLabelSlice(volume, o, s, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_CopyLabelSlice)->ArgName("orientation")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_VolumeGetGreySlice(benchmark::State& state)
+{
+    const int o = int(state.range(0));
+    const LabelVolume& volume = Volume();
+    std::vector<uint16_t> out(SliceSize(o));
+    int s = 0;
+    for (auto _ : state) {
+        s = (s + 97) % kDims[o];
+        volume.GetGreySlice(o, s, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_VolumeGetGreySlice)->ArgName("orientation")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_VolumeGetLabelSlice(benchmark::State& state)
+{
+    const int o = int(state.range(0));
+    const LabelVolume& volume = Volume();
+    std::vector<uint8_t> out(SliceSize(o));
+    int s = 0;
+    for (auto _ : state) {
+        s = (s + 97) % kDims[o];
+        volume.GetLabelSlice(o, s, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_VolumeGetLabelSlice)->ArgName("orientation")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,285 @@
+// The slice views' arithmetic without a display: texture padding, the grey
+// window, label colours, slice extraction, fitting, zoom and the mouse to
+// voxel mapping.
+#include "views/SliceDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "VoxData/LabelVolume.h"
+
+namespace zepris {
+namespace {
+
+TEST(SliceDisplay, PaddingToPowersOfTwoOfAtLeast64)
+{
+    const struct {
+        int n, padding;
+    } cases[] = {{256, 0}, {100, 28}, {30, 34}, {300, 212}, {1, 63}, {63, 1}, {64, 0}, {65, 63}, {512, 0}, {513, 511}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TexturePadding(c.n), c.padding) << c.n;
+}
+
+TEST(SliceDisplay, SliceAxesPerOrientation)
+{
+    const struct {
+        int orientation, width_axis, height_axis;
+    } cases[] = {{0, 2, 1}, {1, 2, 0}, {2, 0, 1}, {3, 0, 1}};
+    for (const auto& c : cases) {
+        int w = -1, h = -1;
+        SliceAxes(c.orientation, w, h);
+        EXPECT_EQ(w, c.width_axis) << c.orientation;
+        EXPECT_EQ(h, c.height_axis) << c.orientation;
+    }
+}
+
+TEST(SliceDisplay, GreyWindowValues)
+{
+    const GreyWindow middle = MakeGreyWindow(128, 128);
+    EXPECT_FLOAT_EQ(middle.centre, 32639.0f);
+    EXPECT_FLOAT_EQ(middle.half, 32639.0f);
+    const GreyWindow bright = MakeGreyWindow(255, 0);  // centre 0, widest window
+    const GreyWindow sharp = MakeGreyWindow(128, 255); // empty window at 32639
+    const struct {
+        GreyWindow window;
+        uint16_t in, out;
+    } cases[] = {
+        {middle, 0, 0},          {middle, 65278, 65535}, {middle, 65535, 65535}, {middle, 32639, 32767},
+        {middle, 65277, 65533},  {middle, 1, 1},         {bright, 0, 32767},     {bright, 65535, 65535},
+        {sharp, 32638, 0},       {sharp, 32639, 65535},  {sharp, 0, 0},          {sharp, 65535, 65535},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowGrey(c.window, c.in), c.out) << c.window.centre << " " << c.window.half << " " << c.in;
+}
+
+// Every input value through the slice mapping (large enough for its table)
+// against the single-value formula; the padding keeps its value.
+TEST(SliceDisplay, GreySliceMatchesFormulaAndSkipsPadding)
+{
+    const int width = 256, height = 257, imageWidth = 260;
+    std::vector<uint16_t> slice(size_t(width) * height);
+    for (size_t i = 0; i < slice.size(); ++i)
+        slice[i] = uint16_t(i * 7919u);
+    const uint8_t settings[][2] = {{128, 128}, {0, 0}, {200, 40}, {30, 255}, {255, 254}};
+    for (const auto& s : settings) {
+        const GreyWindow window = MakeGreyWindow(s[0], s[1]);
+        std::vector<uint16_t> image(size_t(imageWidth) * (height + 1), 4242);
+        WindowGreySlice(window, slice.data(), width, height, image.data(), imageWidth);
+        size_t mismatches = 0;
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c)
+                mismatches += image[size_t(c) + size_t(r) * imageWidth] != WindowGrey(window, slice[size_t(c) + size_t(r) * width]);
+        EXPECT_EQ(mismatches, 0u) << int(s[0]) << "/" << int(s[1]);
+        EXPECT_EQ(image[size_t(width) + 5 * size_t(imageWidth)], 4242);
+        EXPECT_EQ(image[size_t(height) * imageWidth + 3], 4242);
+    }
+    // A small slice (direct formula) gives the same as a large one.
+    std::vector<uint16_t> small(64), out(64);
+    for (int i = 0; i < 64; ++i)
+        small[size_t(i)] = uint16_t(i * 1021);
+    WindowGreySlice(MakeGreyWindow(100, 60), small.data(), 8, 8, out.data(), 8);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(out[size_t(i)], WindowGrey(MakeGreyWindow(100, 60), small[size_t(i)]));
+}
+
+// A volume of dims d with grey and label grids filled by formulas.
+std::unique_ptr<LabelVolume> MakeVolume(int dx, int dy, int dz)
+{
+    auto v = std::make_unique<LabelVolume>();
+    EXPECT_EQ(v->ResizeAsResult(dx, dy, dz, 0, 0, 0), 1);
+    EXPECT_EQ(v->Allocate(kGreyGrid), 1);
+    EXPECT_EQ(v->Allocate(kLabelGrid), 1);
+    for (int x = 0; x < dx; ++x)
+        for (int y = 0; y < dy; ++y)
+            for (int z = 0; z < dz; ++z) {
+                v->Grey()[x][y][z] = uint16_t(x * 1000 + y * 37 + z);
+                v->Labels()[x][y][z] = uint8_t((x * 7 + y * 3 + z) % 5);
+            }
+    return v;
+}
+
+TEST(SliceDisplay, LabelPaletteAndImage)
+{
+    auto volume = MakeVolume(2, 2, 2);
+    const LabelPalette hidden = MakeLabelPalette(*volume, 0);
+    const LabelPalette opaque = MakeLabelPalette(*volume, 255);
+    const LabelPalette only2 = MakeLabelPalette(*volume, 90, 2);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(opaque.rgba[0][c], 0) << "label 0 is transparent";
+    // The default table: 1 red, 2 green, 3 blue.
+    const uint8_t expect[4][4] = {{0, 0, 0, 0}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (int v = 0; v < 4; ++v)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(opaque.rgba[v][c], expect[v][c]) << v << " " << c;
+    for (int v = 1; v < 256; ++v) {
+        EXPECT_EQ(hidden.rgba[v][3], 0) << v;
+        EXPECT_EQ(only2.rgba[v][3], v == 2 ? 90 : 0) << v;
+    }
+    EXPECT_EQ(only2.rgba[1][0], 0);
+    EXPECT_EQ(only2.rgba[2][1], 255);
+    // A value without a table entry still shows, in white.
+    unsigned char rgb[3];
+    char name[201];
+    ASSERT_EQ(volume->GetLabelEntry(200, rgb, name), -1);
+    EXPECT_EQ(opaque.rgba[200][0], 255);
+    EXPECT_EQ(opaque.rgba[200][3], 255);
+
+    const uint8_t labels[6] = {0, 1, 2, 3, 0, 2};  // 3 x 2 slice
+    std::vector<uint8_t> image(4 * 4 * 3, 77);     // 4 x 3 texture
+    FillLabelImage(opaque, labels, 3, 2, image.data(), 4);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(image[(size_t(c) + size_t(r) * 4) * 4 + size_t(k)], expect[labels[c + r * 3]][k]);
+    EXPECT_EQ(image[3 * 4], 77) << "padding column untouched";
+    EXPECT_EQ(image[2 * 16], 77) << "padding row untouched";
+}
+
+TEST(SliceDisplay, SliceCopiesMatchTheVolumeModel)
+{
+    auto volume = MakeVolume(37, 23, 19);
+    const int dims[3] = {37, 23, 19};
+    for (int o = 0; o < 3; ++o) {
+        int wa, ha;
+        SliceAxes(o, wa, ha);
+        const size_t n = size_t(dims[wa]) * dims[ha];
+        for (int s : {0, dims[o] / 2, dims[o] - 1}) {
+            std::vector<uint16_t> grey(n), greyRef(n);
+            std::vector<uint8_t> labels(n), labelsRef(n);
+            ASSERT_EQ(CopyGreySlice(*volume, o, s, grey.data()), 1);
+            ASSERT_EQ(CopyLabelSlice(*volume, o, s, labels.data()), 1);
+            ASSERT_EQ(volume->GetGreySlice(o, s, greyRef.data()), 1);
+            ASSERT_EQ(volume->GetLabelSlice(o, s, labelsRef.data()), 1);
+            EXPECT_EQ(grey, greyRef) << o << " " << s;
+            EXPECT_EQ(labels, labelsRef) << o << " " << s;
+            // Column c, row r is the voxel with c along width_axis, r along height_axis.
+            int v[3];
+            v[o] = s;
+            v[wa] = dims[wa] - 1;
+            v[ha] = 1;
+            EXPECT_EQ(grey[size_t(dims[wa] - 1) + size_t(dims[wa])], volume->Grey()[v[0]][v[1]][v[2]]);
+        }
+        std::vector<uint16_t> out(n, 9);
+        EXPECT_EQ(CopyGreySlice(*volume, o, dims[o], out.data()), -1);
+        EXPECT_EQ(CopyGreySlice(*volume, o, -1, out.data()), -1);
+        EXPECT_EQ(out[0], 9);
+    }
+    LabelVolume empty;
+    uint16_t out[4];
+    EXPECT_EQ(CopyGreySlice(empty, 2, 0, out), -1);
+    EXPECT_EQ(CopyGreySlice(*volume, 3, 0, out), -1);
+}
+
+TEST(SliceDisplay, SizeAndFitFromVolume)
+{
+    auto volume = MakeVolume(100, 30, 300);
+    volume->SetSpacing(1.0f, 2.0f, 0.5f);
+    SliceViewData view;
+    SliceAxes(2, view.width_axis, view.height_axis);
+    ASSERT_TRUE(view.Size(*volume));
+    EXPECT_EQ(view.slice_width, 100);
+    EXPECT_EQ(view.slice_height, 30);
+    EXPECT_EQ(view.padding_x, 28);
+    EXPECT_EQ(view.padding_y, 34);
+    EXPECT_EQ(view.TextureWidth(), 128);
+    EXPECT_EQ(view.TextureHeight(), 64);
+    EXPECT_FLOAT_EQ(view.spacing_y, 2.0f);
+    EXPECT_EQ(view.grey_image.size(), 128u * 64u);
+    EXPECT_EQ(view.label_image.size(), 128u * 64u * 4u);
+    EXPECT_EQ(view.current_slice, -1);
+
+    // 100 x 60 world units: in 200 x 100 the height limits (zoom 100 / 60);
+    // in 200 x 150 the width (zoom 2).
+    view.Reset(200, 100);
+    EXPECT_FLOAT_EQ(view.center_x, 50.0f);
+    EXPECT_FLOAT_EQ(view.center_y, 30.0f);
+    EXPECT_FLOAT_EQ(view.zoom, 100.0f / 60.0f);
+    view.Reset(200, 150);
+    EXPECT_FLOAT_EQ(view.zoom, 2.0f);
+
+    SliceAxes(1, view.width_axis, view.height_axis);  // columns z (300), rows x (100)
+    ASSERT_TRUE(view.Size(*volume));
+    EXPECT_EQ(view.padding_x, 212);
+    EXPECT_EQ(view.padding_y, 28);
+    EXPECT_FLOAT_EQ(view.spacing_x, 0.5f);
+    EXPECT_FALSE(SliceViewData().Size(LabelVolume()));
+}
+
+TEST(SliceDisplay, ZoomDragAndClamp)
+{
+    // 100 pixels upwards: 1.05^100 unless one voxel would exceed the window.
+    EXPECT_NEAR(DragZoom(1.0f, -100, 200, 1.0f, 100), std::pow(1.05, 100), 1e-3);
+    EXPECT_FLOAT_EQ(DragZoom(2.0f, -100, 200, 1.0f, 100), 200.0f);   // 263 px per voxel > 200
+    EXPECT_FLOAT_EQ(DragZoom(1.0f, -100, 200, 2.0f, 100), 100.0f);   // clamp uses the spacing
+    EXPECT_NEAR(DragZoom(1.0f, 100, 200, 1.0f, 1000), std::pow(1.05, -100), 1e-6);
+    // The whole slice stays at least one pixel wide.
+    EXPECT_FLOAT_EQ(DragZoom(1.0f, 200, 200, 1.0f, 100), 0.01f);
+    EXPECT_FLOAT_EQ(DragZoom(1.0f, 0, 200, 1.0f, 100), 1.0f);
+
+    SliceViewData view;
+    view.slice_width = 100;
+    view.zoom = 1.0f;
+    view.last_y = 150;
+    view.ZoomDrag(50, 200);
+    EXPECT_NEAR(view.zoom, std::pow(1.05, 100), 1e-3);
+    EXPECT_EQ(view.last_y, 50);
+}
+
+TEST(SliceDisplay, MouseToVoxelWithClamping)
+{
+    SliceViewData view;
+    view.slice_width = 100;
+    view.slice_height = 30;
+    view.spacing_x = 1.0f;
+    view.spacing_y = 2.0f;
+    view.Reset(200, 120);  // zoom 2, centre (50, 30)
+    view.Project(200, 120);
+    ASSERT_FLOAT_EQ(view.zoom, 2.0f);
+    const struct {
+        int ex, ey, column, row;
+    } cases[] = {
+        {100, 60, 50, 15},   // the window centre
+        {0, 0, 0, 29},       // top left corner: row 30.0 clamps to 29
+        {199, 119, 99, 0},   // bottom right
+        {1, 118, 0, 0},      // inside the first voxel
+        {-40, 500, 0, 0},    // far outside: nearest edge voxel
+        {900, -80, 99, 29},
+    };
+    for (const auto& c : cases) {
+        int column, row;
+        view.PixelAt(c.ex, c.ey, column, row);
+        EXPECT_EQ(column, c.column) << c.ex << "," << c.ey;
+        EXPECT_EQ(row, c.row) << c.ex << "," << c.ey;
+    }
+    float fx, fy;
+    view.MouseToSlice(3, 7, fx, fy);
+    EXPECT_FLOAT_EQ(fx, 1.5f);
+    EXPECT_FLOAT_EQ(fy, (60.0f - 3.5f) / 2.0f);
+
+    // A pan moves the picture with the mouse: the voxel under the mouse stays.
+    view.last_x = 100;
+    view.last_y = 60;
+    view.Pan(120, 50);
+    int column, row;
+    view.PixelAt(120, 50, column, row);
+    EXPECT_EQ(column, 50);
+    EXPECT_EQ(row, 15);
+    EXPECT_EQ(ClampedPixel(-0.01f, 10), 0);
+    EXPECT_EQ(ClampedPixel(9.999f, 10), 9);
+    EXPECT_EQ(ClampedPixel(std::nanf(""), 10), 0);
+}
+
+TEST(SliceDisplay, LastUsedOrientation)
+{
+    EXPECT_EQ(LastUsedOrientation(), 0);
+    SetLastUsedOrientation(1);
+    EXPECT_EQ(LastUsedOrientation(), 1);
+    SetLastUsedOrientation(0);
+}
+
+}  // namespace
+}  // namespace zepris

@@ -1,0 +1,320 @@
+#include "views/SliceDisplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "VoxData/LabelVolume.h"
+
+namespace zepris {
+
+void SliceAxes(int orientation, int& width_axis, int& height_axis)
+{
+    switch (orientation) {
+    case 0:
+        width_axis = 2;
+        height_axis = 1;
+        break;
+    case 1:
+        width_axis = 2;
+        height_axis = 0;
+        break;
+    default:
+        width_axis = 0;
+        height_axis = 1;
+        break;
+    }
+}
+
+int TexturePadding(int n)
+{
+    if (n < 64)
+        return 64 - n;
+    int64_t side = 64;
+    while (side < n)
+        side *= 2;
+    return int(side - n);
+}
+
+namespace {
+int lastUsedOrientation = 0;
+}
+
+int LastUsedOrientation()
+{
+    return lastUsedOrientation;
+}
+
+void SetLastUsedOrientation(int orientation)
+{
+    lastUsedOrientation = orientation;
+}
+
+// ---- Grey window ---------------------------------------------------------------
+
+GreyWindow MakeGreyWindow(uint8_t brightness, uint8_t contrast)
+{
+    GreyWindow window;
+    window.centre = float((255 - int(brightness)) * (1.0 / 255.0) * 65535.0);
+    window.half = float((255 - int(contrast)) * (1.0 / 255.0) * 65535.0);
+    return window;
+}
+
+namespace {
+
+// The window as the per-pixel loop uses it, in float and in the order the
+// display has always computed it: (v - low) * 65535 / (2 * half).
+struct WindowMap {
+    float low, high, width;
+    explicit WindowMap(const GreyWindow& w) : low(w.centre - w.half), high(w.centre + w.half), width(2.0f * w.half) {}
+    uint16_t operator()(uint16_t value) const
+    {
+        const float v = float(value);
+        if (v < low)
+            return 0;
+        if (v >= high)
+            return 65535;
+        return uint16_t((v - low) * 65535.0f / width);
+    }
+};
+
+}  // namespace
+
+uint16_t WindowGrey(const GreyWindow& window, uint16_t value)
+{
+    return WindowMap(window)(value);
+}
+
+void WindowGreySlice(const GreyWindow& window, const uint16_t* slice, int width, int height, uint16_t* image,
+                     int imageWidth)
+{
+    const WindowMap map(window);
+    // Only 65536 input values exist: a table pays off once a slice has more
+    // pixels than that, and gives the same values as the direct formula.
+    if (int64_t(width) * height > 65536) {
+        static thread_local std::vector<uint16_t> table(65536);
+        for (int v = 0; v < 65536; ++v)
+            table[size_t(v)] = map(uint16_t(v));
+        const uint16_t* t = table.data();
+        for (int row = 0; row < height; ++row) {
+            const uint16_t* in = slice + size_t(row) * width;
+            uint16_t* out = image + size_t(row) * imageWidth;
+            for (int c = 0; c < width; ++c)
+                out[c] = t[in[c]];
+        }
+        return;
+    }
+    for (int row = 0; row < height; ++row) {
+        const uint16_t* in = slice + size_t(row) * width;
+        uint16_t* out = image + size_t(row) * imageWidth;
+        for (int c = 0; c < width; ++c)
+            out[c] = map(in[c]);
+    }
+}
+
+// ---- Label overlay ---------------------------------------------------------------
+
+LabelPalette MakeLabelPalette(const LabelVolume& volume, uint8_t opacity, int onlyLabel)
+{
+    LabelPalette palette;
+    for (int v = 1; v < 256; ++v) {
+        if (onlyLabel >= 0 && onlyLabel <= 255 && v != onlyLabel)
+            continue;
+        unsigned char rgb[3] = {255, 255, 255};
+        char name[201];
+        volume.GetLabelEntry(v, rgb, name);  // leaves white when v has no entry
+        palette.rgba[v][0] = rgb[0];
+        palette.rgba[v][1] = rgb[1];
+        palette.rgba[v][2] = rgb[2];
+        palette.rgba[v][3] = opacity;
+    }
+    return palette;
+}
+
+void FillLabelImage(const LabelPalette& palette, const uint8_t* labels, int width, int height, uint8_t* image,
+                    int imageWidth)
+{
+    uint32_t words[256];
+    std::memcpy(words, palette.rgba, sizeof words);
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* in = labels + size_t(row) * width;
+        uint8_t* out = image + size_t(row) * imageWidth * 4;
+        for (int c = 0; c < width; ++c)
+            std::memcpy(out + size_t(c) * 4, &words[in[c]], 4);
+    }
+}
+
+// ---- Slice extraction --------------------------------------------------------------
+
+namespace {
+
+template <class T>
+int CopySlice(const Grid3<T>* grid, int orientation, int index, T* out)
+{
+    if (!grid || grid->Empty() || orientation < 0 || orientation > 2)
+        return -1;
+    const int dimX = grid->Dim(0), dimY = grid->Dim(1), dimZ = grid->Dim(2);
+    const int dims[3] = {dimX, dimY, dimZ};
+    if (index < 0 || index >= dims[orientation])
+        return -1;
+    const T* data = grid->Data();
+    if (orientation == 0) {
+        // Plane x is one contiguous run of dimY rows of dimZ values.
+        std::memcpy(out, data + size_t(index) * dimY * dimZ, sizeof(T) * size_t(dimY) * dimZ);
+        return 1;
+    }
+    if (orientation == 1) {
+        for (int x = 0; x < dimX; ++x)
+            std::memcpy(out + size_t(x) * dimZ, data + (size_t(x) * dimY + index) * dimZ, sizeof(T) * size_t(dimZ));
+        return 1;
+    }
+    // Fixed z: one value from every z row.  Walk the rows in memory order (a
+    // single constant-stride stream), a tile of x columns at a time, and
+    // transpose through a small buffer that stays in the first-level cache.
+    constexpr int kTileX = 16;
+    constexpr int kTileY = 64;
+    T tile[kTileX][kTileY];
+    const size_t stride = size_t(dimZ);
+    const T* base = data + index;
+    for (int y0 = 0; y0 < dimY; y0 += kTileY) {
+        const int ny = std::min(kTileY, dimY - y0);
+        for (int x0 = 0; x0 < dimX; x0 += kTileX) {
+            const int nx = std::min(kTileX, dimX - x0);
+            for (int i = 0; i < nx; ++i) {
+                const T* p = base + (size_t(x0 + i) * dimY + y0) * stride;
+                for (int j = 0; j < ny; ++j) {
+                    __builtin_prefetch(p + (j + 16) * stride);
+                    tile[i][j] = p[size_t(j) * stride];
+                }
+            }
+            for (int j = 0; j < ny; ++j) {
+                T* o = out + size_t(y0 + j) * dimX + x0;
+                for (int i = 0; i < nx; ++i)
+                    o[i] = tile[i][j];
+            }
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+int CopyGreySlice(const LabelVolume& volume, int orientation, int index, uint16_t* out)
+{
+    return CopySlice(volume.GreyShared().get(), orientation, index, out);
+}
+
+int CopyLabelSlice(const LabelVolume& volume, int orientation, int index, uint8_t* out)
+{
+    return CopySlice(&volume.LabelGrid(), orientation, index, out);
+}
+
+// ---- View geometry -----------------------------------------------------------------
+
+bool SliceViewData::Size(const LabelVolume& volume)
+{
+    int dims[3];
+    volume.GetDims(dims);
+    float spacing[3];
+    volume.GetSpacing(spacing);
+    current_slice = -1;
+    grey_slice.clear();
+    label_slice.clear();
+    grey_image.clear();
+    label_image.clear();
+    if (dims[0] < 1 || dims[1] < 1 || dims[2] < 1) {
+        slice_width = slice_height = padding_x = padding_y = 0;
+        return false;
+    }
+    slice_width = dims[width_axis];
+    slice_height = dims[height_axis];
+    spacing_x = spacing[width_axis];
+    spacing_y = spacing[height_axis];
+    padding_x = TexturePadding(slice_width);
+    padding_y = TexturePadding(slice_height);
+    const size_t pixels = size_t(slice_width) * size_t(slice_height);
+    const size_t texels = size_t(TextureWidth()) * size_t(TextureHeight());
+    grey_slice.assign(pixels, 0);
+    label_slice.assign(pixels, 0);
+    grey_image.assign(texels, 0);
+    label_image.assign(texels * 4, 0);
+    return true;
+}
+
+bool SliceViewData::SameSize(const LabelVolume& volume) const
+{
+    int dims[3];
+    volume.GetDims(dims);
+    return dims[width_axis] == slice_width && dims[height_axis] == slice_height;
+}
+
+void SliceViewData::Reset(int windowWidth, int windowHeight)
+{
+    center_x = float(slice_width) * spacing_x * 0.5f;
+    center_y = float(slice_height) * spacing_y * 0.5f;
+    const float W = float(windowWidth), H = float(windowHeight);
+    if (slice_width < 1 || slice_height < 1 || W <= 0.0f || H <= 0.0f)
+        return;
+    if (H / W * spacing_x * float(slice_width) > float(slice_height) * spacing_y)
+        zoom = W / (float(slice_width) * spacing_x);
+    else
+        zoom = H / (float(slice_height) * spacing_y);
+}
+
+void SliceViewData::Project(int windowWidth, int windowHeight)
+{
+    half_width = float(windowWidth) / (2.0f * zoom);
+    half_height = float(windowHeight) / (2.0f * zoom);
+}
+
+void SliceViewData::MouseToSlice(int ex, int ey, float& fx, float& fy) const
+{
+    fx = (center_x - half_width + float(ex) / zoom) / spacing_x;
+    fy = (center_y + half_height - float(ey) / zoom) / spacing_y;
+}
+
+void SliceViewData::PixelAt(int ex, int ey, int& column, int& row) const
+{
+    float fx, fy;
+    MouseToSlice(ex, ey, fx, fy);
+    column = ClampedPixel(fx, slice_width);
+    row = ClampedPixel(fy, slice_height);
+}
+
+void SliceViewData::Pan(int ex, int ey)
+{
+    center_x -= float(ex - last_x) / zoom;
+    center_y += float(ey - last_y) / zoom;
+    last_x = ex;
+    last_y = ey;
+}
+
+void SliceViewData::ZoomDrag(int ey, int windowWidth)
+{
+    zoom = DragZoom(zoom, ey - last_y, windowWidth, spacing_x, slice_width);
+    last_y = ey;
+}
+
+float DragZoom(float zoom, int dy, int windowWidth, float spacing_x, int slice_width)
+{
+    zoom = float(zoom * std::pow(1.05, -double(dy)));
+    const float W = float(windowWidth);
+    if (W / zoom < spacing_x)
+        zoom = W / spacing_x;
+    else if (zoom * float(slice_width) * spacing_x < 1.0f)
+        zoom = 1.0f / (float(slice_width) * spacing_x);
+    return zoom;
+}
+
+int ClampedPixel(float f, int n)
+{
+    if (n < 1)
+        return 0;
+    if (!(f >= 0.0f))  // also NaN
+        return 0;
+    if (f >= float(n))
+        return n - 1;
+    return std::min(int(std::floor(f)), n - 1);
+}
+
+}  // namespace zepris

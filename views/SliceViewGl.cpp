@@ -1,0 +1,327 @@
+#include "views/SliceViewGl.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Slider.H>
+#include <FL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "VoxData/LabelVolume.h"
+#include "app/MainWindow.h"
+#include "views/ViewState.h"
+
+namespace zepris {
+
+void SliceViewMisuse(const char* className, int id, const char* message)
+{
+    std::cerr << className << " " << id << " " << message << std::endl;
+    std::exit(-1);
+}
+
+namespace {
+
+const LabelVolume* VolumeAt(const MainWindow* owner, int slot)
+{
+    if (!owner || slot < 0 || size_t(slot) >= owner->volumes.size())
+        return nullptr;
+    return owner->volumes[size_t(slot)].get();
+}
+
+}  // namespace
+
+const LabelVolume* DisplayedVolume(const MainWindow* owner)
+{
+    if (!owner || !owner->imageSelector)
+        return nullptr;
+    return VolumeAt(owner, static_cast<int>(owner->imageSelector->value()));
+}
+
+const LabelVolume* Image1Volume(const MainWindow* owner)
+{
+    if (!owner || !owner->image1Choice)
+        return nullptr;
+    return VolumeAt(owner, owner->image1Choice->value());
+}
+
+// ---- Textures -------------------------------------------------------------------
+
+void SliceTextures::NewContext(bool haveImages)
+{
+    // The names belonged to a context that no longer exists.
+    grey = label = 0;
+    grey_pending = label_pending = haveImages;
+}
+
+namespace {
+
+void BuildTexture(unsigned& name, int components, int width, int height, GLenum format, GLenum type,
+                  const void* pixels)
+{
+    if (name)
+        glDeleteTextures(1, &name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, format, type, pixels);
+}
+
+}  // namespace
+
+void SliceTextures::UploadPending(const SliceViewData& data)
+{
+    const int w = data.TextureWidth(), h = data.TextureHeight();
+    if (grey_pending && !data.grey_image.empty())
+        BuildTexture(grey, 3, w, h, GL_LUMINANCE, GL_UNSIGNED_SHORT, data.grey_image.data());
+    if (label_pending && !data.label_image.empty())
+        BuildTexture(label, GL_RGBA, w, h, GL_RGBA, GL_UNSIGNED_BYTE, data.label_image.data());
+    grey_pending = label_pending = false;
+}
+
+// ---- Drawing --------------------------------------------------------------------
+
+void BeginSliceDraw(SliceViewData& data, int windowWidth, int windowHeight, int pixelWidth, int pixelHeight)
+{
+    data.Project(windowWidth, windowHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(data.center_x - data.half_width, data.center_x + data.half_width, data.center_y - data.half_height,
+               data.center_y + data.half_height);
+    glViewport(0, 0, pixelWidth, pixelHeight);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glScalef(data.spacing_x, data.spacing_y, 1.0f);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+}
+
+namespace {
+
+// One texel per voxel: the padded texture from (0, 0), the padding right of
+// and above the slice.
+void TexturedQuad(const SliceViewData& data)
+{
+    const float w = float(data.TextureWidth()), h = float(data.TextureHeight());
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(0.0f, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(w, 0.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(w, h);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(0.0f, h);
+    glEnd();
+}
+
+}  // namespace
+
+void DrawGreyQuad(const SliceViewData& data, unsigned texture)
+{
+    if (!texture)
+        return;
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    TexturedQuad(data);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void DrawLabelQuad(const SliceViewData& data, unsigned texture)
+{
+    if (!texture)
+        return;
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    TexturedQuad(data);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void DrawCrosshair(const SliceViewData& data, const int cursor[3], float r, float g, float b)
+{
+    // Through the centre of the cursor voxel, stopping at the slice's edge.
+    const float column = float(cursor[data.width_axis]) + 0.5f;
+    const float row = float(cursor[data.height_axis]) + 0.5f;
+    glColor3f(r, g, b);
+    glLineWidth(1.0f);
+    glLineStipple(2, 0xAAAA);
+    glEnable(GL_LINE_STIPPLE);
+    glBegin(GL_LINES);
+    glVertex2f(0.0f, row);
+    glVertex2f(float(data.slice_width), row);
+    glVertex2f(column, 0.0f);
+    glVertex2f(column, float(data.slice_height));
+    glEnd();
+    glDisable(GL_LINE_STIPPLE);
+}
+
+void EndSliceDraw()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glEnable(GL_LIGHTING);
+    glFlush();
+}
+
+void ClearSliceView(int pixelWidth, int pixelHeight)
+{
+    glViewport(0, 0, pixelWidth, pixelHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// ---- Events ---------------------------------------------------------------------
+
+bool IsSliceMouseEvent(int event)
+{
+    switch (event) {
+    case FL_PUSH:
+    case FL_RELEASE:
+    case FL_DRAG:
+    case FL_MOVE:
+    case FL_ENTER:
+    case FL_LEAVE:
+    case FL_MOUSEWHEEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// A key counts as held when it is the key of this event or the keyboard
+// state says it is down.
+bool KeyHeld(int key)
+{
+    return Fl::event_key() == key || Fl::event_key(key) != 0;
+}
+
+// The N, P and C keys choose the mouse tool: zoom and pan, none, cursor.
+void HandleModeKeys(MainWindow* owner)
+{
+    const bool n = KeyHeld('n') || KeyHeld('N'), p = KeyHeld('p') || KeyHeld('P'), c = KeyHeld('c') || KeyHeld('C');
+    if (!n && !p && !c)
+        return;
+    ViewState& display = DisplayState();
+    if (owner) {
+        owner->zoomToolButton->value(0);
+        owner->cursorToolButton->value(0);
+    }
+    if (n) {
+        if (owner)
+            owner->zoomToolButton->value(1);
+        display.SetMode(MODE_ZOOM_PAN);
+    } else if (p) {
+        display.SetMode(MODE_NONE);
+    } else {
+        if (owner)
+            owner->cursorToolButton->value(1);
+        display.SetMode(MODE_CURSOR);
+    }
+    // The result view draws other crosshairs in mode 0.
+    if (owner)
+        owner->RedrawViews();
+}
+
+// Mode 3: the cursor moves to the slice pixel under the mouse; the fixed
+// axis keeps its value.
+void MoveCursor(const SliceViewData& data, int ex, int ey)
+{
+    int column, row;
+    data.PixelAt(ex, ey, column, row);
+    int cursor[3];
+    ViewState& display = DisplayState();
+    display.GetCursor(cursor);
+    cursor[data.width_axis] = column;
+    cursor[data.height_axis] = row;
+    display.SetCursor(cursor[0], cursor[1], cursor[2]);
+}
+
+void Follow(MainWindow* owner)
+{
+    if (owner) {
+        owner->SyncSliceScrollbars();
+        owner->RedrawViews();
+    }
+}
+
+// Set while a cursor drag holds back the slice reloads, so that the release
+// always lets them go again, even if the mode changed in between.
+bool cursorDragging = false;
+
+}  // namespace
+
+int HandleSliceEvent(Fl_Gl_Window& view, SliceViewData& data, int id, MainWindow* owner, int event)
+{
+    const int ex = Fl::event_x(), ey = Fl::event_y();
+    ViewState& display = DisplayState();
+
+    if (event == FL_SHORTCUT) {
+        HandleModeKeys(owner);
+        return 0;
+    }
+    if (event == FL_RELEASE && cursorDragging && display.GetMode() != MODE_CURSOR) {
+        cursorDragging = false;
+        display.SetSliceUpdate(1);
+        Follow(owner);
+    }
+
+    switch (display.GetMode()) {
+    case MODE_ZOOM_PAN:
+        if (event == FL_PUSH) {
+            data.mouse_button = Fl::event_button();
+            if (data.mouse_button == FL_LEFT_MOUSE) {
+                data.last_x = ex;
+                data.last_y = ey;
+            } else if (data.mouse_button == FL_RIGHT_MOUSE) {
+                data.last_y = ey;
+            }
+            return 1;
+        }
+        if (event == FL_DRAG) {
+            if (data.mouse_button == FL_LEFT_MOUSE) {
+                data.Pan(ex, ey);
+                view.redraw();
+            } else if (data.mouse_button == FL_RIGHT_MOUSE) {
+                data.ZoomDrag(ey, view.w());
+                view.redraw();
+            }
+            return 1;
+        }
+        return 0;
+    case MODE_CURSOR:
+        if (event != FL_PUSH && event != FL_DRAG && event != FL_RELEASE)
+            return 0;
+        MoveCursor(data, ex, ey);
+        if (event == FL_PUSH) {
+            display.SetSliceUpdate(0);
+            cursorDragging = true;
+        } else if (event == FL_RELEASE) {
+            display.SetSliceUpdate(1);
+            cursorDragging = false;
+        }
+        Follow(owner);
+        if (event == FL_RELEASE && id >= 0 && id <= 2)
+            SetLastUsedOrientation(id);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace zepris

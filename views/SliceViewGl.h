@@ -1,0 +1,60 @@
+// What the two slice views (Window2D and Segimage) share beyond the plain
+// arithmetic of SliceDisplay: the programming-error exit, finding the
+// volumes they show, the OpenGL texture and drawing steps, and the mouse and
+// keyboard handling.
+#pragma once
+
+#include <FL/Fl_Gl_Window.H>
+
+#include "views/SliceDisplay.h"
+
+namespace zepris {
+
+class LabelVolume;
+class MainWindow;
+
+// A view operation called out of order: writes
+// "<className> <id> <message>" and a line end to the error stream and ends
+// the program with exit code -1.
+[[noreturn]] void SliceViewMisuse(const char* className, int id, const char* message);
+
+// The volume the image selector picks, or null when there is none.
+const LabelVolume* DisplayedVolume(const MainWindow* owner);
+// The volume the "Image 1" choice picks, or null when there is none.
+const LabelVolume* Image1Volume(const MainWindow* owner);
+
+// OpenGL textures of a view.  The images are built on the CPU whenever the
+// view asks; the upload waits for the next draw, where the view's context is
+// current, so that a view that is not shown yet can still be loaded.
+struct SliceTextures {
+    unsigned grey = 0;
+    unsigned label = 0;
+    bool grey_pending = false;
+    bool label_pending = false;
+    unsigned grey_builds = 0;   // CPU rebuilds of the grey image, for tests
+    unsigned label_builds = 0;  // CPU rebuilds of the label image
+
+    // Called first in draw: a new context holds none of the old textures.
+    void NewContext(bool haveImages);
+    // Uploads the images asked for since the last draw.
+    void UploadPending(const SliceViewData& data);
+};
+
+// The drawing steps, in order: Begin (projection, scaling to voxel units,
+// clear, lighting off), the quads, the crosshairs, End.
+void BeginSliceDraw(SliceViewData& data, int windowWidth, int windowHeight, int pixelWidth, int pixelHeight);
+void DrawGreyQuad(const SliceViewData& data, unsigned texture);
+void DrawLabelQuad(const SliceViewData& data, unsigned texture);
+void DrawCrosshair(const SliceViewData& data, const int cursor[3], float r, float g, float b);
+void EndSliceDraw();
+// Clears colour and depth to black (views without a slice).
+void ClearSliceView(int pixelWidth, int pixelHeight);
+
+// The mouse and keyboard handling of an initialised slice view with this id.
+// Returns 1 for a used event, 0 otherwise.
+int HandleSliceEvent(Fl_Gl_Window& view, SliceViewData& data, int id, MainWindow* owner, int event);
+
+// True for the events the views treat as mouse input.
+bool IsSliceMouseEvent(int event);
+
+}  // namespace zepris
