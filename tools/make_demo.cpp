@@ -3,10 +3,11 @@
 // them with absolute paths.  Everything is computed from fixed formulas and a
 // fixed pseudo-random sequence, so every build writes the same bytes.
 //
-//   make_demo OUTPUT_DIR [small|large]
+//   make_demo OUTPUT_DIR [small|medium|large]
 //
-// small: 96 x 112 x 80 voxels of 1.5 x 1.5 x 2.0 mm; large: 256 x 256 x 200
-// voxels of 0.9375 x 0.9375 x 1.0 mm.
+// small: 96 x 112 x 80 voxels of 1.5 x 1.5 x 2.0 mm; medium: 208 x 208 x 160
+// voxels (6.9 M) of 1.15 x 1.15 x 1.25 mm; large: 256 x 256 x 200 voxels of
+// 0.9375 x 0.9375 x 1.0 mm.
 //
 // Labels: 1 brain tissue, 2 the structure of interest (an ellipsoidal
 // lesion), 3 a second small structure.  The raters differ on label 2:
@@ -144,17 +145,19 @@ bool MakeDirectory(const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: make_demo OUTPUT_DIR [small|large]\n");
+        std::fprintf(stderr, "usage: make_demo OUTPUT_DIR [small|medium|large]\n");
         return 2;
     }
     const std::string variant = argc == 3 ? argv[2] : "small";
     Geometry g;
     if (variant == "small") {
         g = Geometry{{96, 112, 80}, {1.5f, 1.5f, 2.0f}};
+    } else if (variant == "medium") {
+        g = Geometry{{208, 208, 160}, {1.15f, 1.15f, 1.25f}};
     } else if (variant == "large") {
         g = Geometry{{256, 256, 200}, {0.9375f, 0.9375f, 1.0f}};
     } else {
-        std::fprintf(stderr, "make_demo: unknown variant \"%s\" (small or large)\n", variant.c_str());
+        std::fprintf(stderr, "make_demo: unknown variant \"%s\" (small, medium or large)\n", variant.c_str());
         return 2;
     }
     char resolved[PATH_MAX];
