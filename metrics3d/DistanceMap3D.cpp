@@ -56,9 +56,6 @@ int DistanceMap3D::Allocate(int dimX, int dimY, int dimZ)
         return -1;
     }
     capacity_ = n;
-    workDims[0] = dimX;
-    workDims[1] = dimY;
-    workDims[2] = dimZ;
     return 1;
 }
 
@@ -77,12 +74,9 @@ namespace {
 // The row loops are compiled twice, for the baseline instruction set and for
 // AVX2, and the processor picks at load time.  Both do the same IEEE float
 // operations in the same order (no fused multiply-add), so they give the same
-// bits; AVX2 only does eight voxels at a time instead of four.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define ZEPRIS_ROW_LOOP __attribute__((noinline, target_clones("avx2", "default")))
-#else
-#define ZEPRIS_ROW_LOOP __attribute__((noinline))
-#endif
+// bits; AVX2 only does eight voxels at a time instead of four.  They stay out
+// of line: inlined into the plane loops they no longer vectorise.
+#define ZEPRIS_ROW_LOOP __attribute__((noinline)) ZEPRIS_ROW_CLONES
 
 // One candidate offered to a voxel whose vector is (cx, cy, cz) with squared
 // length len: it replaces the vector only when strictly shorter.  Written as
@@ -131,9 +125,10 @@ inline void ThroughPlaneVoxel(int i, float* __restrict qx, float* __restrict qy,
 }
 
 template <bool kUp, bool kDown>
-inline __attribute__((always_inline)) void ThroughPlaneRowOf(float* __restrict qx, float* __restrict qy, float* __restrict qz,
-                              const float* __restrict nx, const float* __restrict ny, const float* __restrict nz,
-                              int dimX, float sx, float sy, float dz)
+inline __attribute__((always_inline)) void ThroughPlaneRowOf(float* __restrict qx, float* __restrict qy,
+                                                             float* __restrict qz, const float* __restrict nx,
+                                                             const float* __restrict ny, const float* __restrict nz,
+                                                             int dimX, float sx, float sy, float dz)
 {
     const ptrdiff_t s = dimX;
     if (dimX == 1) {
@@ -148,8 +143,7 @@ inline __attribute__((always_inline)) void ThroughPlaneRowOf(float* __restrict q
 
 // One row of the through-plane pass; up and down say whether rows y-1 and
 // y+1 exist.  The restrict pointers let the middle loop vectorise (the plane
-// being updated never overlaps the adjacent plane); kept out of line, as
-// inlined into the plane loop it no longer vectorises.
+// being updated never overlaps the adjacent plane).
 ZEPRIS_ROW_LOOP void ThroughPlaneRow(bool up, bool down, float* __restrict qx, float* __restrict qy,
                                      float* __restrict qz, const float* __restrict nx, const float* __restrict ny,
                                      const float* __restrict nz, int dimX, float sx, float sy, float dz)
@@ -194,8 +188,9 @@ inline void RowVoxel(int i, float* __restrict qx, float* __restrict qy, float* _
     qz[i] = cz;
 }
 
-ZEPRIS_ROW_LOOP void RowOffers(float* __restrict qx, float* __restrict qy, float* __restrict qz, const float* __restrict nx,
-               const float* __restrict ny, const float* __restrict nz, int dimX, float sx, float dy)
+ZEPRIS_ROW_LOOP void RowOffers(float* __restrict qx, float* __restrict qy, float* __restrict qz,
+                               const float* __restrict nx, const float* __restrict ny, const float* __restrict nz,
+                               int dimX, float sx, float dy)
 {
     if (dimX == 1) {
         RowVoxel<false, false>(0, qx, qy, qz, nx, ny, nz, sx, dy);
@@ -412,7 +407,8 @@ int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing
     int lowestPlane = dimZ;
     const int64_t objectVoxels = StartValues(volume, label, map, progress, lowestPlane);
     const int dims[3] = {dimX, dimY, dimZ};
-    const int firstForwardPlane = StartVectorsAlwaysLose(dims, spacing, StartLength(dimX, dimY, dimZ)) ? lowestPlane : 1;
+    const int firstForwardPlane =
+        StartVectorsAlwaysLose(dims, spacing, StartLength(dimX, dimY, dimZ)) ? lowestPlane : 1;
 
     // Without an object the start vectors stay: propagating (big, big, big)
     // would only shorten vectors that point at nothing.

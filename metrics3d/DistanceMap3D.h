@@ -47,9 +47,9 @@ public:
     DistanceMap3D(const DistanceMap3D&) = delete;
     DistanceMap3D& operator=(const DistanceMap3D&) = delete;
 
-    // Sizes the four arrays for a grid (their values are undefined until the
-    // next ComputeDistanceMap); 1, or -1 when the sizes are invalid or the
-    // memory cannot be had (the map is then empty).
+    // Sizes the four arrays for a grid (their values are undefined, and
+    // workDims stay 0, until the next ComputeDistanceMap); 1, or -1 when the
+    // sizes are invalid or the memory cannot be had (the map is then empty).
     int Allocate(int dimX, int dimY, int dimZ);
     void Free();
     // Number of voxels the arrays can hold (0 when not allocated).
@@ -69,7 +69,7 @@ public:
     template <class T>
     using Array = std::unique_ptr<T[], FreeDeleter>;
 
-    // Valid after ComputeDistanceMap, for the workDims grid.
+    // Valid after ComputeDistanceMap, for the workDims grid (0, 0, 0 before).
     int workDims[3] = {0, 0, 0};
     Array<int32_t> objectMask;  // 1 where the voxel has the label, else 0
     Array<float> distX;         // vector components to the nearest object voxel

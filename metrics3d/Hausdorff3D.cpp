@@ -83,8 +83,8 @@ float LargestDistance(const LabelVolume& volume, uint8_t value, bool inRange, co
 
 // One row of the display: code trunc(192 - 140 * d / scale), 0 where that
 // falls below 0; scalar 255 on A (nowhere when the label is out of range).
-ZEPRIS_ROW_CLONES void PaintRow(const uint8_t* __restrict in, const float* __restrict dist, int n, bool inRange, uint8_t value,
-              float scale, uint8_t* __restrict code, uint8_t* __restrict scalar)
+ZEPRIS_ROW_CLONES void PaintRow(const uint8_t* __restrict in, const float* __restrict dist, int n, bool inRange,
+                                uint8_t value, float scale, uint8_t* __restrict code, uint8_t* __restrict scalar)
 {
     const uint8_t on = inRange ? 255 : 0;
     for (int x = 0; x < n; ++x) {

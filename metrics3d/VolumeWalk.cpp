@@ -76,8 +76,8 @@ void ScatterSlab(const uint8_t* slab, int dimX, int dimY, int dimZ, int y, uint8
     Transpose(slab, size_t(dimX), dimZ, dimX, grid + size_t(y) * dimZ, size_t(dimY) * dimZ);
 }
 
-ZEPRIS_ROW_CLONES void RowDistances(const float* __restrict vx, const float* __restrict vy, const float* __restrict vz, int n,
-                  float* __restrict out)
+ZEPRIS_ROW_CLONES void RowDistances(const float* __restrict vx, const float* __restrict vy, const float* __restrict vz,
+                                    int n, float* __restrict out)
 {
     for (int i = 0; i < n; ++i)
         out[i] = std::sqrt(SquaredLength3(vx[i], vy[i], vz[i]));

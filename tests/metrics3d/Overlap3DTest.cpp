@@ -84,8 +84,9 @@ TEST(OverlayResult3D, SameVolumeTwiceOverlapsFully)
     EXPECT_EQ(counts.onlyA, 0);
     EXPECT_EQ(counts.onlyB, 0);
     EXPECT_EQ(counts.both, 3 * 2 * 4);
-    for (OverlapRatioOptions options : {OverlapRatioOptions{true, false, false}, OverlapRatioOptions{false, true, false},
-                                        OverlapRatioOptions{false, false, true}}) {
+    for (OverlapRatioOptions options :
+         {OverlapRatioOptions{true, false, false}, OverlapRatioOptions{false, true, false},
+          OverlapRatioOptions{false, false, true}}) {
         const OverlapFieldTexts t = FormatOverlapFields(counts, options);
         EXPECT_EQ(t.unionIntersect, "0");
         EXPECT_EQ(t.overlapRatio, "1.000000");

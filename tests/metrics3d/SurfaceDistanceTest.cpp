@@ -278,6 +278,9 @@ TEST(UpdateSurfaceColours, NeedsAMapOfTheGrid)
     DistanceMap3D map;
     testing::internal::CaptureStderr();
     EXPECT_EQ(UpdateSurfaceColours(*a, 2, 1.0f, 1.0f, map, *result, ProgressSink()), -1);
+    // Sized for the grid but never computed: still no map.
+    ASSERT_EQ(map.Allocate(5, 5, 5), 1);
+    EXPECT_EQ(UpdateSurfaceColours(*a, 2, 1.0f, 1.0f, map, *result, ProgressSink()), -1);
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
 }
 
