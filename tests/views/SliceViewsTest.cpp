@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "VoxData/StudyLoader.h"
 #include "app/MainWindow.h"
 #include "app/UserDialogs.h"
 #include "views/Segimage.h"
@@ -68,42 +67,19 @@ protected:
         screen.clear();
     }
 
-    // The demo study as the study-list command loads it: the grey image and
-    // every segmentation, the selectors, scrollbars and counters, then the
-    // views registered and initialised.
+    // The demo study through the study-list command, then the image
+    // selector moved to slot 0 (the load leaves it at the last slot).
     void LoadDemo()
     {
         MainWindow& m = *window;
-        ScriptPlan plan;
-        ASSERT_EQ(ReadScriptPlan(ZEPRIS_DEMO_DIR "/study.zpr", plan), 1);
-        StudyVolumes study;
-        GreyDialogFields fields = m.GreyFieldsFromDialog();
-        ASSERT_EQ(LoadScriptPlan(plan, study, fields, LoadHooks()), 1);
-        m.volumes = std::move(study.volumes);
-        m.volumeCount = int(m.volumes.size());
-        m.viewDims[0] = fields.dimX;
-        m.viewDims[1] = fields.dimY;
-        m.viewDims[2] = fields.dimZ;
-        m.image1Choice->clear();
-        for (const std::string& name : study.names)
-            m.image1Choice->add(name.c_str());
-        m.image1Choice->value(0);
-        DisplayState().SetCursor(0, 0, 0);
-        for (int axis = 0; axis < 3; ++axis) {
-            m.sliceScrollbars[axis]->bounds(m.viewDims[axis] - 1, 0);
-            m.sliceScrollbars[axis]->value(0);
-        }
-        m.SyncSliceScrollbars();
-        m.imageSelector->bounds(0, m.volumeCount - 1);
+        m.LoadScriptFile(ZEPRIS_DEMO_DIR "/study.zpr");
+        ASSERT_EQ(m.volumeCount, 4);
+        ASSERT_EQ(m.viewDims[0], 96);
         m.imageSelector->value(0);
-        for (int view = 0; view < 3; ++view) {
-            m.sliceViews[view]->Register(view, &m);
-            m.sliceViews[view]->InitSlice();
-        }
-        m.resultView->Register(2, &m);
-        m.resultView->InitSlice();
-        m.RedrawViews();
+        m.imageSelector->do_callback();
         Settle();
+        for (Window2D* view : m.sliceViews)
+            ASSERT_TRUE(view->Initialised());
     }
 
     // The window pixel whose centre is nearest to the centre of slice pixel
