@@ -115,7 +115,7 @@ void Segimage::CreateSegSliceTexture()
     LabelPalette palette;
     const LabelVolume* volume = Image1Volume(owner);
     if (volume && owner)
-        palette = MakeLabelPalette(*volume, DisplayState().GetLabelOpacity(), owner->currentLabel);
+        palette = MakeSingleLabelPalette(*volume, DisplayState().GetLabelOpacity(), owner->currentLabel);
     FillLabelImage(palette, label_slice.data(), slice_width, slice_height, label_image.data(), TextureWidth());
     textures.label_pending = true;
     ++textures.label_builds;

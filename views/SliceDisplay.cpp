@@ -114,20 +114,34 @@ void WindowGreySlice(const GreyWindow& window, const uint16_t* slice, int width,
 
 // ---- Label overlay ---------------------------------------------------------------
 
-LabelPalette MakeLabelPalette(const LabelVolume& volume, uint8_t opacity, int onlyLabel)
+namespace {
+
+void SetEntry(LabelPalette& palette, const LabelVolume& volume, int v, uint8_t opacity)
+{
+    unsigned char rgb[3] = {255, 255, 255};
+    char name[201];
+    volume.GetLabelEntry(v, rgb, name);  // leaves white when v has no entry
+    palette.rgba[v][0] = rgb[0];
+    palette.rgba[v][1] = rgb[1];
+    palette.rgba[v][2] = rgb[2];
+    palette.rgba[v][3] = opacity;
+}
+
+}  // namespace
+
+LabelPalette MakeLabelPalette(const LabelVolume& volume, uint8_t opacity)
 {
     LabelPalette palette;
-    for (int v = 1; v < 256; ++v) {
-        if (onlyLabel >= 0 && onlyLabel <= 255 && v != onlyLabel)
-            continue;
-        unsigned char rgb[3] = {255, 255, 255};
-        char name[201];
-        volume.GetLabelEntry(v, rgb, name);  // leaves white when v has no entry
-        palette.rgba[v][0] = rgb[0];
-        palette.rgba[v][1] = rgb[1];
-        palette.rgba[v][2] = rgb[2];
-        palette.rgba[v][3] = opacity;
-    }
+    for (int v = 1; v < 256; ++v)
+        SetEntry(palette, volume, v, opacity);
+    return palette;
+}
+
+LabelPalette MakeSingleLabelPalette(const LabelVolume& volume, uint8_t opacity, int label)
+{
+    LabelPalette palette;
+    if (label >= 1 && label <= 255)
+        SetEntry(palette, volume, label, opacity);
     return palette;
 }
 

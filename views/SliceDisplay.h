@@ -57,9 +57,11 @@ struct LabelPalette {
 };
 
 // Label 0 transparent; every other label its colour in `volume`'s label table
-// with alpha `opacity`.  A label without a table entry is drawn white.  With
-// onlyLabel in 0..255, every label other than it is transparent too.
-LabelPalette MakeLabelPalette(const LabelVolume& volume, uint8_t opacity, int onlyLabel = -1);
+// with alpha `opacity`.  A label without a table entry is drawn white.
+LabelPalette MakeLabelPalette(const LabelVolume& volume, uint8_t opacity);
+// The same for `label` alone: every other value is transparent (all of them
+// when `label` is 0 or not a label value).
+LabelPalette MakeSingleLabelPalette(const LabelVolume& volume, uint8_t opacity, int label);
 
 // RGBA texture image (rows of imageWidth pixels) of a width x height label
 // slice; the padding pixels are not touched.

@@ -107,7 +107,7 @@ TEST(SliceDisplay, LabelPaletteAndImage)
     auto volume = MakeVolume(2, 2, 2);
     const LabelPalette hidden = MakeLabelPalette(*volume, 0);
     const LabelPalette opaque = MakeLabelPalette(*volume, 255);
-    const LabelPalette only2 = MakeLabelPalette(*volume, 90, 2);
+    const LabelPalette only2 = MakeSingleLabelPalette(*volume, 90, 2);
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(opaque.rgba[0][c], 0) << "label 0 is transparent";
     // The default table: 1 red, 2 green, 3 blue.
@@ -121,6 +121,9 @@ TEST(SliceDisplay, LabelPaletteAndImage)
     }
     EXPECT_EQ(only2.rgba[1][0], 0);
     EXPECT_EQ(only2.rgba[2][1], 255);
+    for (int label : {0, -1, 256})
+        for (int v = 0; v < 256; ++v)
+            EXPECT_EQ(MakeSingleLabelPalette(*volume, 200, label).rgba[v][3], 0) << label << " " << v;
     // A value without a table entry still shows, in white.
     unsigned char rgb[3];
     char name[201];

@@ -627,6 +627,15 @@ TEST_F(SliceViewsTest, ModeKeys)
     EXPECT_EQ(cursor[0] + cursor[1] + cursor[2], 0);
     EXPECT_EQ(yz->Fields().zoom, zoom);
     EXPECT_EQ(DisplayState().GetSliceUpdate(), 1);
+
+    // A mode key during a cursor drag: the release still lets the slices
+    // reload.
+    Key('c');
+    MouseEvent(yz, FL_PUSH, 60, 60);
+    ASSERT_EQ(DisplayState().GetSliceUpdate(), 0);
+    Key('n');
+    MouseEvent(yz, FL_RELEASE, 60, 60);
+    EXPECT_EQ(DisplayState().GetSliceUpdate(), 1);
 }
 
 // A view with an id of 3 or more follows the orientation of the last cursor
