@@ -1,5 +1,6 @@
 #include "LabelVolume.h"
 
+#include <emmintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -147,6 +148,60 @@ inline void CopyRun(T* row, const T* src, size_t stride, int zstep, int nb)
             row[-b] = src[size_t(b) * stride];
 }
 
+// Transposes 8 file slices x 8 consecutive columns of a line at once: the
+// eight values of each column go to eight consecutive z of its row (in
+// reverse order when z runs backwards).
+inline void Transpose8(const uint8_t* src, size_t stride, uint8_t* const rows[8], int zstep, int b0)
+{
+    __m128i r[8];
+    for (int b = 0; b < 8; ++b)
+        r[b] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + size_t(b) * stride));
+    const __m128i t0 = _mm_unpacklo_epi8(r[0], r[1]), t1 = _mm_unpacklo_epi8(r[2], r[3]);
+    const __m128i t2 = _mm_unpacklo_epi8(r[4], r[5]), t3 = _mm_unpacklo_epi8(r[6], r[7]);
+    const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+    const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+    const __m128i columns[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
+                                _mm_unpackhi_epi32(u1, u3)};
+    for (int j = 0; j < 8; ++j) {
+        const __m128i pair = columns[j / 2];
+        uint64_t v = uint64_t(_mm_cvtsi128_si64(j % 2 ? _mm_unpackhi_epi64(pair, pair) : pair));
+        if (zstep > 0) {
+            std::memcpy(rows[j] + b0, &v, 8);
+        } else {
+            v = __builtin_bswap64(v);
+            std::memcpy(rows[j] - b0 - 7, &v, 8);
+        }
+    }
+}
+
+inline void Transpose8(const uint16_t* src, size_t stride, uint16_t* const rows[8], int zstep, int b0)
+{
+    __m128i r[8];
+    for (int b = 0; b < 8; ++b)
+        r[b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(b) * stride));
+    __m128i t[8], u[8];
+    for (int i = 0; i < 4; ++i) {
+        t[2 * i] = _mm_unpacklo_epi16(r[2 * i], r[2 * i + 1]);
+        t[2 * i + 1] = _mm_unpackhi_epi16(r[2 * i], r[2 * i + 1]);
+    }
+    for (int h = 0; h < 2; ++h) {  // rows 0-3, then 4-7
+        u[4 * h + 0] = _mm_unpacklo_epi32(t[4 * h + 0], t[4 * h + 2]);
+        u[4 * h + 1] = _mm_unpackhi_epi32(t[4 * h + 0], t[4 * h + 2]);
+        u[4 * h + 2] = _mm_unpacklo_epi32(t[4 * h + 1], t[4 * h + 3]);
+        u[4 * h + 3] = _mm_unpackhi_epi32(t[4 * h + 1], t[4 * h + 3]);
+    }
+    for (int j = 0; j < 8; ++j) {
+        __m128i column = j % 2 ? _mm_unpackhi_epi64(u[j / 2], u[4 + j / 2]) : _mm_unpacklo_epi64(u[j / 2], u[4 + j / 2]);
+        if (zstep > 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[j] + b0), column);
+        } else {
+            column = _mm_shuffle_epi32(column, 0x4E);
+            column = _mm_shufflehi_epi16(_mm_shufflelo_epi16(column, 0x1B), 0x1B);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[j] - b0 - 7), column);
+        }
+    }
+}
+
 template <class T, int kCount>
 void ScatterTiles(const T* block, int nb, int k0, T** const* grid, const IndexRange r[3], int dimX, int dimY)
 {
@@ -160,7 +215,18 @@ void ScatterTiles(const T* block, int nb, int k0, T** const* grid, const IndexRa
             for (int yk = y0; yk < y1; ++yk) {
                 const int y = r[1].start + yk * r[1].step;
                 const T* line = block + size_t(yk) * dimX;
-                for (int xk = x0; xk < x1; ++xk)
+                int xk = x0;
+                if constexpr (kCount > 0 && kCount % 8 == 0) {
+                    // Full blocks go through 8 x 8 transposes.
+                    for (; xk + 8 <= x1; xk += 8) {
+                        T* rows[8];
+                        for (int j = 0; j < 8; ++j)
+                            rows[j] = grid[r[0].start + (xk + j) * r[0].step][y] + z0;
+                        for (int b0 = 0; b0 < kCount; b0 += 8)
+                            Transpose8(line + xk + size_t(b0) * stride, stride, rows, r[2].step, b0);
+                    }
+                }
+                for (; xk < x1; ++xk)
                     CopyRun<T, kCount>(grid[r[0].start + xk * r[0].step][y] + z0, line + xk, stride, r[2].step, nb);
             }
         }
@@ -198,15 +264,61 @@ uint32_t MinMax8(const uint8_t* v, size_t n)
     return uint32_t(lo) | uint32_t(hi) << 16;
 }
 
+// Big-endian 16-bit values of the file, eight at a time in host order.
+inline __m128i LoadBigEndian8(const uint8_t* p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+}
+
 uint32_t MinMax16(const uint8_t* bigEndian, size_t n)
 {
     uint16_t lo = 65535, hi = 0;
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    if (n >= 8) {
+        // Unsigned 16-bit order through the signed compare: flip the top bit.
+        const __m128i flip = _mm_set1_epi16(short(0x8000));
+        __m128i vlo = _mm_set1_epi16(0x7fff), vhi = _mm_set1_epi16(short(0x8000));
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_xor_si128(LoadBigEndian8(bigEndian + 2 * i), flip);
+            vlo = _mm_min_epi16(vlo, v);
+            vhi = _mm_max_epi16(vhi, v);
+        }
+        alignas(16) uint16_t l[8], h[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), _mm_xor_si128(vlo, flip));
+        _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_xor_si128(vhi, flip));
+        for (int k = 0; k < 8; ++k) {
+            lo = std::min(lo, l[k]);
+            hi = std::max(hi, h[k]);
+        }
+    }
+    for (; i < n; ++i) {
         const uint16_t v = uint16_t(bigEndian[2 * i] << 8 | bigEndian[2 * i + 1]);
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
     return uint32_t(lo) | uint32_t(hi) << 16;
+}
+
+// trunc(scale * (v - min)) for eight big-endian values that lie in
+// [min, max], so that every result is in 0..65535: the same double
+// arithmetic as the scalar form, two values per operation.
+inline void Rescale8(const uint8_t* bigEndian, double scale, int min, uint16_t* out)
+{
+    const __m128i v = LoadBigEndian8(bigEndian);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_sub_epi32(_mm_unpacklo_epi16(v, zero), _mm_set1_epi32(min));
+    const __m128i high = _mm_sub_epi32(_mm_unpackhi_epi16(v, zero), _mm_set1_epi32(min));
+    const __m128d s = _mm_set1_pd(scale);
+    auto convert = [&](__m128i four) {
+        const __m128i a = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(four), s));
+        const __m128i b = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(four, 8)), s));
+        return _mm_unpacklo_epi64(a, b);
+    };
+    // Pack 0..65535 into 16 bits with the signed pack: shift down by 32768 and back.
+    const __m128i bias32 = _mm_set1_epi32(32768);
+    const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(convert(low), bias32), _mm_sub_epi32(convert(high), bias32));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_xor_si128(packed, _mm_set1_epi16(short(0x8000))));
 }
 
 // Marks the values of a row in `present`.  Labels come in long runs: a chunk
@@ -363,6 +475,7 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
         std::fclose(f);
         return -1;
     }
+    bool observedRange = false;  // every value then lies in [min, max]
     if (min == 0 && max == 0) {
         SkipHeader(f, headerBytes);
         int seenMin = 100000, seenMax = 0;
@@ -376,6 +489,7 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
         if (seenMin <= seenMax) {
             min = seenMin;
             max = seenMax;
+            observedRange = true;
         }
     }
     // stored = trunc(scale * (v - min)), kept as its low 16 bits; a zero
@@ -384,7 +498,7 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
     const double scale = range == 0.0 ? 0.0 : double((1 << 16) - 1) / range;
     auto rescale = [scale, min](int v) { return uint16_t(int64_t(scale * (double(v) - double(min)))); };
     // A table of every 16-bit value pays off only on volumes larger than it.
-    const int tableSize = bytesPerVoxel == 1 ? 256 : n > 65536 ? 65536 : 0;
+    const int tableSize = bytesPerVoxel == 1 ? 256 : (n > 65536 && !observedRange) ? 65536 : 0;
     std::unique_ptr<uint16_t[]> lut(new uint16_t[size_t(std::max(tableSize, 1))]);
     for (int v = 0; v < tableSize; ++v)
         lut[size_t(v)] = rescale(v);
@@ -409,13 +523,18 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
             if (bytesPerVoxel == 1)
                 for (size_t i = 0; i < valid; ++i)
                     out[i] = lut[r[i]];
-            else
-                for (size_t i = 0; i < valid; ++i) {
+            else {
+                size_t i = 0;
+                if (observedRange)
+                    for (; i + 8 <= valid; i += 8)
+                        Rescale8(r + 2 * i, scale, min, out + i);
+                for (; i < valid; ++i) {
                     uint16_t word;
                     std::memcpy(&word, r + 2 * i, 2);
                     word = __builtin_bswap16(word);
                     out[i] = tableSize ? lut[word] : rescale(word);
                 }
+            }
             std::fill(out + valid, out + slice, uint16_t(0));
         }
         ScatterBlock(block.get(), nb, k0, grey->Table(), range_, dimX, dimY);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "TestUtil.h"
@@ -85,12 +86,13 @@ TEST(LabelVolume, ConstructedEmptyWithDefaultLabelTable)
 TEST(LabelVolume, ReadGreyPlacesEveryFileVoxel)
 {
     TempDir dir;
-    const int d[3] = {5, 3, 4};
+    // A small volume, and one deep and wide enough for whole blocks of slices.
+    for (const auto& d : {std::array<int, 3>{5, 3, 4}, std::array<int, 3>{19, 5, 70}})
     for (int bytes : {1, 2})
         for (int mask = 0; mask < 8; ++mask) {
             const int flips[3] = {mask & 1, (mask >> 1) & 1, (mask >> 2) & 1};
             const std::string path = dir.File("grey.raw");
-            WriteBytes(path, IndexedFile(d, bytes, 7));
+            WriteBytes(path, IndexedFile(d.data(), bytes, 7));
             LabelVolume v;
             // min 0, max 65535 gives scale 1: stored values equal file values.
             ASSERT_EQ(v.ReadGrey(path.c_str(), d[0], d[1], d[2], bytes, 0, 65535, flips[0], flips[1], flips[2], 7),
@@ -101,13 +103,47 @@ TEST(LabelVolume, ReadGreyPlacesEveryFileVoxel)
                 for (int y = 0; y < d[1]; ++y)
                     for (int x = 0; x < d[0]; ++x, ++k) {
                         int p[3];
-                        Expected(d, flips, x, y, z, p);
+                        Expected(d.data(), flips, x, y, z, p);
                         uint16_t value = 0;
                         ASSERT_EQ(v.GetGrey(p[0], p[1], p[2], &value), 1);
                         const int expected = bytes == 2 ? k + 1 : (k + 1) & 0xff;
                         ASSERT_EQ(value, expected) << "bytes " << bytes << " flips " << mask << " voxel " << k;
                     }
         }
+}
+
+// Labels go through their own (8-bit) placement: a volume deep enough for
+// whole blocks, every flip combination, checked voxel by voxel with the mirror.
+TEST(LabelVolume, ReadLabelsPlacesEveryFileVoxel)
+{
+    TempDir dir;
+    const int d[3] = {21, 6, 130};
+    const int n = d[0] * d[1] * d[2];
+    std::vector<uint8_t> file(size_t(256 + n), 0);
+    for (int k = 0; k < n; ++k)
+        file[size_t(256 + k)] = uint8_t((k * 7 + k / 97) % 256);
+    const std::string grey = dir.File("g.raw"), seg = dir.File("s.raw");
+    WriteBytes(grey, std::vector<uint8_t>(size_t(n), 0));
+    WriteBytes(seg, file);
+    for (int mask = 0; mask < 8; ++mask) {
+        const int flips[3] = {mask & 1, (mask >> 1) & 1, (mask >> 2) & 1};
+        LabelVolume v;
+        ASSERT_EQ(v.ReadGrey(grey.c_str(), d[0], d[1], d[2], 1, 0, 0, flips[0], flips[1], flips[2], 0), 1);
+        ASSERT_EQ(v.ReadLabels(seg.c_str(), 256), 1);
+        const ScalarArray& mirror = *v.GetImageData()->scalars;
+        int k = 0;
+        for (int z = 0; z < d[2]; ++z)
+            for (int y = 0; y < d[1]; ++y)
+                for (int x = 0; x < d[0]; ++x, ++k) {
+                    int p[3];
+                    Expected(d, flips, x, y, z, p);
+                    uint8_t label = 0;
+                    ASSERT_EQ(v.GetLabel(p[0], p[1], p[2], &label), 1);
+                    const uint8_t expected = file[size_t(256 + k)];
+                    ASSERT_EQ(label, expected) << "flips " << mask << " voxel " << k;
+                    ASSERT_EQ(mirror.values[size_t(p[0] + p[1] * d[0] + p[2] * d[0] * d[1])], expected ? 255 : 0);
+                }
+    }
 }
 
 TEST(LabelVolume, AllFlipsPutFirstVoxelInFarCorner)
@@ -167,6 +203,45 @@ TEST(LabelVolume, ReadGreyRescales)
             v.GetGrey(x, y, 0, &a);
             EXPECT_EQ(a, 0);
         }
+}
+
+// 16-bit values over the observed range, on a volume large enough for the
+// fast paths: each stored value is trunc(scale * (v - min)) as written out
+// here in plain double arithmetic.
+TEST(LabelVolume, RescaleOfObservedSixteenBitRange)
+{
+    TempDir dir;
+    const int d[3] = {37, 29, 71};
+    const int n = d[0] * d[1] * d[2];
+    std::vector<uint8_t> bytes;
+    std::vector<int> values;
+    uint32_t seed = 12345;
+    for (int k = 0; k < n; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const int v = 300 + int(seed >> 16) % 3001;  // 300..3300
+        values.push_back(v);
+        bytes.push_back(uint8_t(v >> 8));
+        bytes.push_back(uint8_t(v));
+    }
+    int lo = 65535, hi = 0;
+    for (int v : values) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    const std::string path = dir.File("g.raw");
+    WriteBytes(path, bytes);
+    LabelVolume v;
+    ASSERT_EQ(v.ReadGrey(path.c_str(), d[0], d[1], d[2], 2, 0, 0, 0, 0, 0, 0), 1);
+    const double scale = 65535.0 / double(hi - lo);
+    EXPECT_DOUBLE_EQ(v.Scale(), scale);
+    int k = 0;
+    for (int z = 0; z < d[2]; ++z)
+        for (int y = 0; y < d[1]; ++y)
+            for (int x = 0; x < d[0]; ++x, ++k) {
+                uint16_t stored;
+                v.GetGrey(x, y, z, &stored);
+                ASSERT_EQ(stored, uint16_t(int64_t(scale * (double(values[size_t(k)]) - double(lo))))) << k;
+            }
 }
 
 TEST(LabelVolume, ShortFileReadsZerosAndWarns)
