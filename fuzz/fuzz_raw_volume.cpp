@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zepris::fuzz::SilenceOutput();
     if (size < 8)
         return 0;
-    const int dimX = data[0] % 20 - 1, dimY = data[1] % 20 - 1, dimZ = data[2] % 20 - 1;
+    // z reaches past 64 so that whole blocks of slices (the vector paths) are read too.
+    const int dimX = data[0] % 20 - 1, dimY = data[1] % 20 - 1, dimZ = data[2] % 81 - 1;
     const int bytes = data[3] % 4;
     const int flips = data[4];
     const int min = data[5] & 0x0f, max = data[5] >> 4;
