@@ -39,7 +39,7 @@ void Segimage::InitSlice()
 {
     if (!registered)
         SliceViewMisuse("Segimage", id, "needs a Register() call prior to InitSlice().");
-    if (id >= 3)
+    if (FollowsLastUsed(id))
         SliceAxes(LastUsedOrientation(), width_axis, height_axis);
     const LabelVolume* volume = DisplayedVolume(owner);
     initialised = volume && Size(*volume);
@@ -56,7 +56,7 @@ void Segimage::ResetView()
 void Segimage::GetCurrentSlice()
 {
     Require("GetCurrentSlice()");
-    if (id >= 3) {
+    if (FollowsLastUsed(id)) {
         int wa, ha;
         SliceAxes(LastUsedOrientation(), wa, ha);
         if (wa != width_axis || ha != height_axis) {
@@ -69,7 +69,7 @@ void Segimage::GetCurrentSlice()
     used_brightness = display.GetBrightness();
     used_contrast = display.GetContrast();
     used_opacity = display.GetLabelOpacity();
-    const int orientation = id >= 3 ? LastUsedOrientation() : id;
+    const int orientation = FollowsLastUsed(id) ? LastUsedOrientation() : id;
     int cursor[3];
     display.GetCursor(cursor);
     const LabelVolume* volume = Image1Volume(owner);

@@ -47,7 +47,8 @@ int LastUsedOrientation()
 
 void SetLastUsedOrientation(int orientation)
 {
-    lastUsedOrientation = orientation;
+    if (orientation >= 0 && orientation <= 2)
+        lastUsedOrientation = orientation;
 }
 
 // ---- Grey window ---------------------------------------------------------------

@@ -30,6 +30,12 @@ int TexturePadding(int n);
 // views with an id of 3 or more follow it.
 int LastUsedOrientation();
 void SetLastUsedOrientation(int orientation);
+// True for view ids that follow the last-used orientation: 3 and above (and
+// any id that is not an orientation).
+inline bool FollowsLastUsed(int id)
+{
+    return id < 0 || id > 2;
+}
 
 // ---- Grey window ---------------------------------------------------------------
 // Brightness moves the window centre down from 65535 and contrast narrows the

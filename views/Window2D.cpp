@@ -37,14 +37,14 @@ void Window2D::Require(const char* operation) const
 
 int Window2D::Orientation() const
 {
-    return id >= 3 ? LastUsedOrientation() : id;
+    return FollowsLastUsed(id) ? LastUsedOrientation() : id;
 }
 
 void Window2D::InitSlice()
 {
     if (!registered)
         SliceViewMisuse("Window2D", id, "needs a Register() call prior to InitSlice().");
-    if (id >= 3)
+    if (FollowsLastUsed(id))
         SliceAxes(LastUsedOrientation(), width_axis, height_axis);
     const LabelVolume* volume = DisplayedVolume(owner);
     initialised = volume && Size(*volume);
@@ -61,7 +61,7 @@ void Window2D::ResetView()
 
 bool Window2D::FollowLastOrientation()
 {
-    if (id < 3)
+    if (!FollowsLastUsed(id))
         return true;
     int wa, ha;
     SliceAxes(LastUsedOrientation(), wa, ha);

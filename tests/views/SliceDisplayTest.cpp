@@ -281,7 +281,13 @@ TEST(SliceDisplay, LastUsedOrientation)
     EXPECT_EQ(LastUsedOrientation(), 0);
     SetLastUsedOrientation(1);
     EXPECT_EQ(LastUsedOrientation(), 1);
+    SetLastUsedOrientation(7);  // not an orientation
+    EXPECT_EQ(LastUsedOrientation(), 1);
     SetLastUsedOrientation(0);
+    EXPECT_FALSE(FollowsLastUsed(0));
+    EXPECT_FALSE(FollowsLastUsed(2));
+    EXPECT_TRUE(FollowsLastUsed(3));
+    EXPECT_TRUE(FollowsLastUsed(-1));
 }
 
 }  // namespace
