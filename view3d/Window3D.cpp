@@ -1,10 +1,40 @@
 #include "Window3D.h"
 
+#include <FL/Fl.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Value_Input.H>
 #include <FL/gl.h>
+#include <GL/glu.h>
 
+#include <climits>
+#include <cmath>
+#include <iostream>
+
+#include "VoxData/LabelVolume.h"
 #include "app/MainWindow.h"
+#include "views/SliceViewGl.h"
+#include "views/ViewState.h"
 
-namespace zepris {
+namespace zepris
+{
+
+namespace
+{
+
+// An iteration count from a value field: truncated toward zero, kept within
+// the int range (a field may hold any double).
+int TruncatedCount(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= double(INT_MAX))
+        return INT_MAX;
+    if (value <= double(INT_MIN))
+        return INT_MIN;
+    return int(value);
+}
+
+}  // namespace
 
 Window3D::Window3D(int x, int y, int w, int h, const char* label) : Fl_Gl_Window(x, y, w, h, label)
 {
@@ -12,7 +42,10 @@ Window3D::Window3D(int x, int y, int w, int h, const char* label) : Fl_Gl_Window
     end();
 }
 
+// The toolkit destroys the context, and with it the display list.
 Window3D::~Window3D() = default;
+
+// ---- Study registration and surfaces ------------------------------------------------
 
 void Window3D::SetVolumeSize(int dimX, int dimY, int dimZ)
 {
@@ -30,20 +63,318 @@ void Window3D::SetVolumeSize(int dimX, int dimY, int dimZ)
 
 void Window3D::FreeVolumeBuffers()
 {
+    distanceMap.Free();
+    surfaceBuffer.Free();
     sized = false;
 }
 
 void Window3D::ClearSurfaces()
 {
+    surfaces.Clear();
+    ++surface_generation;
     redraw();
+}
+
+SurfaceOptions Window3D::OptionsFromDialog() const
+{
+    SurfaceOptions o;
+    if (!owner || !owner->smoothingCheck)
+        return o;
+    const MainWindow& m = *owner;
+    o.smooth = m.smoothingCheck->value() != 0;
+    o.decimate = m.decimationCheck->value() != 0;
+    o.targetReduction = float(m.targetReductionInput->value());
+    o.aspectRatio = float(m.aspectRatioInput->value());
+    o.initialError = float(m.initialErrorInput->value());
+    o.errorIncrement = float(m.errorIncrementInput->value());
+    o.maximumIterations = TruncatedCount(m.maxIterationsInput->value());
+    o.smoothIterations = TruncatedCount(m.smoothIterationsInput->value());
+    o.relaxationFactor = float(m.relaxationInput->value());
+    o.featureAngle = float(m.featureAngleInput->value());
+    return o;
+}
+
+int Window3D::BuildSurface(const LabelVolume& volume, int slot)
+{
+    return BuildSurface(volume, slot, OptionsFromDialog());
+}
+
+int Window3D::BuildSurface(const LabelVolume& volume, int slot, const SurfaceOptions& options)
+{
+    const int result = surfaces.Build(volume, slot, options);
+    ++surface_generation;
+    display_mode = 2;
+    return result;
+}
+
+// ---- Camera and lights ----------------------------------------------------------------
+
+bool Window3D::Isotropic() const
+{
+    return owner && owner->isotropicCheck && owner->isotropicCheck->value() != 0;
+}
+
+bool Window3D::CrosshairsOn() const
+{
+    return !owner || !owner->crosshairsCheck || owner->crosshairsCheck->value() != 0;
+}
+
+int Window3D::PixelWidth()
+{
+    return pixel_w();
+}
+
+int Window3D::PixelHeight()
+{
+    return pixel_h();
+}
+
+void Window3D::ResetCamera()
+{
+    trackball.Reset();
+    int dims[3] = {camera.dims[0], camera.dims[1], camera.dims[2]};
+    float spacing[3] = {camera.spacing[0], camera.spacing[1], camera.spacing[2]};
+    if (owner && owner->volumeCount > 0) {
+        if (const LabelVolume* displayed = DisplayedVolume(owner)) {
+            displayed->GetDims(dims);
+            displayed->GetSpacing(spacing);
+        }
+    }
+    SetUpCamera(camera, dims, spacing);
+    // A view that is not shown has no context yet: its first draw sets the
+    // projection.
+    projection_pending = true;
+    if (shown()) {
+        make_current();
+        ApplyProjection();
+    }
+}
+
+void Window3D::ApplyProjection()
+{
+    const OrthoBox box = ProjectionBox(camera);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(box.left, box.right, box.bottom, box.top, box.zNear, box.zFar);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    projection_pending = false;
+}
+
+void Window3D::InitLights()
+{
+    ResetCamera();
+    if (shown()) {
+        make_current();
+        ApplyLights();
+    }
+}
+
+void Window3D::ApplyLights()
+{
+    static const GLfloat ambient[] = {0.01f, 0.01f, 0.01f, 1.0f};
+    static const GLfloat diffuse[] = {0.65f, 0.65f, 0.65f, 1.0f};
+    static const GLfloat specular[] = {0.3f, 0.3f, 0.3f, 1.0f};
+    static const GLfloat direction[] = {0.0f, 0.0f, 1.0f, 0.0f};
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_NORMALIZE);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 10.0f);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    // The light is given in eye coordinates: towards the viewer.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    glPopMatrix();
+    glEnable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEnable(GL_LIGHTING);
+}
+
+void Window3D::SceneModelView(double m[16]) const
+{
+    SceneMatrix(trackball.PanX(), trackball.PanY(), rotation_centre, trackball.Matrix(), m);
+    ScaleBySpacing(m, camera.spacing);
+}
+
+// ---- Drawing ----------------------------------------------------------------------------
+
+void Window3D::DrawCrosshair()
+{
+    int cursor[3];
+    DisplayState().GetCursor(cursor);
+    float lines[3][2][3];
+    CrosshairLines(camera, cursor, camera.spacing, lines);
+    glDisable(GL_LIGHTING);
+    glColor3f(0.0f, 0.0f, 1.0f);
+    glLineWidth(2.0f);
+    glLineStipple(2, 0xAAAA);
+    glEnable(GL_LINE_STIPPLE);
+    glBegin(GL_LINES);
+    for (const auto& line : lines) {
+        glVertex3fv(line[0]);
+        glVertex3fv(line[1]);
+    }
+    glEnd();
+    glDisable(GL_LINE_STIPPLE);
+    glEnable(GL_LIGHTING);
+}
+
+void Window3D::ReportGlErrors()
+{
+    // Bounded: a broken context may keep reporting.
+    for (int i = 0; i < 64; ++i) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR)
+            break;
+        std::cerr << "GL-Error: " << reinterpret_cast<const char*>(gluErrorString(error)) << std::endl;
+    }
 }
 
 void Window3D::draw()
 {
-    if (!valid())
-        glViewport(0, 0, pixel_w(), pixel_h());
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    if (!context_valid()) {
+        // A new context holds none of the old state: lights (unless the
+        // first set-up is still to come), projection and display list.
+        surfaceList.Forget();
+        if (!lights_pending)
+            ApplyLights();
+        projection_pending = true;
+    }
+    if (!valid()) {
+        int size[2];
+        ViewportSize(PixelWidth(), PixelHeight(), Isotropic(), size);
+        glViewport(0, 0, size[0], size[1]);
+    }
+    if (lights_pending) {
+        InitLights();
+        lights_pending = false;
+    }
+    if (projection_pending)
+        ApplyProjection();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (display_mode > 0) {
+        double scene[16];
+        SceneMatrix(trackball.PanX(), trackball.PanY(), rotation_centre, trackball.Matrix(), scene);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glMultMatrixd(scene);
+        if (CrosshairsOn())
+            DrawCrosshair();
+        glScalef(camera.spacing[0], camera.spacing[1], camera.spacing[2]);
+        const float alpha2 = owner ? owner->surfaceOpacity[0] * 0.01f : 1.0f;
+        const float alpha3 = owner ? owner->surfaceOpacity[1] * 0.01f : 1.0f;
+        surfaceList.Draw(surfaces, surface_generation, 1.0f, alpha2, alpha3);
+        glPopMatrix();
+    }
+    glFlush();
+    ReportGlErrors();
+}
+
+// ---- Mouse ----------------------------------------------------------------------------------
+
+int Window3D::Pick(int x, int y)
+{
+    if (!shown())
+        return -1;
+    make_current();
+    if (projection_pending)
+        ApplyProjection();
+    double modelView[16], projection[16];
+    GLint viewport[4];
+    double scene[16];
+    SceneModelView(scene);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadMatrixd(scene);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glPopMatrix();
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+
+    // Mouse rows count from the top of the window, OpenGL rows from its
+    // bottom, where the (possibly square) viewport sits.
+    const double winX = x, winY = GlRowOfMouse(y, PixelHeight());
+    double nearPoint[3] = {0.0, 0.0, 0.0}, farPoint[3] = {0.0, 0.0, 0.0};
+    if (gluUnProject(winX, winY, 0.0, modelView, projection, viewport, &nearPoint[0], &nearPoint[1], &nearPoint[2]) !=
+        GL_TRUE)
+        std::cerr << "gluUnProject #1 FAILED!!!!!" << std::endl;
+    if (gluUnProject(winX, winY, 1.0, modelView, projection, viewport, &farPoint[0], &farPoint[1], &farPoint[2]) !=
+        GL_TRUE)
+        std::cerr << "gluUnProject #2 FAILED!!!!!" << std::endl;
+    double start[3], direction[3];
+    PickRay(nearPoint, farPoint, start, direction);
+
+    const LabelVolume* displayed = owner && owner->volumeCount > 0 ? DisplayedVolume(owner) : nullptr;
+    int voxel[3] = {0, 0, 0};
+    const int result = displayed ? displayed->PickAlongRay(start[0], start[1], start[2], direction[0], direction[1],
+                                                           direction[2], voxel)
+                                 : 0;
+    if (result == 1) {
+        DisplayState().SetCursor(voxel[0], voxel[1], voxel[2]);
+        owner->SyncSliceScrollbars();
+        owner->RedrawViews();
+    } else if (result == -1) {
+        std::cerr << "RAY WAS INVALID!" << std::endl;
+    } else {
+        std::cerr << "No hit found" << std::endl;
+    }
+    return result;
+}
+
+int Window3D::handle(int event)
+{
+    const int mode = DisplayState().GetMode();
+    const bool mouse = event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE;
+    // Mouse positions in OpenGL pixels (the same as the toolkit's on X11).
+    const float scale = pixels_per_unit();
+    const int x = int(Fl::event_x() * scale), y = int(Fl::event_y() * scale);
+
+    if (mode == MODE_ZOOM_PAN && mouse) {
+        if (event == FL_PUSH) {
+            int size[2];
+            ViewportSize(PixelWidth(), PixelHeight(), Isotropic(), size);
+            const bool ctrl = Fl::event_state(FL_CTRL) != 0;
+            if (PressMouse3D(drag, trackball, Fl::event_button(), ctrl, x, y, size) == INTERACTION_ROTATE) {
+                int cursor[3];
+                DisplayState().GetCursor(cursor);
+                VoxelToWorld(cursor, camera.spacing, rotation_centre);
+            }
+        } else if (event == FL_DRAG) {
+            const int stepped = DragMouse3D(drag, trackball, camera, x, y, PixelWidth(), PixelHeight());
+            if (stepped == INTERACTION_ZOOM && shown()) {
+                make_current();
+                ApplyProjection();
+            } else if (stepped == INTERACTION_ZOOM) {
+                projection_pending = true;
+            }
+            if (stepped != INTERACTION_NONE)
+                redraw();
+        } else {
+            ReleaseMouse3D(drag, trackball, Fl::event_button());
+        }
+        return 1;
+    }
+    if (mode == MODE_CURSOR) {
+        if (event != FL_PUSH) {
+            Fl_Gl_Window::handle(event);
+            return 0;
+        }
+        if (Fl::event_button() == FL_LEFT_MOUSE)
+            Pick(x, y);
+        return 1;
+    }
+    if (mode != MODE_ZOOM_PAN)
+        std::cerr << "Case not handled in  Window3D::handle(int)" << std::endl;
+    // Not used; the toolkit still keeps its own bookkeeping (showing and
+    // hiding the subwindow).
+    Fl_Gl_Window::handle(event);
+    return 0;
 }
 
 }  // namespace zepris

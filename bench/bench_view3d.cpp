@@ -1,0 +1,217 @@
+// Frames of the 3D view on the brain of the large demo study (label 1 of
+// user1_seg1, 256 x 256 x 200 voxels, painted as code 64 and built with the
+// Options defaults), drawn into an off-screen OpenGL context with the view's
+// projection, lights and scene transform, the scene turned a little at every
+// frame as during a trackball drag; one frame per iteration including
+// glFinish.  Needs an X display (xvfb-run).
+//
+//   Immediate     SurfaceSet::Draw: every strip point sent again
+//   DisplayList   the view's way: the vertex codes looked up and compared,
+//                 then the compiled list replayed
+//   Recolour      the codes change at every frame (as after "Update Color"):
+//                 the list is compiled again and replayed
+//   CodeCheck     the per-frame code lookup and comparison alone (no GL)
+//
+// Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// for medians.
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OffscreenGl.h"
+#include "VoxData/GiplIO.h"
+#include "VoxData/LabelVolume.h"
+#include "view3d/Camera3D.h"
+#include "view3d/SurfaceColor.h"
+#include "view3d/SurfaceDisplayList.h"
+#include "view3d/SurfaceSet.h"
+#include "view3d/Trackball.h"
+
+using namespace zepris;
+
+namespace
+{
+
+const std::string kDir = ZEPRIS_DEMO_LARGE_DIR;
+
+// The brain as a result volume (null when the study cannot be read).
+LabelVolume* Brain()
+{
+    static std::unique_ptr<LabelVolume> result;
+    if (result)
+        return result.get();
+    GreyDialogFields f;
+    ReadGiplHeader((kDir + "/grey.gipl").c_str(), f);
+    LabelVolume owner, seg;
+    if (seg.ShareGeometry(owner, f.dimX, f.dimY, f.dimZ, f.flipX, f.flipY, f.flipZ) != 1 ||
+        seg.ReadLabels((kDir + "/user1_seg1.gipl").c_str(), GIPL_HEADER_BYTES) != 1)
+        return nullptr;
+    auto v = std::make_unique<LabelVolume>();
+    if (v->ResizeAsResult(f.dimX, f.dimY, f.dimZ, 0, 0, 0) != 1 || v->NewCodeScalars() != 1)
+        return nullptr;
+    uint8_t** const* labels = seg.Labels();
+    for (int x = 0; x < f.dimX; ++x)
+        for (int y = 0; y < f.dimY; ++y)
+            for (int z = 0; z < f.dimZ; ++z)
+                v->SetCode(x, y, z, labels[x][y][z] == 1 ? 64 : 0);
+    v->AttachCodeScalars();
+    result = std::move(v);
+    return result.get();
+}
+
+const SurfaceSet* BrainSurface()
+{
+    static std::unique_ptr<SurfaceSet> set;
+    LabelVolume* brain = Brain();
+    if (!set && brain) {
+        set = std::make_unique<SurfaceSet>();
+        if (set->Build(*brain, 1, SurfaceOptions()) != 1)
+            set.reset();
+    }
+    return set.get();
+}
+
+const float kSpacing[3] = {0.9375f, 0.9375f, 1.0f};
+
+// The view's projection and lights for the brain's grid.
+Camera3D SetUpView(const LabelVolume& v)
+{
+    Camera3D camera;
+    const int dims[3] = {v.DimX(), v.DimY(), v.DimZ()};
+    SetUpCamera(camera, dims, kSpacing);
+    double projection[16];
+    OrthoMatrix(ProjectionBox(camera), projection);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_NORMALIZE);
+    const GLfloat ambient[] = {0.01f, 0.01f, 0.01f, 1}, diffuse[] = {0.65f, 0.65f, 0.65f, 1},
+                  specular[] = {0.3f, 0.3f, 0.3f, 1}, light[] = {0, 0, 1, 0};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 10.0f);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glLightfv(GL_LIGHT0, GL_POSITION, light);
+    glEnable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEnable(GL_LIGHTING);
+    return camera;
+}
+
+enum DrawWay { IMMEDIATE, DISPLAY_LIST, RECOLOUR };
+
+void RunFrames(benchmark::State& state, DrawWay way)
+{
+    const SurfaceSet* set = BrainSurface();
+    LabelVolume* brain = Brain();
+    if (!set) {
+        state.SkipWithError("cannot build the surface of the large demo study");
+        return;
+    }
+    // One context for every run (X servers do not like a burst of pbuffers).
+    static test::OffscreenGl gl(800, 800);
+    if (!gl.Ok()) {
+        state.SkipWithError("no X display with GLX pbuffers (run under xvfb-run)");
+        return;
+    }
+    const int w = int(state.range(0)), h = int(state.range(1));
+    glViewport(0, 0, w, h);
+    const Camera3D camera = SetUpView(*brain);
+    SurfaceDisplayList list;
+    Trackball ball;
+    ball.StartRotation(w / 2, h / 2, w, w);
+    int frame = 0;
+    // A voxel that colours surface points: flipping its code between 64 and
+    // 128 changes the picture a little at every frame.
+    const SurfaceMesh& mesh = set->Slot(1);
+    const int vx = int(mesh.points[0] + 0.5f), vy = int(mesh.points[1] + 0.5f), vz = int(mesh.points[2] + 0.5f);
+    for (auto _ : state) {
+        ball.RotationStep(w / 2 + (++frame % 50), h / 2, w, w);
+        double scene[16];
+        SceneMatrix(0.0f, 0.0f, camera.centre, ball.Matrix(), scene);
+        ScaleBySpacing(scene, kSpacing);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glLoadMatrixd(scene);
+        if (way == IMMEDIATE) {
+            set->Draw(1.0f, 1.0f, 1.0f);
+        } else {
+            if (way == RECOLOUR)
+                brain->SetCode(vx, vy, vz, (frame & 1) ? 128 : 64);
+            list.Draw(*set, 1, 1.0f, 1.0f, 1.0f);
+        }
+        glFinish();
+    }
+    brain->SetCode(vx, vy, vz, 64);
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    int64_t lit = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        lit += rgb[i] != 0;
+    if (lit == 0)
+        state.SkipWithError("nothing was drawn");
+    list.Release();
+    state.counters["lit_pixels"] = double(lit);
+    state.counters["strip_points"] = double(mesh.stripIndices.size());
+    state.counters["compilations"] = double(list.Compilations());
+}
+
+void BM_FrameImmediate(benchmark::State& state)
+{
+    RunFrames(state, IMMEDIATE);
+}
+
+void BM_FrameDisplayList(benchmark::State& state)
+{
+    RunFrames(state, DISPLAY_LIST);
+}
+
+void BM_FrameRecolour(benchmark::State& state)
+{
+    RunFrames(state, RECOLOUR);
+}
+
+// The lookup and comparison that every display-list frame makes.
+void BM_CodeCheck(benchmark::State& state)
+{
+    const SurfaceSet* set = BrainSurface();
+    if (!set) {
+        state.SkipWithError("cannot build the surface of the large demo study");
+        return;
+    }
+    const SurfaceMesh& mesh = set->Slot(1);
+    const size_t n = size_t(mesh.PointCount());
+    std::vector<uint8_t> before(n), now(n);
+    VertexCodes(*set->Source(1), mesh.points.data(), n, before.data());
+    for (auto _ : state) {
+        VertexCodes(*set->Source(1), mesh.points.data(), n, now.data());
+        benchmark::DoNotOptimize(std::equal(before.begin(), before.end(), now.begin()));
+    }
+    state.counters["points"] = double(n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FrameImmediate)
+    ->Args({215, 200})
+    ->Args({800, 800})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FrameDisplayList)
+    ->Args({215, 200})
+    ->Args({800, 800})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FrameRecolour)->Args({215, 200})->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CodeCheck)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
