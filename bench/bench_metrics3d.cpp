@@ -24,6 +24,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +56,7 @@ struct DataSet {
     LabelVolume grey;
     LabelVolume a, b, result;
     float spacing[3] = {1.0f, 1.0f, 1.0f};
+    int surfaceLabel = kLabel;  // the label whose surfaces are compared
     DistanceMap3D map;
     ByteGrid surfaceBuffer;
     int64_t Voxels() const { return a.VoxelTotal(); }
@@ -100,13 +104,19 @@ bool LoadDemo(DataSet& d)
     d.spacing[0] = f.spacingX;
     d.spacing[1] = f.spacingY;
     d.spacing[2] = f.spacingZ;
+    // The demo's lesion lies inside the brain (label 1): under B's rule (a
+    // neighbour with label 0) it has no boundary, so the surface distance is
+    // measured on the brain, whose outer surface borders the background.
+    d.surfaceLabel = 1;
     return d.result.ResizeAsResult(f.dimX, f.dimY, f.dimZ, 0, 0, 0) == 1;
 }
 
 // A synthetic study of n x n x (n * 25 / 32) voxels covering a 358 mm field
-// of view: body (label 1), a rough ellipsoidal lesion (label 2) and, in B,
-// the lesion shifted by about 3.6 mm and grown by 4 %.  The shapes are set in
-// coordinates relative to the grid, so every size holds the same scene.
+// of view: body (label 1) with a rough ellipsoidal lesion (label 2) in a
+// pocket of background (so that B's lesion has a boundary against label 0)
+// and, in B, the lesion shifted by about 3.6 mm and grown by 4 %.  The shapes
+// are set in coordinates relative to the grid, so every size holds the same
+// scene.
 bool MakeSynthetic(DataSet& d, int n)
 {
     const int dims[3] = {n, n, n * 25 / 32};
@@ -128,6 +138,7 @@ bool MakeSynthetic(DataSet& d, int n)
     };
     const Shape lesionA{{0.40, 0.55, 0.48}, {0.18, 0.16, 0.17}, 1.0};
     const Shape lesionB{{0.41, 0.555, 0.48}, {0.18, 0.16, 0.17}, 1.04};
+    const Shape pocket{{0.40, 0.55, 0.48}, {0.18, 0.16, 0.17}, 1.3};
     const Shape body{{0.5, 0.5, 0.5}, {0.45, 0.42, 0.47}, 1.0};
     const auto inside = [&](const Shape& s, int x, int y, int z, double rough) {
         const double u = (double(x) / dims[0] - s.centre[0]) / s.radius[0];
@@ -142,7 +153,7 @@ bool MakeSynthetic(DataSet& d, int n)
             uint8_t* rb = d.b.Labels()[x][y];
             for (int z = 0; z < dims[2]; ++z) {
                 const double rough = 0.02 * (wx[x] + wy[y] + wz[z]);
-                const uint8_t outside = inside(body, x, y, z, 0.0) ? 1 : 0;
+                const uint8_t outside = inside(body, x, y, z, 0.0) && !inside(pocket, x, y, z, 0.0) ? 1 : 0;
                 ra[z] = inside(lesionA, x, y, z, rough) ? kLabel : outside;
                 rb[z] = inside(lesionB, x, y, z, rough) ? kLabel : outside;
             }
@@ -246,16 +257,64 @@ void BM_HausdorffDistance3D(benchmark::State& state, std::string set)
     });
 }
 
+std::map<std::string, double> surfaceVoxels;
+
 void BM_SurfaceDistance(benchmark::State& state, std::string set, bool withMedian)
 {
     TimeCommand(state, withMedian ? "surface-median" : "surface", set, [withMedian](DataSet& d) {
         SurfaceDistanceResult out;
         RunQuietly([&] {
-            SurfaceDistance(d.a, d.b, kLabel, d.spacing, withMedian, d.map, d.surfaceBuffer, d.result,
+            SurfaceDistance(d.a, d.b, d.surfaceLabel, d.spacing, withMedian, d.map, d.surfaceBuffer, d.result,
                             ProgressSink(), out);
         });
         benchmark::DoNotOptimize(out);
+        surfaceVoxels[d.name] = double(out.countIn + out.countOut);
     });
+    state.counters["surface_voxels"] = surfaceVoxels[set];
+}
+
+// The cost of the median option measured fairly on a busy machine: runs
+// without and with it alternate, each timed by the CPU time of this thread
+// (time spent waiting for a core does not count), and the counters give the
+// median of each and the share the option adds.
+double ThreadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void BM_MedianOptionCost(benchmark::State& state, std::string set)
+{
+    DataSet* d = Get(set);
+    if (!d) {
+        state.SkipWithError("no data set");
+        return;
+    }
+    const auto run = [d](bool withMedian) {
+        SurfaceDistanceResult out;
+        const double start = ThreadSeconds();
+        RunQuietly([&] {
+            SurfaceDistance(d->a, d->b, d->surfaceLabel, d->spacing, withMedian, d->map, d->surfaceBuffer,
+                            d->result, ProgressSink(), out);
+        });
+        return ThreadSeconds() - start;
+    };
+    run(false);  // warm the working storage
+    std::vector<double> without, with;
+    for (auto _ : state) {
+        for (int k = 0; k < 7; ++k) {
+            without.push_back(run(false));
+            with.push_back(run(true));
+        }
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["without_ms"] = 1000.0 * median(without);
+    state.counters["with_ms"] = 1000.0 * median(with);
+    state.counters["added_pct"] = 100.0 * (median(with) / median(without) - 1.0);
 }
 
 int WriteMasks(const std::string& dir, const std::vector<std::string>& sets)
@@ -315,6 +374,10 @@ int main(int argc, char** argv)
         each(benchmark::RegisterBenchmark(("HausdorffDistance3D/" + s).c_str(), BM_HausdorffDistance3D, s));
         each(benchmark::RegisterBenchmark(("SurfaceDistance/" + s).c_str(), BM_SurfaceDistance, s, false));
         each(benchmark::RegisterBenchmark(("SurfaceDistanceMedian/" + s).c_str(), BM_SurfaceDistance, s, true));
+        benchmark::RegisterBenchmark(("MedianOptionCost/" + s).c_str(), BM_MedianOptionCost, s)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
     }
     int count = int(rest.size());
     benchmark::Initialize(&count, rest.data());

@@ -65,7 +65,7 @@ def main():
     ours = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") == "median":
-            ours[b["run_name"]] = b["real_time"] / 1000.0  # ms to s
+            ours[b["run_name"].split("/iterations")[0]] = b["real_time"] / 1000.0  # ms to s
     print("%-6s %10s %14s %14s %16s %10s %12s" % ("set", "voxels", "scipy median", "ours (warm)",
                                                   "ours (first run)", "ratio", "ratio first"))
     for name in sets.split(","):
