@@ -8,6 +8,7 @@
 //   Immediate     SurfaceSet::Draw: every strip point sent again
 //   DisplayList   the view's way: the vertex codes looked up and compared,
 //                 then the compiled list replayed
+//   Coarse        the coarse copy drawn during drags (from its display list)
 //   Recolour      the codes change at every frame (as after "Update Color"):
 //                 the list is compiled again and replayed
 //   CodeCheck     the per-frame code lookup and comparison alone (no GL)
@@ -25,6 +26,7 @@
 #include "VoxData/GiplIO.h"
 #include "VoxData/LabelVolume.h"
 #include "view3d/Camera3D.h"
+#include "view3d/CoarseMesh.h"
 #include "view3d/SurfaceColor.h"
 #include "view3d/SurfaceDisplayList.h"
 #include "view3d/SurfaceSet.h"
@@ -32,8 +34,7 @@
 
 using namespace zepris;
 
-namespace
-{
+namespace {
 
 const std::string kDir = ZEPRIS_DEMO_LARGE_DIR;
 
@@ -106,7 +107,7 @@ Camera3D SetUpView(const LabelVolume& v)
     return camera;
 }
 
-enum DrawWay { IMMEDIATE, DISPLAY_LIST, RECOLOUR };
+enum DrawWay { IMMEDIATE, DISPLAY_LIST, RECOLOUR, COARSE };
 
 void RunFrames(benchmark::State& state, DrawWay way)
 {
@@ -145,7 +146,10 @@ void RunFrames(benchmark::State& state, DrawWay way)
         } else {
             if (way == RECOLOUR)
                 brain->SetCode(vx, vy, vz, (frame & 1) ? 128 : 64);
-            list.Draw(*set, 1, 1.0f, 1.0f, 1.0f);
+            if (way == COARSE)
+                list.DrawCoarse(*set, 1, 1.0f, 1.0f, 1.0f);
+            else
+                list.Draw(*set, 1, 1.0f, 1.0f, 1.0f);
         }
         glFinish();
     }
@@ -158,10 +162,11 @@ void RunFrames(benchmark::State& state, DrawWay way)
         lit += rgb[i] != 0;
     if (lit == 0)
         state.SkipWithError("nothing was drawn");
-    list.Release();
     state.counters["lit_pixels"] = double(lit);
     state.counters["strip_points"] = double(mesh.stripIndices.size());
     state.counters["compilations"] = double(list.Compilations());
+    state.counters["triangles"] = double(way == COARSE ? list.Coarse(1).TriangleCount() : StripTriangles(mesh));
+    list.Release();
 }
 
 void BM_FrameImmediate(benchmark::State& state)
@@ -177,6 +182,26 @@ void BM_FrameDisplayList(benchmark::State& state)
 void BM_FrameRecolour(benchmark::State& state)
 {
     RunFrames(state, RECOLOUR);
+}
+
+void BM_FrameCoarse(benchmark::State& state)
+{
+    RunFrames(state, COARSE);
+}
+
+// Making the coarse copy of the surface (once per built surface, at the
+// first frame of the first drag).
+void BM_ClusterMesh(benchmark::State& state)
+{
+    const SurfaceSet* set = BrainSurface();
+    if (!set) {
+        state.SkipWithError("cannot build the surface of the large demo study");
+        return;
+    }
+    CoarseMesh coarse;
+    for (auto _ : state)
+        ClusterMesh(set->Slot(1), SurfaceDisplayList::kCoarseCell, coarse);
+    state.counters["triangles"] = double(coarse.TriangleCount());
 }
 
 // The lookup and comparison that every display-list frame makes.
@@ -205,13 +230,28 @@ BENCHMARK(BM_FrameImmediate)
     ->Args({800, 800})
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_FrameDisplayList)
     ->Args({215, 200})
     ->Args({800, 800})
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK(BM_FrameRecolour)->Args({215, 200})->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameCoarse)
+    ->Args({215, 200})
+    ->Args({800, 800})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_ClusterMesh)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameRecolour)
+    ->Args({215, 200})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_CodeCheck)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zepris
-{
+namespace zepris {
 
-namespace
-{
+namespace {
 
 // c = a * b for column-order 4 x 4 matrices.
 void Multiply(const double a[16], const double b[16], double c[16])

@@ -11,8 +11,7 @@
 // 4 x 4 in OpenGL column order (element (row, col) at [col * 4 + row]).
 #pragma once
 
-namespace zepris
-{
+namespace zepris {
 
 struct Camera3D {
     int dims[3] = {0, 0, 0};

@@ -1,7 +1,6 @@
 #include "view3d/MouseDrag3D.h"
 
-namespace zepris
-{
+namespace zepris {
 
 int PressMouse3D(MouseDrag3D& drag, Trackball& trackball, int button, bool ctrl, int x, int y,
                  const int rotationSize[2])

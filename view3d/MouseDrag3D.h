@@ -15,8 +15,7 @@
 #include "view3d/Camera3D.h"
 #include "view3d/Trackball.h"
 
-namespace zepris
-{
+namespace zepris {
 
 enum Interaction3D { INTERACTION_NONE = 0, INTERACTION_PAN = 1, INTERACTION_ZOOM = 2, INTERACTION_ROTATE = 3 };
 enum MouseButton3D { BUTTON_LEFT = 1, BUTTON_MIDDLE = 2, BUTTON_RIGHT = 3 };

@@ -15,11 +15,9 @@
 #include "views/SliceViewGl.h"
 #include "views/ViewState.h"
 
-namespace zepris
-{
+namespace zepris {
 
-namespace
-{
+namespace {
 
 // An iteration count from a value field: truncated toward zero, kept within
 // the int range (a field may hold any double).
@@ -269,7 +267,12 @@ void Window3D::draw()
         glScalef(camera.spacing[0], camera.spacing[1], camera.spacing[2]);
         const float alpha2 = owner ? owner->surfaceOpacity[0] * 0.01f : 1.0f;
         const float alpha3 = owner ? owner->surfaceOpacity[1] * 0.01f : 1.0f;
-        surfaceList.Draw(surfaces, surface_generation, 1.0f, alpha2, alpha3);
+        // While a drag runs, large surfaces are drawn from their coarse
+        // copies; the release draws them in full again.
+        if (drag.interaction != INTERACTION_NONE)
+            surfaceList.DrawCoarse(surfaces, surface_generation, 1.0f, alpha2, alpha3);
+        else
+            surfaceList.Draw(surfaces, surface_generation, 1.0f, alpha2, alpha3);
         glPopMatrix();
     }
     glFlush();
@@ -355,8 +358,8 @@ int Window3D::handle(int event)
             }
             if (stepped != INTERACTION_NONE)
                 redraw();
-        } else {
-            ReleaseMouse3D(drag, trackball, Fl::event_button());
+        } else if (ReleaseMouse3D(drag, trackball, Fl::event_button())) {
+            redraw();
         }
         return 1;
     }

@@ -12,7 +12,8 @@
 //
 // World units are voxel index times the voxel spacing of the displayed image
 // (the image selector's slot); the surfaces are in voxel units and are scaled
-// by the spacing when drawn.
+// by the spacing when drawn.  While a mouse drag turns, moves or zooms the
+// scene, large surfaces are drawn from coarse copies (SurfaceDisplayList).
 #pragma once
 
 #include <FL/Fl_Gl_Window.H>
@@ -27,14 +28,12 @@
 #include "view3d/SurfaceSet.h"
 #include "view3d/Trackball.h"
 
-namespace zepris
-{
+namespace zepris {
 
 class LabelVolume;
 class MainWindow;
 
-class Window3D : public Fl_Gl_Window
-{
+class Window3D : public Fl_Gl_Window {
 public:
     Window3D(int x, int y, int w, int h, const char* label = nullptr);
     ~Window3D() override;
@@ -80,7 +79,7 @@ public:
     const Trackball& Ball() const { return trackball; }
     const float* RotationCentre() const { return rotation_centre; }
     const MouseDrag3D& Drag() const { return drag; }
-    uint64_t SurfaceCompilations() const { return surfaceList.Compilations(); }
+    const SurfaceDisplayList& SurfaceLists() const { return surfaceList; }
 
     // The scene transform as draw() sets it up, in voxel units (scaled by the
     // spacing): what a pick unprojects through.

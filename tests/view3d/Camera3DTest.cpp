@@ -14,10 +14,8 @@
 #include "view3d/MouseDrag3D.h"
 #include "view3d/Trackball.h"
 
-namespace zepris
-{
-namespace
-{
+namespace zepris {
+namespace {
 
 // The demo study's geometry: 96 x 112 x 80 voxels of 1.5 x 1.5 x 2 mm.
 const int kDims[3] = {96, 112, 80};

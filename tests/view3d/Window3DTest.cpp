@@ -33,10 +33,8 @@
 #include "view3d/Window3D.h"
 #include "views/ViewState.h"
 
-namespace zepris
-{
-namespace
-{
+namespace zepris {
+namespace {
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -53,8 +51,7 @@ struct PixelCounts {
     std::set<int> redLevels;  // distinct red values of red pixels (shading)
 };
 
-class Window3DTest : public ::testing::Test
-{
+class Window3DTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -277,14 +274,21 @@ TEST_F(Window3DTest, RecolouringByCodesNeedsNoRebuild)
 {
     LabelVolume& result = ShowHead();
     const float* points = View().Surfaces().Slot(1).points.data();
-    const uint64_t compiled = View().SurfaceCompilations();
+    const PixelCounts red = CountPixels();
+    // Redrawing the same scene compiles the surfaces once, then replays them.
+    for (int i = 0; i < 2; ++i) {
+        View().redraw();
+        Settle();
+    }
+    const uint64_t compiled = View().SurfaceLists().Compilations();
     ASSERT_GE(compiled, 1u);
-    // Redrawing the same scene replays the compiled surfaces.
     View().redraw();
     Settle();
-    EXPECT_EQ(View().SurfaceCompilations(), compiled);
+    EXPECT_EQ(View().SurfaceLists().Compilations(), compiled);
+    EXPECT_EQ(CountPixels().red, red.red);
 
-    // "Update Color" rewrites the codes only: the next draw shows them.
+    // "Update Color" rewrites the codes only: the next draw shows them, and
+    // the draw after it compiles them.
     for (int x = 0; x < result.DimX(); ++x)
         for (int y = 0; y < result.DimY(); ++y)
             for (int z = 0; z < result.DimZ(); ++z)
@@ -292,8 +296,11 @@ TEST_F(Window3DTest, RecolouringByCodesNeedsNoRebuild)
                     result.SetCode(x, y, z, 128);
     View().redraw();
     Settle();
-    EXPECT_EQ(View().SurfaceCompilations(), compiled + 1);
     EXPECT_EQ(View().Surfaces().Slot(1).points.data(), points);
+    EXPECT_EQ(CountPixels().red, 0);
+    View().redraw();
+    Settle();
+    EXPECT_EQ(View().SurfaceLists().Compilations(), compiled + 1);
     const PixelCounts green = CountPixels();
     EXPECT_EQ(green.red, 0);
     EXPECT_GT(green.green, 1500);
