@@ -51,21 +51,7 @@ void SetUpScene(const LabelVolume& v)
     glOrtho(-1.0, v.DimX() + 1.0, -1.0, v.DimY() + 1.0, -m, m);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glClearColor(0, 0, 0, 0);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_NORMALIZE);
-    const GLfloat ambient[] = {0.01f, 0.01f, 0.01f, 1}, diffuse[] = {0.65f, 0.65f, 0.65f, 1},
-                  specular[] = {0.3f, 0.3f, 0.3f, 1}, light[] = {0, 0, 1, 0};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 10.0f);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glEnable(GL_COLOR_MATERIAL);
-    glLightfv(GL_LIGHT0, GL_POSITION, light);
-    glEnable(GL_LIGHT0);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
-    glEnable(GL_LIGHTING);
+    test::UseSurfaceLighting();
 }
 
 struct Picture {
