@@ -1,6 +1,5 @@
-// The study-wide commands: the probability map, the per-user averages, the
-// confusion matrix, and the "Compare Data" window's batch comparison and
-// exports.
+// The study-wide commands: the probability map, the per-user averages and
+// the confusion matrix.
 #include <string>
 
 #include "MainWindow.h"
@@ -10,8 +9,5 @@ namespace zepris {
 void MainWindow::CreateAverage() {}
 void MainWindow::WriteConfusionMatrix(const std::string&) {}
 void MainWindow::Probability() {}
-void MainWindow::CompareAll(const std::string&) {}
-void MainWindow::ExportComparison(const std::string&) {}
-void MainWindow::ExportSurfaceHistograms(const std::string&) {}
 
 }  // namespace zepris
