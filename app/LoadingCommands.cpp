@@ -85,6 +85,7 @@ void MainWindow::DiscardStudy()
     imageSelector->value(0);
     study.Clear();
     volumeCount = 0;
+    averageCounter = 0;
     for (Window2D* view : sliceViews)
         view->redraw();
     resultView->redraw();
@@ -360,9 +361,10 @@ void MainWindow::PlotCounts(int axis, int from, int to, int label1, int label2)
     slicePlot->SetAxisFlags(true);
     const int slot1 = plotImage1Choice->value(), slot2 = plotImage2Choice->value();
     std::vector<int64_t> counts1, counts2;
-    if (slot1 >= 0 && slot1 < volumeCount)
+    // Any slot of the table: the loaded segmentations and the averages.
+    if (slot1 >= 0 && slot1 < study.Count())
         counts1 = CountLabelPerSlice(*volumes[size_t(slot1)], axis, from, to, label1);
-    if (slot2 >= 0 && slot2 < volumeCount)
+    if (slot2 >= 0 && slot2 < study.Count())
         counts2 = CountLabelPerSlice(*volumes[size_t(slot2)], axis, from, to, label2);
     const size_t n = to > from ? size_t(to - from) : 0;
     std::vector<float> series1(n, 0.0f), series2(n, 0.0f);

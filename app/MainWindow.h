@@ -163,6 +163,7 @@ public:
     int userCount = 0;
     int segsPerUser = 0;
     int scriptImageCount = 0;
+    int averageCounter = 0;  // the number in the next "average %d" name; 0 again for each new study
     int viewDims[3] = {0, 0, 0};
     std::vector<ComparisonPair> comparisonPairs;
     int comparisonPairCount = 0;
