@@ -1,17 +1,300 @@
 // The 3D commands: the volume measures run on "Image 1", "Image 2" and the
 // current label, painted into result volumes and shown as surfaces in the
 // 3D view.
+//
+// Each command reads the widgets, runs the measure of metrics3d/ with the
+// progress panel as its sink, writes the result fields, builds the surfaces
+// and sets the legend.  The button callbacks hold the busy flag for the whole
+// command, so the events handled at the progress steps only repaint (during
+// "Surface distance", Image 1's grid holds only its boundary for a while).
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Roller.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Slider.H>
+
 #include <string>
 
+#include "ColorScale.h"
 #include "MainWindow.h"
+#include "ProgressPanel.h"
+#include "metrics3d/DistanceMap3D.h"
+#include "metrics3d/Hausdorff3D.h"
+#include "metrics3d/Overlap3D.h"
+#include "metrics3d/SurfaceDistance.h"
+#include "view3d/Window3D.h"
 
 namespace zepris {
 
-void MainWindow::Overlay3D() {}
-void MainWindow::OverlayResult3D() {}
-void MainWindow::Danielsson3D() {}
-void MainWindow::Hausdorff3D() {}
-void MainWindow::SurfaceDistance() {}
-void MainWindow::UpdateSurfaceColours(float, float) {}
+namespace {
+
+// Display modes of the 3D view after each command.
+constexpr int kShowOneSurface = 1;    // "Overlay Result", "Danielsson 3D", "Surface distance"
+constexpr int kShowBuiltSurface = 2;  // "Haussdorf 3D"
+constexpr int kShowThreeSurfaces = 3; // "Overlay 3D"
+
+// Legend captions, top to bottom.
+const char* const kOverlayCaptions[5] = {"Image 1", "", "Img1 + Img2", "", "Image 2"};
+const char* const kHausdorffCaptions[5] = {"Max Outside", "", "", "", "0"};
+const char* const kSurfaceCaptions[5] = {"Max Outside", "Distance Outside", "0", "Distance Inside", "Max Inside"};
+
+// The segmentation in slot `slot`, or null when there is none.
+LabelVolume* VolumeAt(MainWindow& m, int slot)
+{
+    if (slot < 0 || slot >= m.volumeCount || size_t(slot) >= m.volumes.size())
+        return nullptr;
+    return m.volumes[size_t(slot)].get();
+}
+
+// Image 1, Image 2, the displayed image, the result volumes and the spacing
+// of the study's first image, as a 3D command reads them.
+struct VolumeInputs {
+    LabelVolume* a = nullptr;
+    LabelVolume* b = nullptr;
+    LabelVolume* displayed = nullptr;
+    float spacing[3] = {1.0f, 1.0f, 1.0f};
+    bool ok = false;
+};
+
+VolumeInputs ReadInputs(MainWindow& m)
+{
+    VolumeInputs in;
+    in.a = VolumeAt(m, m.image1Choice->value());
+    in.b = VolumeAt(m, m.image2Choice->value());
+    in.displayed = VolumeAt(m, int(m.imageSelector->value()));
+    LabelVolume* first = VolumeAt(m, 0);
+    if (first)
+        first->GetSpacing(in.spacing);
+    in.ok = in.a && in.b && in.displayed && first && m.resultVolumes[0] && m.resultVolumes[1] &&
+            m.resultVolumes[2];
+    return in;
+}
+
+void SetField(Fl_Output* output, const std::string& text)
+{
+    output->value(text.c_str());
+}
+
+void ShowLegend(MainWindow& m, int mode, const char* const captions[5])
+{
+    m.colorScale->SetMode(mode);
+    for (int i = 0; i < 5; ++i)
+        m.legendCaptions[i]->copy_label(captions[i]);
+    m.colorScale->redraw();
+}
+
+// What every 3D display does first: the camera on the displayed image and no
+// surface left from the previous display.
+void StartDisplay(MainWindow& m)
+{
+    m.view3D->ResetCamera();
+    m.view3D->ClearSurfaces();
+}
+
+// A measure that could not run (grids that differ, memory short; the core
+// wrote the reason on the error stream): nothing is shown.
+void AbandonDisplay(MainWindow& m)
+{
+    m.view3D->SetDisplayMode(0);
+    m.view3D->redraw();
+    m.progress->End();
+}
+
+// The surface of `volume` into `slot` with the "Options" values.
+void BuildSlot(MainWindow& m, const LabelVolume& volume, int slot)
+{
+    m.view3D->BuildSurface(volume, slot);
+}
+
+void FinishDisplay(MainWindow& m, int displayMode)
+{
+    m.view3D->SetDisplayMode(displayMode);
+    m.view3D->redraw();
+}
+
+// Progress ends by hiding the panel, which repaints the main window and with
+// it the captions.
+void FinishOverlay(MainWindow& m)
+{
+    ShowLegend(m, PALETTE_THREE_COLOURS, kOverlayCaptions);
+    m.mainWindow->redraw();
+    m.progress->End();
+}
+
+}  // namespace
+
+void MainWindow::OverlayResult3D()
+{
+    const VolumeInputs in = ReadInputs(*this);
+    if (!in.ok)
+        return;
+    LabelVolume& result = *resultVolumes[0];
+    view3D->ResetCamera();
+    OverlapCounts counts;
+    if (zepris::OverlayResult3D(*in.a, *in.b, currentLabel, result, progress->Sink(), counts) != 1) {
+        view3D->ClearSurfaces();
+        AbandonDisplay(*this);
+        return;
+    }
+    OverlapRatioOptions options;
+    options.average = overlapRadios[OVERLAP_UNION_AVERAGE]->value() != 0;
+    options.intersect = overlapRadios[OVERLAP_UNION_INTERSECT]->value() != 0;
+    options.overA = overlapRadios[OVERLAP_UNION_A]->value() != 0;
+    const OverlapFieldTexts texts = FormatOverlapFields(counts, options);
+    SetField(pixelCountAOutput, texts.nbPixelA);
+    SetField(pixelCountBOutput, texts.nbPixelB);
+    SetField(intersect3DOutput, texts.intersect);
+    SetField(unionMinusIntersectOutput, texts.unionIntersect);
+    SetField(overlapRatio3DOutput, texts.overlapRatio);
+    updateColorButton->deactivate();
+    Fl::check();
+
+    view3D->ClearSurfaces();
+    BuildSlot(*this, result, 1);
+    FinishDisplay(*this, kShowOneSurface);
+    FinishOverlay(*this);
+}
+
+void MainWindow::Overlay3D()
+{
+    const VolumeInputs in = ReadInputs(*this);
+    if (!in.ok)
+        return;
+    LabelVolume* const results[3] = {resultVolumes[0].get(), resultVolumes[1].get(), resultVolumes[2].get()};
+    view3D->ResetCamera();
+    if (zepris::Overlay3D(*in.a, *in.b, currentLabel, results, progress->Sink()) != 1) {
+        view3D->ClearSurfaces();
+        AbandonDisplay(*this);
+        return;
+    }
+    updateColorButton->deactivate();
+    Fl::check();
+
+    // The common part opaque in slot 1; A and B in slots 2 and 3, drawn with
+    // the rollers' opacities.
+    view3D->ClearSurfaces();
+    BuildSlot(*this, *results[2], 1);
+    BuildSlot(*this, *results[0], 2);
+    BuildSlot(*this, *results[1], 3);
+    FinishDisplay(*this, kShowThreeSurfaces);
+    FinishOverlay(*this);
+}
+
+void MainWindow::Danielsson3D()
+{
+    const VolumeInputs in = ReadInputs(*this);
+    if (!in.ok)
+        return;
+    LabelVolume& result = *resultVolumes[0];
+    const ProgressSink sink = progress->Sink();
+    StartDisplay(*this);
+    updateColorButton->deactivate();
+    const float maxDistance = float(distanceSlider->value());
+    if (ShowDistanceMap(*in.displayed, currentLabel, in.spacing, maxDistance, view3D->distanceMap, result, sink) !=
+        1) {
+        AbandonDisplay(*this);
+        return;
+    }
+    Fl::check();
+    BuildSlot(*this, result, 1);
+    FinishDisplay(*this, kShowOneSurface);
+    progress->End();
+}
+
+void MainWindow::Hausdorff3D()
+{
+    const VolumeInputs in = ReadInputs(*this);
+    if (!in.ok)
+        return;
+    LabelVolume& result = *resultVolumes[0];
+    StartDisplay(*this);
+    HausdorffResult3D out;
+    if (HausdorffDistance3D(*in.a, *in.b, currentLabel, in.spacing, view3D->distanceMap, result, progress->Sink(),
+                            out) != 1) {
+        updateColorButton->deactivate();
+        AbandonDisplay(*this);
+        return;
+    }
+    Fl::check();
+    const HausdorffFieldTexts texts = FormatHausdorffFields(out);
+    SetField(hausdorffAB3DOutput, texts.aToB);
+    SetField(hausdorffBA3DOutput, texts.bToA);
+    SetField(hausdorff3DOutput, texts.hausdorff);
+
+    BuildSlot(*this, result, 1);
+    FinishDisplay(*this, kShowBuiltSurface);
+    progress->End();
+    updateColorButton->deactivate();
+    ShowLegend(*this, PALETTE_RAINBOW, kHausdorffCaptions);
+}
+
+void MainWindow::SurfaceDistance()
+{
+    const VolumeInputs in = ReadInputs(*this);
+    if (!in.ok)
+        return;
+    LabelVolume& result = *resultVolumes[0];
+    const bool withMedian = medianCheck->value() != 0;
+    StartDisplay(*this);
+    SurfaceDistanceResult out;
+    if (zepris::SurfaceDistance(*in.a, *in.b, currentLabel, in.spacing, withMedian, view3D->distanceMap,
+                                view3D->surfaceBuffer, result, progress->Sink(), out) != 1) {
+        updateColorButton->deactivate();
+        AbandonDisplay(*this);
+        return;
+    }
+    const SurfaceDistanceTexts texts = FormatSurfaceDistanceFields(out);
+    if (out.withMedian) {
+        SetField(medianOutOutput, texts.medianOut);
+        SetField(firstQuartOutOutput, texts.firstOut);
+        SetField(thirdQuartOutOutput, texts.thirdOut);
+        SetField(medianInsOutput, texts.medianIns);
+        SetField(firstQuartInsOutput, texts.firstIns);
+        SetField(thirdQuartInsOutput, texts.thirdIns);
+        SetField(medianOutput, texts.median);
+        SetField(firstQuartOutput, texts.first);
+        SetField(thirdQuartOutput, texts.third);
+    }
+    // The rollers show the two maxima; their callbacks do not run, so the
+    // opacities stay until a roller is moved.
+    opacityRollers[0]->value(out.maxIn);
+    opacityRollers[1]->value(out.maxOut);
+    maxOutInput->value(texts.maxOut.c_str());
+    maxInsInput->value(texts.maxIns.c_str());
+    SetField(sumDistOutOutput, texts.sumOut);
+    SetField(nbPixelOutOutput, texts.nbPixelOut);
+    SetField(averageOutOutput, texts.avOut);
+    SetField(sumDistInsOutput, texts.sumIns);
+    SetField(nbPixelInsOutput, texts.nbPixelIns);
+    SetField(averageInsOutput, texts.avIns);
+    SetField(sumDistOutput, texts.sum);
+    SetField(nbPixelOutput, texts.nbPixel);
+    SetField(averageOutput, texts.average);
+
+    BuildSlot(*this, result, 1);
+    FinishDisplay(*this, kShowOneSurface);
+    progress->End();
+    updateColorButton->activate();
+    ShowLegend(*this, PALETTE_RAINBOW, kSurfaceCaptions);
+}
+
+void MainWindow::UpdateSurfaceColours(float maxInside, float maxOutside)
+{
+    const VolumeInputs in = ReadInputs(*this);
+    if (!in.ok)
+        return;
+    // Only the codes change: the surface shows them at its next draw.
+    if (zepris::UpdateSurfaceColours(*in.a, currentLabel, maxInside, maxOutside, view3D->distanceMap,
+                                     *resultVolumes[0], progress->Sink()) != 1)
+        return;
+    view3D->redraw();
+    Fl::check();
+}
 
 }  // namespace zepris
