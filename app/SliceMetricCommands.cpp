@@ -1,18 +1,266 @@
 // The 2D commands: the slice measures run on the slice and orientation that
 // the direction buttons choose, shown in the result view.
+//
+// The slice is the one through the display cursor along the fixed axis of
+// the chosen orientation (the matching slice scrollbar always holds that
+// cursor component).  A = the current label in "Image 1", B = in "Image  2".
+// The callbacks have checked the busy flag, HelpMode and the guard, and hold
+// the busy flag while these run.
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Slider.H>
+
 #include <string>
+#include <vector>
 
 #include "MainWindow.h"
+#include "ProgressPanel.h"
+#include "metrics2d/ContourComplexity.h"
+#include "metrics2d/SliceDistance.h"
+#include "metrics2d/SliceOverlap.h"
+#include "metrics2d/SliceWork.h"
+#include "views/Segimage.h"
+#include "views/ViewState.h"
 
 namespace zepris {
 
-void MainWindow::Overlay2D() {}
-void MainWindow::OverlayResult2D() {}
-void MainWindow::Complexity() {}
-void MainWindow::Danielsson2D() {}
-void MainWindow::Hausdorff2D() {}
-void MainWindow::OverlayIntra() {}
-void MainWindow::OverlayInter() {}
-void MainWindow::AreaPerimeter() {}
+namespace {
+
+// The orientation whose direction button is on ("YZ" 0, "XZ" 1, "XY" 2).
+int ChosenOrientation(const MainWindow& m)
+{
+    for (int orientation : {VIEW_YZ, VIEW_XZ, VIEW_XY})
+        if (m.directionButtons[orientation] && m.directionButtons[orientation]->value())
+            return orientation;
+    return VIEW_XY;
+}
+
+// The labels of slot `slot` on the chosen slice; false when the slot holds
+// no loaded segmentation or the cursor is outside it.
+bool ReadSlice(const MainWindow& m, int slot, int orientation, LabelSlice& out)
+{
+    if (slot < 0 || slot >= m.volumeCount || size_t(slot) >= m.volumes.size() || !m.volumes[size_t(slot)])
+        return false;
+    int cursor[3];
+    DisplayState().GetCursor(cursor);
+    return GetSliceLabels(*m.volumes[size_t(slot)], orientation, cursor[orientation], out) == 1;
+}
+
+// The slices of "Image 1" and "Image  2", of one size.
+bool ReadImagePair(const MainWindow& m, int orientation, LabelSlice& a, LabelSlice& b)
+{
+    return ReadSlice(m, m.image1Choice->value(), orientation, a) && ReadSlice(m, m.image2Choice->value(), orientation, b) &&
+           a.width == b.width && a.height == b.height;
+}
+
+// The slice of the image that the image selector shows.
+bool ReadSelectedImage(const MainWindow& m, int orientation, LabelSlice& out)
+{
+    return ReadSlice(m, static_cast<int>(m.imageSelector->value()), orientation, out);
+}
+
+// Registers the result view with the orientation and sizes it for its
+// slices: always when `always`, otherwise only when the orientation changed
+// (or the view has not been sized yet).  False when there is nothing to size
+// it for.
+bool PrepareResultView(MainWindow& m, int orientation, bool always)
+{
+    Segimage& view = *m.resultView;
+    if (always || view.Id() != orientation || !view.Initialised()) {
+        view.Register(orientation, &m);
+        view.InitSlice();
+    }
+    return view.Initialised();
+}
+
+// Shows the result image (the label overlay on or off), reloads the view's
+// slice and redraws everything.
+void ShowResult(MainWindow& m, bool overlay)
+{
+    Segimage& view = *m.resultView;
+    view.SetHasResult(true);
+    view.SetShowOverlay(overlay);
+    view.GetCurrentSlice();
+    view.redraw();
+    m.RedrawViews();
+}
+
+// A measure that could not run leaves no picture: the view goes black.
+void ShowNoResult(MainWindow& m)
+{
+    m.resultView->SetHasResult(false);
+    m.resultView->SetShowOverlay(false);
+    m.resultView->redraw();
+    m.RedrawViews();
+}
+
+void SetField(Fl_Output* field, const std::string& text)
+{
+    field->value(text.c_str());
+}
+
+// "Overlay Result" on the chosen slice: the map into the result view's work,
+// the three fields; `a` and `b` receive the two slices.  False when it could
+// not run.
+bool RunOverlap(MainWindow& m, int orientation, LabelSlice& a, LabelSlice& b)
+{
+    if (!PrepareResultView(m, orientation, false) || !ReadImagePair(m, orientation, a, b))
+        return false;
+    const OverlapResult r = ComputeOverlap(a.width, a.height, a.Data(), b.Data(), m.currentLabel,
+                                           static_cast<int>(m.SelectedOverlapFormula()), m.resultView->Work());
+    if (r.status != 1)
+        return false;
+    SetField(m.union2DOutput, r.union_text);
+    SetField(m.intersection2DOutput, r.intersection_text);
+    SetField(m.overlapRatio2DOutput, r.ratio_text);
+    return true;
+}
+
+// The study's segmentations on the chosen slice, in slot order (user u owns
+// slots u * segsPerUser to u * segsPerUser + segsPerUser - 1).  False when
+// the study does not name users and segmentations, or names more than are
+// loaded.
+bool ReadStudySlices(const MainWindow& m, int orientation, std::vector<LabelSlice>& slices,
+                     std::vector<const uint8_t*>& pointers)
+{
+    if (m.userCount < 1 || m.segsPerUser < 1 || m.userCount * m.segsPerUser > m.volumeCount)
+        return false;
+    slices.resize(size_t(m.userCount) * size_t(m.segsPerUser));
+    pointers.clear();
+    for (size_t i = 0; i < slices.size(); ++i) {
+        if (!ReadSlice(m, int(i), orientation, slices[i]) || slices[i].width != slices[0].width ||
+            slices[i].height != slices[0].height)
+            return false;
+        pointers.push_back(slices[i].Data());
+    }
+    return true;
+}
+
+// "Overlay Intra" and "Overlay Inter": the overlap first, then the
+// probability map of the study's slices in place of its picture.  Without
+// users and segmentations per user (a study loaded without a list) the
+// probability field is emptied and the overlap map stays.
+void RunProbability(MainWindow& m, bool intra)
+{
+    const int orientation = ChosenOrientation(m);
+    LabelSlice a, b;
+    if (!RunOverlap(m, orientation, a, b)) {
+        ShowNoResult(m);
+        return;
+    }
+    Fl_Output* field = intra ? m.probaIntraOutput : m.probaInterOutput;
+    std::vector<LabelSlice> slices;
+    std::vector<const uint8_t*> pointers;
+    ProbabilityResult r;
+    if (ReadStudySlices(m, orientation, slices, pointers)) {
+        const LabelSlice& s = slices[0];
+        SliceWork& work = m.resultView->Work();
+        r = intra ? ComputeProbabilityIntra(s.width, s.height, pointers, m.userCount, m.segsPerUser,
+                                            static_cast<int>(m.intraUserSlider->value()), m.currentLabel, work)
+                  : ComputeProbabilityInter(s.width, s.height, pointers, m.userCount, m.segsPerUser, m.currentLabel,
+                                            work);
+    }
+    SetField(field, r.status == 1 ? r.text : std::string());
+    ShowResult(m, false);
+}
+
+}  // namespace
+
+void MainWindow::OverlayResult2D()
+{
+    LabelSlice a, b;
+    if (RunOverlap(*this, ChosenOrientation(*this), a, b))
+        ShowResult(*this, false);
+    else
+        ShowNoResult(*this);
+}
+
+void MainWindow::Overlay2D()
+{
+    LabelSlice a, b;
+    if (!RunOverlap(*this, ChosenOrientation(*this), a, b) ||
+        ShowOverlay2D(b.width, b.height, b.Data(), currentLabel, resultView->Work()) != 1) {
+        ShowNoResult(*this);
+        return;
+    }
+    ShowResult(*this, true);
+}
+
+void MainWindow::OverlayIntra()
+{
+    RunProbability(*this, true);
+}
+
+void MainWindow::OverlayInter()
+{
+    RunProbability(*this, false);
+}
+
+void MainWindow::Complexity()
+{
+    const int orientation = ChosenOrientation(*this);
+    LabelSlice s;
+    ContourResult r;
+    if (PrepareResultView(*this, orientation, true) && ReadSelectedImage(*this, orientation, s))
+        r = ComputeComplexity(s.width, s.height, s.Data(), currentLabel, resultView->Work());
+    if (r.status != 1) {
+        ShowNoResult(*this);
+        return;
+    }
+    SetField(perimeterOutput, r.perimeter_text);
+    SetField(areaOutput, r.area_text);
+    SetField(complexityRatioOutput, r.ratio_text);
+    ShowResult(*this, false);
+}
+
+void MainWindow::AreaPerimeter()
+{
+    const int orientation = ChosenOrientation(*this);
+    LabelSlice a, b;
+    ContourResult r;
+    if (PrepareResultView(*this, orientation, true) && ReadImagePair(*this, orientation, a, b))
+        r = ComputeAreaPerimeter(a.width, a.height, a.Data(), b.Data(), currentLabel, resultView->Work());
+    if (r.status != 1) {
+        ShowNoResult(*this);
+        return;
+    }
+    SetField(interPerimeterOutput, r.perimeter_text);
+    SetField(nonCommonAreaOutput, r.area_text);
+    SetField(areaPerimeterRatioOutput, r.ratio_text);
+    ShowResult(*this, false);
+}
+
+void MainWindow::Danielsson2D()
+{
+    const int orientation = ChosenOrientation(*this);
+    LabelSlice s;
+    int status = -1;
+    if (PrepareResultView(*this, orientation, true) && ReadSelectedImage(*this, orientation, s))
+        status = ShowDistanceMap2D(s.width, s.height, s.Data(), currentLabel, resultView->Work(), progress->Sink());
+    if (status != 1) {
+        ShowNoResult(*this);
+        return;
+    }
+    ShowResult(*this, false);
+}
+
+void MainWindow::Hausdorff2D()
+{
+    const int orientation = ChosenOrientation(*this);
+    LabelSlice a, b;
+    HausdorffResult r;
+    if (PrepareResultView(*this, orientation, true) && ReadImagePair(*this, orientation, a, b))
+        r = ComputeHausdorff2D(a.width, a.height, a.Data(), b.Data(), currentLabel, orientation, resultView->Work(),
+                               progress->Sink());
+    if (r.status != 1) {
+        ShowNoResult(*this);
+        return;
+    }
+    SetField(hausdorffAB2DOutput, r.a_to_b_text);
+    SetField(hausdorffBA2DOutput, r.b_to_a_text);
+    SetField(hausdorff2DOutput, r.hausdorff_text);
+    ShowResult(*this, false);
+}
 
 }  // namespace zepris

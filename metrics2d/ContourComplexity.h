@@ -18,8 +18,9 @@
 //
 // Both functions write result_image (contour pixels 65000, others 0),
 // chain_order, chain_start (the end pixel of the chain) and chain_length of
-// `work`, sized to the slice.  The result view shows the grey image and keeps
-// its overlay flag.
+// `work`, sized to the slice.  The result view shows the grey image without
+// the label overlay (an overlay left from "Overlay 2D" could belong to
+// another slice).
 //
 // With no contour pixel the perimeter is 0.0000; a ratio whose denominator is
 // 0 (area 0 for "Complexity", perimeter 0 for "Area/Perimeter") is not

@@ -44,7 +44,7 @@ int ComputeDistanceMap2D(int width, int height, const uint8_t* labels, int label
 // "Danielsson 2D": the map of the image-selector image, shown as
 // result_image = trunc(distance * 900), so distance 1 is grey 900 (the view
 // shows the low 16 bits: from about 72.8 pixels on the grey wraps round).
-// Grey image, overlay flag unchanged.  1 or -1.
+// Grey image, overlay off.  1 or -1.
 int ShowDistanceMap2D(int width, int height, const uint8_t* labels, int label, SliceWork& work,
                       const ProgressSink& progress = ProgressSink());
 
@@ -52,7 +52,7 @@ int ShowDistanceMap2D(int width, int height, const uint8_t* labels, int label, S
 // map column by column, then A against B's map column by column (row by row
 // in orientation 1, "XZ"); in each visit the first pixel that reaches the
 // maximum is kept.  result_image ends as A in grey 13500 with its farthest
-// pixel from B in 65535, 0 elsewhere.  Grey image, overlay flag unchanged.
+// pixel from B in 65535, 0 elsewhere.  Grey image, overlay off.
 HausdorffResult ComputeHausdorff2D(int width, int height, const uint8_t* image1, const uint8_t* image2, int label,
                                    int orientation, SliceWork& work, const ProgressSink& progress = ProgressSink());
 

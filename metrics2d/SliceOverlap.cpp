@@ -131,13 +131,9 @@ ProbabilityResult ComputeProbabilityIntra(int width, int height, const std::vect
             }
         }
     out.status = 1;
-    if (labelled > 0) {
-        out.defined = true;
-        out.value = double(sum / static_cast<long double>(labelled));
-        out.text = FieldText("%.6f", out.value);
-    } else {
-        out.text = "0";
-    }
+    out.defined = labelled > 0;
+    out.value = out.defined ? double(sum / static_cast<long double>(labelled)) : 1.0;
+    out.text = FieldText("%.6f", out.value);
     return out;
 }
 
@@ -161,13 +157,9 @@ ProbabilityResult ComputeProbabilityInter(int width, int height, const std::vect
             total += (count0 + count1) / (2 * perUser);
         }
     out.status = 1;
-    if (total > 0) {
-        out.defined = true;
-        out.value = double(1 - (difference / total) * 0.5L);
-        out.text = FieldText("%.6f", out.value);
-    } else {
-        out.text = "0";
-    }
+    out.defined = total > 0;
+    out.value = out.defined ? double(1 - (difference / total) * 0.5L) : 1.0;
+    out.text = FieldText("%.6f", out.value);
     return out;
 }
 

@@ -9,9 +9,11 @@
 // "Overlay Inter": grey image, overlay off; "Overlay 2D": grey image with
 // Image 1's current label drawn over it.
 //
-// A ratio whose denominator is 0 is not formatted: its field shows "0" (for
-// the overlap ratio, the intersection count, which is then 0), and `defined`
-// is false.
+// An overlap ratio whose denominator is 0 is not formatted: its field shows
+// the intersection count, which is then 0, and `ratio_defined` is false.  The
+// probability values over a slice where no pixel is labelled are 1.000000
+// (nothing to disagree on, as the volume probability map reports an empty
+// label), with `defined` false.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +46,7 @@ struct OverlapResult {
 
 struct ProbabilityResult {
     int status = -1;       // 1, or -1 when the input was refused (nothing written)
-    bool defined = false;  // false when no pixel is labelled (the field shows "0")
+    bool defined = false;  // false when no pixel is labelled (the value is then 1)
     double value = 0.0;
     std::string text;  // "Proba. Overlap Intra :" or "Proba. Overlap Inter :", "%.6f"
 };

@@ -43,8 +43,12 @@ void Segimage::InitSlice()
         SliceAxes(LastUsedOrientation(), width_axis, height_axis);
     const LabelVolume* volume = DisplayedVolume(owner);
     initialised = volume && Size(*volume);
-    if (initialised)
-        ResetView();
+    if (!initialised)
+        return;
+    // The textures on the card were built for the previous slice size; until
+    // a metric writes its picture the view shows the fresh, black images.
+    textures.grey_pending = textures.label_pending = true;
+    ResetView();
 }
 
 void Segimage::ResetView()

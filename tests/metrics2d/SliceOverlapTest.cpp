@@ -120,11 +120,13 @@ TEST(SliceProbability, IntraMapAndMeanAgreement)
     EXPECT_EQ(p0.text, "0.333333");
     EXPECT_EQ(work.Result(4, 4), 21666);
 
-    // No pixel labelled by the user: a defined "0", not a division by zero.
+    // No pixel labelled by the user: full agreement on nothing, not a
+    // division by zero.
     const ProbabilityResult none = ComputeProbabilityIntra(9, 6, slices, 2, 3, 1, 7, work);
     EXPECT_EQ(none.status, 1);
     EXPECT_FALSE(none.defined);
-    EXPECT_EQ(none.text, "0");
+    EXPECT_EQ(none.text, "1.000000");
+    EXPECT_EQ(work.Result(1, 1), 0);
 
     EXPECT_EQ(ComputeProbabilityIntra(9, 6, slices, 2, 3, 2, L, work).status, -1);  // no user 2
     EXPECT_EQ(ComputeProbabilityIntra(9, 6, slices, 3, 3, 0, L, work).status, -1);  // 9 slices needed
@@ -138,14 +140,16 @@ TEST(SliceProbability, InterValueAndMap)
         const char* name;
         std::vector<const TestSlice*> s;  // user 0 then user 1, two each
         const char* text;
+        bool defined;
     } cases[] = {
-        {"identical", {&box, &box, &box, &box}, "1.000000"},
+        {"identical", {&box, &box, &box, &box}, "1.000000", true},
         // Per pixel: user 0 has 2/2 on the box, user 1 has 1/2 on it.
         // s = 20 * 0.5, t = 20 * 3/4: 1 - (10 / 15) / 2.
-        {"half", {&box, &box, &box, &empty}, "0.666667"},
+        {"half", {&box, &box, &box, &empty}, "0.666667", true},
         // Disjoint except for the overlap of box and shifted (16 pixels).
-        {"shifted", {&box, &box, &shifted, &shifted}, "0.800000"},
-        {"nothing labelled", {&empty, &empty, &empty, &empty}, "0"},
+        {"shifted", {&box, &box, &shifted, &shifted}, "0.800000", true},
+        // No pixel labelled: nothing to disagree on, no division by zero.
+        {"nothing labelled", {&empty, &empty, &empty, &empty}, "1.000000", false},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
@@ -156,7 +160,7 @@ TEST(SliceProbability, InterValueAndMap)
         const ProbabilityResult p = ComputeProbabilityInter(10, 8, slices, 2, 2, L, work);
         ASSERT_EQ(p.status, 1);
         EXPECT_EQ(p.text, t.text);
-        EXPECT_EQ(p.defined, std::string(t.text) != "0");
+        EXPECT_EQ(p.defined, t.defined);
         for (int c = 0; c < 10; ++c)
             for (int r = 0; r < 8; ++r) {
                 int votes = 0;
