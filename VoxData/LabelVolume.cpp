@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Transpose8.h"
+
 namespace zepris {
 
 int64_t VoxelCount(int dimX, int dimY, int dimZ)
@@ -146,60 +148,6 @@ inline void CopyRun(T* row, const T* src, size_t stride, int zstep, int nb)
     else
         for (int b = 0; b < count; ++b)
             row[-b] = src[size_t(b) * stride];
-}
-
-// Transposes 8 file slices x 8 consecutive columns of a line at once: the
-// eight values of each column go to eight consecutive z of its row (in
-// reverse order when z runs backwards).
-inline void Transpose8(const uint8_t* src, size_t stride, uint8_t* const rows[8], int zstep, int b0)
-{
-    __m128i r[8];
-    for (int b = 0; b < 8; ++b)
-        r[b] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + size_t(b) * stride));
-    const __m128i t0 = _mm_unpacklo_epi8(r[0], r[1]), t1 = _mm_unpacklo_epi8(r[2], r[3]);
-    const __m128i t2 = _mm_unpacklo_epi8(r[4], r[5]), t3 = _mm_unpacklo_epi8(r[6], r[7]);
-    const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
-    const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-    const __m128i columns[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
-                                _mm_unpackhi_epi32(u1, u3)};
-    for (int j = 0; j < 8; ++j) {
-        const __m128i pair = columns[j / 2];
-        uint64_t v = uint64_t(_mm_cvtsi128_si64(j % 2 ? _mm_unpackhi_epi64(pair, pair) : pair));
-        if (zstep > 0) {
-            std::memcpy(rows[j] + b0, &v, 8);
-        } else {
-            v = __builtin_bswap64(v);
-            std::memcpy(rows[j] - b0 - 7, &v, 8);
-        }
-    }
-}
-
-inline void Transpose8(const uint16_t* src, size_t stride, uint16_t* const rows[8], int zstep, int b0)
-{
-    __m128i r[8];
-    for (int b = 0; b < 8; ++b)
-        r[b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(b) * stride));
-    __m128i t[8], u[8];
-    for (int i = 0; i < 4; ++i) {
-        t[2 * i] = _mm_unpacklo_epi16(r[2 * i], r[2 * i + 1]);
-        t[2 * i + 1] = _mm_unpackhi_epi16(r[2 * i], r[2 * i + 1]);
-    }
-    for (int h = 0; h < 2; ++h) {  // rows 0-3, then 4-7
-        u[4 * h + 0] = _mm_unpacklo_epi32(t[4 * h + 0], t[4 * h + 2]);
-        u[4 * h + 1] = _mm_unpackhi_epi32(t[4 * h + 0], t[4 * h + 2]);
-        u[4 * h + 2] = _mm_unpacklo_epi32(t[4 * h + 1], t[4 * h + 3]);
-        u[4 * h + 3] = _mm_unpackhi_epi32(t[4 * h + 1], t[4 * h + 3]);
-    }
-    for (int j = 0; j < 8; ++j) {
-        __m128i column = j % 2 ? _mm_unpackhi_epi64(u[j / 2], u[4 + j / 2]) : _mm_unpacklo_epi64(u[j / 2], u[4 + j / 2]);
-        if (zstep > 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[j] + b0), column);
-        } else {
-            column = _mm_shuffle_epi32(column, 0x4E);
-            column = _mm_shufflehi_epi16(_mm_shufflelo_epi16(column, 0x1B), 0x1B);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[j] - b0 - 7), column);
-        }
-    }
 }
 
 template <class T, int kCount>

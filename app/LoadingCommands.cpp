@@ -31,6 +31,7 @@
 #include "VoxData/SliceCounts.h"
 #include "view3d/Window3D.h"
 #include "views/Segimage.h"
+#include "views/SliceDisplay.h"
 #include "views/ViewState.h"
 #include "views/Window2D.h"
 
@@ -75,6 +76,7 @@ void SelectEntry(Fl_Choice* choice, int index)
 
 void MainWindow::DiscardStudy()
 {
+    DropPlaneCopies();
     view3D->FreeVolumeBuffers();
     if (!volumes.empty()) {
         for (auto& volume : volumes)
@@ -148,6 +150,7 @@ void MainWindow::LoadGrey(const std::string& path)
 
 void MainWindow::AfterGreyLoaded(int slot)
 {
+    DropPlaneCopies();  // the views read the new grids from here on
     volumeCount = study.Count();
     float spacing[3];
     volumes[size_t(slot)]->GetSpacing(spacing);
@@ -189,6 +192,7 @@ void MainWindow::LoadSeg(const std::string& path)
 
 void MainWindow::AfterSegmentationLoaded()
 {
+    DropPlaneCopies();
     for (Window2D* view : sliceViews)
         view->InitSlice();
     resultView->InitSlice();

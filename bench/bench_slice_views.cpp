@@ -7,9 +7,13 @@
 // Slice extraction from a 512 x 512 x 400 volume (grid[x][y][z], z rows
 // contiguous) along each orientation: 0 fixes x (one contiguous plane),
 // 1 fixes y (512 runs of 400 values), 2 fixes z (one value per z row, the
-// worst case), both with the views' copy (CopyGreySlice / CopyLabelSlice) and
-// with LabelVolume::GetGreySlice / GetLabelSlice for comparison.  The slice
-// index moves by a prime step every iteration so that no slice stays cached.
+// worst case), both with the views' copy (CopyGreySlice / CopyLabelSlice,
+// which serve orientation 2 from a plane copy of the grid taken at the first
+// such slice) and with LabelVolume::GetGreySlice / GetLabelSlice for
+// comparison.  The slice index moves by a prime step every iteration so that
+// no slice stays cached.  BM_PlaneCopyTake times taking the plane copies
+// (grey and labels) of the whole volume, the one-off cost of the first "XY"
+// slice after a load or an image switch.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -176,6 +180,21 @@ void BM_VolumeGetLabelSlice(benchmark::State& state)
     }
 }
 BENCHMARK(BM_VolumeGetLabelSlice)->ArgName("orientation")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_PlaneCopyTake(benchmark::State& state)
+{
+    const LabelVolume& volume = Volume();
+    std::vector<uint16_t> grey(SliceSize(2));
+    std::vector<uint8_t> labels(SliceSize(2));
+    for (auto _ : state) {
+        DropPlaneCopies();
+        CopyGreySlice(volume, 2, 0, grey.data());
+        CopyLabelSlice(volume, 2, 0, labels.data());
+        benchmark::DoNotOptimize(grey.data());
+        benchmark::DoNotOptimize(labels.data());
+    }
+}
+BENCHMARK(BM_PlaneCopyTake)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "VoxData/LabelVolume.h"
+#include "VoxData/Transpose8.h"
 
 namespace zepris {
 
@@ -163,34 +164,35 @@ void FillLabelImage(const LabelPalette& palette, const uint8_t* labels, int widt
 
 namespace {
 
+// Slices of fixed x or y are read straight from the z rows.  A slice of
+// fixed z takes one value from every z row, that is one cache line per
+// pixel; `GatherZPlane` does that in tiles when no plane copy is at hand.
 template <class T>
-int CopySlice(const Grid3<T>* grid, int orientation, int index, T* out)
+void CopyRowSlice(const Grid3<T>& grid, int orientation, int index, T* out)
 {
-    if (!grid || grid->Empty() || orientation < 0 || orientation > 2)
-        return -1;
-    const int dimX = grid->Dim(0), dimY = grid->Dim(1), dimZ = grid->Dim(2);
-    const int dims[3] = {dimX, dimY, dimZ};
-    if (index < 0 || index >= dims[orientation])
-        return -1;
-    const T* data = grid->Data();
+    const int dimX = grid.Dim(0), dimY = grid.Dim(1), dimZ = grid.Dim(2);
+    const T* data = grid.Data();
     if (orientation == 0) {
         // Plane x is one contiguous run of dimY rows of dimZ values.
         std::memcpy(out, data + size_t(index) * dimY * dimZ, sizeof(T) * size_t(dimY) * dimZ);
-        return 1;
+        return;
     }
-    if (orientation == 1) {
-        for (int x = 0; x < dimX; ++x)
-            std::memcpy(out + size_t(x) * dimZ, data + (size_t(x) * dimY + index) * dimZ, sizeof(T) * size_t(dimZ));
-        return 1;
-    }
-    // Fixed z: one value from every z row.  Walk the rows in memory order (a
-    // single constant-stride stream), a tile of x columns at a time, and
-    // transpose through a small buffer that stays in the first-level cache.
+    for (int x = 0; x < dimX; ++x)
+        std::memcpy(out + size_t(x) * dimZ, data + (size_t(x) * dimY + index) * dimZ, sizeof(T) * size_t(dimZ));
+}
+
+template <class T>
+void GatherZPlane(const Grid3<T>& grid, int index, T* out)
+{
+    // Walk the rows in memory order (a single constant-stride stream), a
+    // tile of x columns at a time, and transpose through a small buffer that
+    // stays in the first-level cache.
     constexpr int kTileX = 16;
     constexpr int kTileY = 64;
+    const int dimX = grid.Dim(0), dimY = grid.Dim(1);
     T tile[kTileX][kTileY];
-    const size_t stride = size_t(dimZ);
-    const T* base = data + index;
+    const size_t stride = size_t(grid.Dim(2));
+    const T* base = grid.Data() + index;
     for (int y0 = 0; y0 < dimY; y0 += kTileY) {
         const int ny = std::min(kTileY, dimY - y0);
         for (int x0 = 0; x0 < dimX; x0 += kTileX) {
@@ -209,6 +211,108 @@ int CopySlice(const Grid3<T>* grid, int orientation, int index, T* out)
             }
         }
     }
+}
+
+// A copy of one grid with every plane of fixed z contiguous (x fastest, then
+// y), so that the "XY" slices cost one contiguous copy like the others.  It
+// is taken the first time a plane of that grid is asked for and kept until
+// another grid's plane is asked for or DropPlaneCopies runs.
+template <class T>
+struct PlaneCopy {
+    const T* source = nullptr;  // the block the copy was taken from
+    int dims[3] = {0, 0, 0};
+    TypedBlock<T> planes;
+
+    bool Holds(const Grid3<T>& grid) const
+    {
+        return planes && source == grid.Data() && dims[0] == grid.Dim(0) && dims[1] == grid.Dim(1) &&
+               dims[2] == grid.Dim(2);
+    }
+
+    void Drop()
+    {
+        planes.reset();
+        source = nullptr;
+        dims[0] = dims[1] = dims[2] = 0;
+    }
+
+    // Transposes every (x, z) matrix of the grid into the planes, 8 x 8
+    // blocks at a time, walking x in runs of L values (one cache line of an
+    // output plane row) so that each output line is written whole before
+    // the next one; the L z rows being read stay in the first-level cache.
+    bool Take(const Grid3<T>& grid)
+    {
+        Drop();
+        const int dimX = grid.Dim(0), dimY = grid.Dim(1), dimZ = grid.Dim(2);
+        if (!FitsInMemory(uint64_t(grid.Count()) * sizeof(T)))
+            return false;
+        planes = AllocateZeroed<T>(size_t(grid.Count()));
+        if (!planes)
+            return false;
+        constexpr int L = 64 / sizeof(T);
+        const size_t plane = size_t(dimX) * size_t(dimY);
+        const size_t rowStride = size_t(dimY) * size_t(dimZ);  // from row (x, y) to row (x + 1, y)
+        T** const* table = grid.Table();
+        T* const dst = planes.get();
+        for (int y = 0; y < dimY; ++y)
+            for (int x0 = 0; x0 < dimX; x0 += L) {
+                const int x1 = std::min(dimX, x0 + L);
+                for (int z0 = 0; z0 < dimZ; z0 += 8) {
+                    const int nz = std::min(8, dimZ - z0);
+                    T* const out = dst + size_t(z0) * plane + size_t(y) * dimX;
+                    int x = x0;
+                    if (nz == 8)
+                        for (; x + 8 <= x1; x += 8) {
+                            T* rows[8];
+                            for (int j = 0; j < 8; ++j)
+                                rows[j] = out + size_t(j) * plane + size_t(x);
+                            Transpose8(table[x][y] + z0, rowStride, rows, 1, 0);
+                        }
+                    for (; x < x1; ++x)
+                        for (int k = 0; k < nz; ++k)
+                            out[size_t(k) * plane + size_t(x)] = table[x][y][z0 + k];
+                }
+            }
+        source = grid.Data();
+        dims[0] = dimX;
+        dims[1] = dimY;
+        dims[2] = dimZ;
+        return true;
+    }
+};
+
+// The views run on the program's one thread; one copy of the grey grid and
+// one of a label grid (the displayed image) are kept.
+PlaneCopy<uint16_t>& GreyPlanes()
+{
+    static PlaneCopy<uint16_t> copy;
+    return copy;
+}
+
+PlaneCopy<uint8_t>& LabelPlanes()
+{
+    static PlaneCopy<uint8_t> copy;
+    return copy;
+}
+
+template <class T>
+int CopySlice(const Grid3<T>* grid, int orientation, int index, T* out, PlaneCopy<T>& planes)
+{
+    if (!grid || grid->Empty() || orientation < 0 || orientation > 2)
+        return -1;
+    const int dims[3] = {grid->Dim(0), grid->Dim(1), grid->Dim(2)};
+    if (index < 0 || index >= dims[orientation])
+        return -1;
+    if (orientation < 2) {
+        CopyRowSlice(*grid, orientation, index, out);
+        return 1;
+    }
+    if (planes.Holds(*grid) || planes.Take(*grid)) {
+        const size_t plane = size_t(dims[0]) * size_t(dims[1]);
+        std::memcpy(out, planes.planes.get() + size_t(index) * plane, sizeof(T) * plane);
+        return 1;
+    }
+    GatherZPlane(*grid, index, out);  // no memory for a copy
     return 1;
 }
 
@@ -216,12 +320,24 @@ int CopySlice(const Grid3<T>* grid, int orientation, int index, T* out)
 
 int CopyGreySlice(const LabelVolume& volume, int orientation, int index, uint16_t* out)
 {
-    return CopySlice(volume.GreyShared().get(), orientation, index, out);
+    return CopySlice(volume.GreyShared().get(), orientation, index, out, GreyPlanes());
 }
 
 int CopyLabelSlice(const LabelVolume& volume, int orientation, int index, uint8_t* out)
 {
-    return CopySlice(&volume.LabelGrid(), orientation, index, out);
+    return CopySlice(&volume.LabelGrid(), orientation, index, out, LabelPlanes());
+}
+
+void DropPlaneCopies()
+{
+    GreyPlanes().Drop();
+    LabelPlanes().Drop();
+}
+
+bool HoldsPlaneCopy(const LabelVolume& volume)
+{
+    const GreyGrid* grey = volume.GreyShared().get();
+    return grey && GreyPlanes().Holds(*grey) && LabelPlanes().Holds(volume.LabelGrid());
 }
 
 // ---- View geometry -----------------------------------------------------------------

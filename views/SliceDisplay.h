@@ -78,10 +78,23 @@ void FillLabelImage(const LabelPalette& palette, const uint8_t* labels, int widt
 // Copies slice `index` of `orientation` into `out` (width x height of that
 // orientation).  1, or -1 when the grid is missing or the orientation or
 // index is out of range (out unchanged).  Same results as
-// LabelVolume::GetGreySlice / GetLabelSlice; the slices across the z rows
-// ("XY") are gathered in one pass over the block and transposed in tiles.
+// LabelVolume::GetGreySlice / GetLabelSlice.
+//
+// The grids keep z rows contiguous, so a slice of fixed z ("XY") would take
+// one value from every row.  The first such slice of a grid takes a copy of
+// the whole grid with its z planes contiguous (one for the grey grid, one
+// for a label grid: 3 bytes per voxel of the displayed image); later "XY"
+// slices of the same grid are one contiguous copy.  The copy belongs to the
+// grid's block: the volumes on display do not change after loading, and the
+// loading commands call DropPlaneCopies before any grid is read, replaced or
+// freed.  Without memory for a copy the slice is gathered from the rows.
 int CopyGreySlice(const LabelVolume& volume, int orientation, int index, uint16_t* out);
 int CopyLabelSlice(const LabelVolume& volume, int orientation, int index, uint8_t* out);
+// Frees the plane copies (before loading, or when the displayed data change
+// in place).
+void DropPlaneCopies();
+// True when the plane copies of `volume`'s grey and label grids are held.
+bool HoldsPlaneCopy(const LabelVolume& volume);
 
 // ---- View geometry -----------------------------------------------------------------
 // The fields a slice view keeps about its slice and its camera (names as the

@@ -144,37 +144,76 @@ TEST(SliceDisplay, LabelPaletteAndImage)
 
 TEST(SliceDisplay, SliceCopiesMatchTheVolumeModel)
 {
-    auto volume = MakeVolume(37, 23, 19);
-    const int dims[3] = {37, 23, 19};
-    for (int o = 0; o < 3; ++o) {
-        int wa, ha;
-        SliceAxes(o, wa, ha);
-        const size_t n = size_t(dims[wa]) * dims[ha];
-        for (int s : {0, dims[o] / 2, dims[o] - 1}) {
-            std::vector<uint16_t> grey(n), greyRef(n);
-            std::vector<uint8_t> labels(n), labelsRef(n);
-            ASSERT_EQ(CopyGreySlice(*volume, o, s, grey.data()), 1);
-            ASSERT_EQ(CopyLabelSlice(*volume, o, s, labels.data()), 1);
-            ASSERT_EQ(volume->GetGreySlice(o, s, greyRef.data()), 1);
-            ASSERT_EQ(volume->GetLabelSlice(o, s, labelsRef.data()), 1);
-            EXPECT_EQ(grey, greyRef) << o << " " << s;
-            EXPECT_EQ(labels, labelsRef) << o << " " << s;
-            // Column c, row r is the voxel with c along width_axis, r along height_axis.
-            int v[3];
-            v[o] = s;
-            v[wa] = dims[wa] - 1;
-            v[ha] = 1;
-            EXPECT_EQ(grey[size_t(dims[wa] - 1) + size_t(dims[wa])], volume->Grey()[v[0]][v[1]][v[2]]);
+    // z = 19 is shorter than one band of the plane copy; z = 70 has whole
+    // bands of both value sizes and a partial one.
+    for (int dimZ : {19, 70}) {
+        DropPlaneCopies();
+        auto volume = MakeVolume(37, 23, dimZ);
+        const int dims[3] = {37, 23, dimZ};
+        for (int o = 0; o < 3; ++o) {
+            int wa, ha;
+            SliceAxes(o, wa, ha);
+            const size_t n = size_t(dims[wa]) * dims[ha];
+            for (int s : {0, dims[o] / 2, dims[o] - 1}) {
+                std::vector<uint16_t> grey(n), greyRef(n);
+                std::vector<uint8_t> labels(n), labelsRef(n);
+                ASSERT_EQ(CopyGreySlice(*volume, o, s, grey.data()), 1);
+                ASSERT_EQ(CopyLabelSlice(*volume, o, s, labels.data()), 1);
+                ASSERT_EQ(volume->GetGreySlice(o, s, greyRef.data()), 1);
+                ASSERT_EQ(volume->GetLabelSlice(o, s, labelsRef.data()), 1);
+                EXPECT_EQ(grey, greyRef) << o << " " << s;
+                EXPECT_EQ(labels, labelsRef) << o << " " << s;
+                // Column c, row r is the voxel with c along width_axis, r along height_axis.
+                int v[3];
+                v[o] = s;
+                v[wa] = dims[wa] - 1;
+                v[ha] = 1;
+                EXPECT_EQ(grey[size_t(dims[wa] - 1) + size_t(dims[wa])], volume->Grey()[v[0]][v[1]][v[2]]);
+            }
+            std::vector<uint16_t> out(n, 9);
+            EXPECT_EQ(CopyGreySlice(*volume, o, dims[o], out.data()), -1);
+            EXPECT_EQ(CopyGreySlice(*volume, o, -1, out.data()), -1);
+            EXPECT_EQ(out[0], 9);
         }
-        std::vector<uint16_t> out(n, 9);
-        EXPECT_EQ(CopyGreySlice(*volume, o, dims[o], out.data()), -1);
-        EXPECT_EQ(CopyGreySlice(*volume, o, -1, out.data()), -1);
-        EXPECT_EQ(out[0], 9);
     }
+    auto volume = MakeVolume(37, 23, 19);
     LabelVolume empty;
     uint16_t out[4];
     EXPECT_EQ(CopyGreySlice(empty, 2, 0, out), -1);
     EXPECT_EQ(CopyGreySlice(*volume, 3, 0, out), -1);
+}
+
+// "XY" slices come from a copy of the grids taken at the first one; after
+// DropPlaneCopies the grids are read again, also when a new grid of the
+// same size takes the place of the old one.
+TEST(SliceDisplay, PlaneCopiesFollowDrops)
+{
+    DropPlaneCopies();
+    auto volume = MakeVolume(20, 10, 40);
+    std::vector<uint16_t> grey(200);
+    std::vector<uint8_t> labels(200);
+    ASSERT_EQ(CopyGreySlice(*volume, 2, 5, grey.data()), 1);
+    ASSERT_EQ(CopyLabelSlice(*volume, 2, 5, labels.data()), 1);
+    EXPECT_TRUE(HoldsPlaneCopy(*volume));
+
+    volume->Grey()[3][4][5] = 4321;
+    volume->LabelGrid()[3][4][5] = 200;
+    DropPlaneCopies();
+    EXPECT_FALSE(HoldsPlaneCopy(*volume));
+    ASSERT_EQ(CopyGreySlice(*volume, 2, 5, grey.data()), 1);
+    ASSERT_EQ(CopyLabelSlice(*volume, 2, 5, labels.data()), 1);
+    EXPECT_EQ(grey[3 + 4 * 20], 4321);
+    EXPECT_EQ(labels[3 + 4 * 20], 200);
+
+    DropPlaneCopies();
+    volume.reset();
+    auto other = MakeVolume(20, 10, 40);
+    other->Grey()[3][4][5] = 17;
+    other->LabelGrid()[3][4][5] = 9;
+    ASSERT_EQ(CopyGreySlice(*other, 2, 5, grey.data()), 1);
+    ASSERT_EQ(CopyLabelSlice(*other, 2, 5, labels.data()), 1);
+    EXPECT_EQ(grey[3 + 4 * 20], 17);
+    EXPECT_EQ(labels[3 + 4 * 20], 9);
 }
 
 TEST(SliceDisplay, SizeAndFitFromVolume)
