@@ -44,12 +44,14 @@ const char* const kOverlayCaptions[5] = {"Image 1", "", "Img1 + Img2", "", "Imag
 const char* const kHausdorffCaptions[5] = {"Max Outside", "", "", "", "0"};
 const char* const kSurfaceCaptions[5] = {"Max Outside", "Distance Outside", "0", "Distance Inside", "Max Inside"};
 
-// The segmentation in slot `slot`, or null when there is none.
+// The segmentation in slot `slot` (a loaded one or an average made since),
+// or null when the slot holds none.
 LabelVolume* VolumeAt(MainWindow& m, int slot)
 {
-    if (slot < 0 || slot >= m.volumeCount || size_t(slot) >= m.volumes.size())
+    if (slot < 0 || size_t(slot) >= m.volumes.size())
         return nullptr;
-    return m.volumes[size_t(slot)].get();
+    LabelVolume* volume = m.volumes[size_t(slot)].get();
+    return volume && volume->Labels() ? volume : nullptr;
 }
 
 // Image 1, Image 2, the displayed image, the result volumes and the spacing
@@ -290,9 +292,13 @@ void MainWindow::UpdateSurfaceColours(float maxInside, float maxOutside)
     if (!in.ok)
         return;
     // Only the codes change: the surface shows them at its next draw.
+    // No map of this grid any more (a new study was loaded): the colours of
+    // the last "Surface distance" are gone with it.
     if (zepris::UpdateSurfaceColours(*in.a, currentLabel, maxInside, maxOutside, view3D->distanceMap,
-                                     *resultVolumes[0], progress->Sink()) != 1)
+                                     *resultVolumes[0], progress->Sink()) != 1) {
+        updateColorButton->deactivate();
         return;
+    }
     view3D->redraw();
     Fl::check();
 }

@@ -497,6 +497,16 @@ TEST_F(SurfaceDistanceTest, EmptyBoundaryOfImage2GivesZerosNotGarbage)
     // A maximum of 0 colours as 1 does.
     Click(m.updateColorButton);
     EXPECT_FALSE(m.progress->group->visible());
+    EXPECT_TRUE(m.updateColorButton->active());
+
+    // A new study frees the map: nothing left to recolour from.
+    m.LoadScriptFile(ZEPRIS_DEMO_DIR "/study.zpr");
+    testing::internal::CaptureStderr();
+    Click(m.updateColorButton);
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_NE(console.find("UpdateSurfaceColours: no distance map of this grid"), std::string::npos) << console;
+    EXPECT_FALSE(m.updateColorButton->active());
+    EXPECT_FALSE(m.progress->group->visible());
 }
 
 struct Probe {
