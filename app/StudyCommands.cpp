@@ -80,6 +80,7 @@ void MainWindow::Probability()
     view3D->redraw();
     Fl::check();
     view3D->BuildSurface(*resultVolumes[0], 1);
+    view3D->redraw();  // the surface is new: the view was drawn before it existed
     updateColorButton->deactivate();
     colorScale->SetMode(kProbabilityLegendMode);
     for (int i = 0; i < 5; ++i)

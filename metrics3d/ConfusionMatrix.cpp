@@ -14,6 +14,18 @@ void AppendFormat(std::string& text, const char* format, long long value)
     text += cell;
 }
 
+// Appends a line made of `format` and one or two names, whatever their length.
+void AppendNames(std::string& text, const char* format, const std::string& first, const std::string& second = "")
+{
+    const int length = std::snprintf(nullptr, 0, format, first.c_str(), second.c_str());
+    if (length <= 0)
+        return;
+    std::string line(size_t(length) + 1, '\0');
+    std::snprintf(&line[0], line.size(), format, first.c_str(), second.c_str());
+    line.resize(size_t(length));
+    text += line;
+}
+
 void AppendShare(std::string& text, int64_t count, int64_t divisor)
 {
     char cell[64];
@@ -75,21 +87,27 @@ std::string FormatConfusionTables(const ConfusionCounts& counts, const std::stri
         AppendFormat(heading, "\t%lld", a);
     heading += '\n';
 
-    std::string text = name2 + " - " + name1 + "\n" + heading;
+    std::string text;
+    AppendNames(text, "%s - %s\n", name2, name1);
+    text += heading;
     for (int b : rows) {
         AppendFormat(text, "%lld", b);
         for (int a : columns)
             AppendFormat(text, "\t%lld", (long long)counts.Joint(a, b));
         text += '\n';
     }
-    text += "\n\n" + name1 + " probaility\n" + heading;
+    text += "\n\n";
+    AppendNames(text, "%s probaility\n", name1);
+    text += heading;
     for (int b : rows) {
         AppendFormat(text, "%lld", b);
         for (int a : columns)
             AppendShare(text, counts.Joint(a, b), counts.countA[a]);
         text += '\n';
     }
-    text += "\n\n" + name2 + " probaility\n" + heading;
+    text += "\n\n";
+    AppendNames(text, "%s probaility\n", name2);
+    text += heading;
     for (int b : rows) {
         AppendFormat(text, "%lld", b);
         for (int a : columns)

@@ -130,6 +130,12 @@ TEST(ConfusionMatrix, CountsEveryPairOfValues)
     // The heading lists exactly the values met, 0 first.
     const std::string text = FormatConfusionTables(counts, "A", "B");
     EXPECT_EQ(text.substr(0, text.find('\n', 6) + 1), "B - A\n\t0\t60\t120\t180\t240\n");
+    // Long names are written whole in all three titles.
+    const std::string long1(300, 'a'), long2 = std::string(200, 'b') + " %d";
+    const std::string named = FormatConfusionTables(counts, long1, long2);
+    EXPECT_EQ(named.substr(0, named.find('\n') + 1), long2 + " - " + long1 + "\n");
+    EXPECT_NE(named.find("\n" + long1 + " probaility\n"), std::string::npos);
+    EXPECT_NE(named.find("\n" + long2 + " probaility\n"), std::string::npos);
 }
 
 TEST(ConfusionMatrix, FileNameRule)
