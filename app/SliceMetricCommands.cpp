@@ -11,6 +11,9 @@
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Slider.H>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,39 @@ void ShowNoResult(MainWindow& m)
     m.resultView->SetShowOverlay(false);
     m.resultView->redraw();
     m.RedrawViews();
+}
+
+// Steps of the progress bar during one distance map: 10 pixels each.
+const int kBarSteps = ProgressPanel::kBarWidth / 10;
+
+// The distance map's progress on the panel: the status texts as they come,
+// and the rows (one step each) gathered into at most kBarSteps steps of the
+// bar, each of which lets the toolkit handle pending events.  Handling
+// events after every row costs more than the map itself on large slices;
+// with this many steps the windows still repaint while the map runs.
+ProgressSink CoarseProgress(ProgressPanel& panel)
+{
+    struct Count {
+        int rows = 0;   // steps announced
+        int done = 0;   // steps reported
+        int shown = 0;  // steps passed to the panel
+    };
+    auto count = std::make_shared<Count>();
+    ProgressSink sink;
+    sink.begin = [&panel, count](int steps) {
+        *count = Count{steps, 0, 0};
+        panel.Begin(std::min(steps, kBarSteps));
+    };
+    sink.status = [&panel](const std::string& text) { panel.Status(text); };
+    sink.step = [&panel, count]() {
+        ++count->done;
+        const int bar = std::min(count->rows, kBarSteps);
+        const int due = count->rows > 0 ? int(int64_t(count->done) * bar / count->rows) : 0;
+        for (; count->shown < due; ++count->shown)
+            panel.Step();
+    };
+    sink.end = [&panel]() { panel.End(); };
+    return sink;
 }
 
 void SetField(Fl_Output* field, const std::string& text)
@@ -237,7 +273,8 @@ void MainWindow::Danielsson2D()
     LabelSlice s;
     int status = -1;
     if (PrepareResultView(*this, orientation, true) && ReadSelectedImage(*this, orientation, s))
-        status = ShowDistanceMap2D(s.width, s.height, s.Data(), currentLabel, resultView->Work(), progress->Sink());
+        status = ShowDistanceMap2D(s.width, s.height, s.Data(), currentLabel, resultView->Work(),
+                                   CoarseProgress(*progress));
     if (status != 1) {
         ShowNoResult(*this);
         return;
@@ -250,9 +287,15 @@ void MainWindow::Hausdorff2D()
     const int orientation = ChosenOrientation(*this);
     LabelSlice a, b;
     HausdorffResult r;
-    if (PrepareResultView(*this, orientation, true) && ReadImagePair(*this, orientation, a, b))
+    if (PrepareResultView(*this, orientation, true) && ReadImagePair(*this, orientation, a, b)) {
+        // The panel stays up between the two maps (hiding it repaints the
+        // whole main window) and goes once both are done.
+        ProgressSink sink = CoarseProgress(*progress);
+        sink.end = nullptr;
         r = ComputeHausdorff2D(a.width, a.height, a.Data(), b.Data(), currentLabel, orientation, resultView->Work(),
-                               progress->Sink());
+                               sink);
+        progress->End();
+    }
     if (r.status != 1) {
         ShowNoResult(*this);
         return;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Group.H>
@@ -439,7 +440,12 @@ TEST_F(SliceMetricCommandsTest, DistanceMapAndHausdorff)
     ExpectView(VIEW_XY, selected, false);
     EXPECT_EQ(Mismatches(expected.result_image), 0);
     EXPECT_EQ(m.resultView->Work().Result(lesion[0], lesion[1]), 0) << "inside the lesion";
-    EXPECT_EQ(m.progress->StepsDone(), 2 * selected.height - 2);  // rows 1.. H-1 forward, H-2..0 backward
+    // 2 H - 2 rows (1..H-1 forward, H-2..0 backward) of 2 H, gathered into
+    // 29 steps of 10 pixels of the bar.
+    const int rows = 2 * selected.height - 2;
+    EXPECT_EQ(m.progress->StepsDone(), rows * 29 / (2 * selected.height));
+    EXPECT_EQ(int{ProgressPanel::kBarWidth}, 290);
+    EXPECT_STREQ(m.progress->statusLine->label(), "Starting backward scan");
     EXPECT_FALSE(m.progress->group->visible());
 
     for (int o : {VIEW_XZ, VIEW_YZ}) {
