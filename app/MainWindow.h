@@ -19,6 +19,7 @@
 #include "VoxData/DialogFields.h"
 #include "VoxData/LabelVolume.h"
 #include "VoxData/StudyLoader.h"
+#include "metrics3d/StudyComparison.h"
 
 class Fl_Bitmap;
 class Fl_Box;
@@ -169,6 +170,7 @@ public:
     int comparisonPairCount = 0;
     float surfaceOpacity[2] = {100.0f, 100.0f};
     std::string histogramPath;  // the surface histogram file of "Compare Data"
+    std::vector<ComparisonRecord> comparisonRecords;  // one per pair of the last "Compute" / "Surface Histo"
     bool busy = false;          // a command is running
 
     // ---- Main window -----------------------------------------------------------

@@ -178,4 +178,18 @@ int HausdorffDistance3D(const LabelVolume& a, const LabelVolume& b, int label, c
     return 1;
 }
 
+float LargestLabelDistance(const LabelVolume& volume, int label, const DistanceMap3D& map)
+{
+    const int dimX = volume.DimX(), dimY = volume.DimY(), dimZ = volume.DimZ();
+    if (!volume.Labels() || map.workDims[0] != dimX || map.workDims[1] != dimY || map.workDims[2] != dimZ ||
+        map.Capacity() < VoxelCount(dimX, dimY, dimZ))
+        return 0.0f;
+    const bool inRange = label >= 0 && label <= 255;
+    std::unique_ptr<uint8_t[]> slab(new uint8_t[size_t(dimX) * dimZ]);
+    std::unique_ptr<float[]> dist(new float[size_t(dimX)]);
+    int at[3] = {0, 0, 0};
+    return LargestDistance(volume, uint8_t(inRange ? label : 0), inRange, map, slab.get(), dist.get(), ProgressSink(),
+                           at);
+}
+
 }  // namespace zepris

@@ -59,4 +59,9 @@ int HausdorffDistance3D(const LabelVolume& a, const LabelVolume& b, int label, c
                         DistanceMap3D& map, LabelVolume& result, const ProgressSink& progress,
                         HausdorffResult3D& out);
 
+// The largest distance in `map` (computed on `volume`'s grid) over every
+// voxel of `volume` that carries `label`, the whole grid included; 0 when
+// the volume has no such voxel.  The batch comparison's directed distances.
+float LargestLabelDistance(const LabelVolume& volume, int label, const DistanceMap3D& map);
+
 }  // namespace zepris

@@ -160,4 +160,33 @@ int Overlay3D(const LabelVolume& a, const LabelVolume& b, int label, LabelVolume
     return 1;
 }
 
+int CountOverlap3D(const LabelVolume& a, const LabelVolume& b, int label, OverlapCounts& counts)
+{
+    counts = OverlapCounts();
+    if (!PrepareResults(a, b, nullptr, 0, "CountOverlap3D"))
+        return -1;
+    const int dimX = a.DimX(), dimY = a.DimY(), dimZ = a.DimZ();
+    if (label < 0 || label > 255)
+        return 1;
+    const uint8_t value = uint8_t(label);
+    for (int x = 0; x < dimX; ++x) {
+        for (int y = 0; y < dimY; ++y) {
+            const uint8_t* la = a.Labels()[x][y];
+            const uint8_t* lb = b.Labels()[x][y];
+            int64_t onlyA = 0, onlyB = 0, both = 0;
+            for (int z = 0; z < dimZ; ++z) {
+                const int inA = la[z] == value;
+                const int inB = lb[z] == value;
+                onlyA += inA & !inB;
+                onlyB += inB & !inA;
+                both += inA & inB;
+            }
+            counts.onlyA += onlyA;
+            counts.onlyB += onlyB;
+            counts.both += both;
+        }
+    }
+    return 1;
+}
+
 }  // namespace zepris

@@ -59,4 +59,9 @@ int OverlayResult3D(const LabelVolume& a, const LabelVolume& b, int label, Label
 int Overlay3D(const LabelVolume& a, const LabelVolume& b, int label, LabelVolume* const results[3],
               const ProgressSink& progress);
 
+// The counts of OverlayResult3D without any code or display (the batch
+// comparison).  1, or -1 (after a line on the error stream) when the grids
+// differ.
+int CountOverlap3D(const LabelVolume& a, const LabelVolume& b, int label, OverlapCounts& counts);
+
 }  // namespace zepris

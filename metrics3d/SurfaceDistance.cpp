@@ -314,4 +314,113 @@ int UpdateSurfaceColours(const LabelVolume& a, int label, float maxIns, float ma
     return 1;
 }
 
+namespace {
+
+// A's boundary under the label-0 rule: the label where the buffer has it and
+// one of the six neighbours holds 0 (outside the grid counts as 0), `off`
+// elsewhere.  One progress step per x plane.
+void WriteBackgroundBoundary(const ByteGrid& buffer, uint8_t value, uint8_t off, uint8_t** const* out,
+                             const ProgressSink& progress)
+{
+    const int dimX = buffer.Dim(0), dimY = buffer.Dim(1), dimZ = buffer.Dim(2);
+    std::unique_ptr<uint8_t[]> outside(new uint8_t[size_t(dimZ)]());
+    for (int x = 0; x < dimX; ++x) {
+        for (int y = 0; y < dimY; ++y) {
+            const uint8_t* c = buffer[x][y];
+            const uint8_t* xm = x > 0 ? buffer[x - 1][y] : outside.get();
+            const uint8_t* xp = x < dimX - 1 ? buffer[x + 1][y] : outside.get();
+            const uint8_t* ym = y > 0 ? buffer[x][y - 1] : outside.get();
+            const uint8_t* yp = y < dimY - 1 ? buffer[x][y + 1] : outside.get();
+            uint8_t* row = out[x][y];
+            for (int z = 0; z < dimZ; ++z) {
+                const bool edge = z == 0 || z == dimZ - 1 || c[z + 1] == 0 || c[z - 1] == 0 || xm[z] == 0 ||
+                                  xp[z] == 0 || ym[z] == 0 || yp[z] == 0;
+                row[z] = c[z] == value && edge ? value : off;
+            }
+        }
+        progress.Step();
+    }
+}
+
+}  // namespace
+
+int BoundaryDistanceMap(LabelVolume& a, int label, const float spacing[3], BoundaryRule rule, DistanceMap3D& map,
+                        ByteGrid& surfaceBuffer, const ProgressSink& progress)
+{
+    const int dimX = a.DimX(), dimY = a.DimY(), dimZ = a.DimZ();
+    if (!a.Labels()) {
+        std::fprintf(stderr, "BoundaryDistanceMap: the volume holds no labels\n");
+        return -1;
+    }
+    const bool sized = !surfaceBuffer.Empty() && surfaceBuffer.Dim(0) == dimX && surfaceBuffer.Dim(1) == dimY &&
+                       surfaceBuffer.Dim(2) == dimZ;
+    if (!sized && !surfaceBuffer.Allocate(dimX, dimY, dimZ)) {
+        std::fprintf(stderr, "BoundaryDistanceMap: cannot allocate the surface buffer\n");
+        return -1;
+    }
+    const bool inRange = label >= 0 && label <= 255;
+    const uint8_t value = uint8_t(inRange ? label : 0);
+    const uint8_t off = value == 0 ? 1 : 0;
+    CopyPlanes(a.LabelGrid().Data(), surfaceBuffer.Data(), dimX, dimY, dimZ, progress);
+    if (!inRange) {
+        for (int x = 0; x < dimX; ++x)
+            progress.Step();
+    } else if (rule == BoundaryRule::kBackground) {
+        WriteBackgroundBoundary(surfaceBuffer, value, off, a.Labels(), progress);
+    } else {
+        WriteBoundary(surfaceBuffer, value, off, a.Labels(), progress);
+    }
+    const int mapped = ComputeDistanceMap(a, label, spacing, map, progress);
+    CopyPlanes(surfaceBuffer.Data(), a.LabelGrid().Data(), dimX, dimY, dimZ, progress);
+    return mapped == 1 ? 1 : -1;
+}
+
+int MeasureBoundaryDistances(const LabelVolume& a, const LabelVolume& b, int label, const DistanceMap3D& map,
+                             SurfaceDistanceResult& out, std::vector<float>* signedDistances)
+{
+    const int dims[3] = {a.DimX(), a.DimY(), a.DimZ()};
+    const int dimX = dims[0], dimY = dims[1], dimZ = dims[2];
+    if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(b, kLabelGrid, dims) ||
+        map.workDims[0] != dimX || map.workDims[1] != dimY || map.workDims[2] != dimZ ||
+        map.Capacity() < VoxelCount(dimX, dimY, dimZ)) {
+        std::fprintf(stderr, "MeasureBoundaryDistances: the volumes and the map do not share one grid\n");
+        return -1;
+    }
+    if (label < 0 || label > 255)
+        return 1;
+    const uint8_t value = uint8_t(label);
+    const size_t plane = size_t(dimX) * dimY;
+    for (int x = 1; x < dimX - 1; ++x) {
+        for (int y = 1; y < dimY - 1; ++y) {
+            const uint8_t* lb = b.Labels()[x][y];
+            const uint8_t* xm = b.Labels()[x - 1][y];
+            const uint8_t* xp = b.Labels()[x + 1][y];
+            const uint8_t* ym = b.Labels()[x][y - 1];
+            const uint8_t* yp = b.Labels()[x][y + 1];
+            const uint8_t* la = a.Labels()[x][y];
+            for (int z = 1; z < dimZ - 1; ++z) {
+                if (lb[z] != value || !TouchesBackground(lb, xm, xp, ym, yp, z))
+                    continue;
+                const float d = DistanceAt(map, size_t(z) * plane + size_t(y) * dimX + size_t(x));
+                if (la[z] == value) {
+                    if (d > out.maxIn)
+                        out.maxIn = d;
+                    out.sumIn += d;
+                    ++out.countIn;
+                    if (signedDistances)
+                        signedDistances->push_back(-d);
+                } else {
+                    if (d > out.maxOut)
+                        out.maxOut = d;
+                    out.sumOut += d;
+                    ++out.countOut;
+                    if (signedDistances)
+                        signedDistances->push_back(d);
+                }
+            }
+        }
+    }
+    return 1;
+}
+
 }  // namespace zepris

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "DistanceMap3D.h"
 #include "FloatList.h"
@@ -92,5 +93,38 @@ int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float
 // not match A's grid.
 int UpdateSurfaceColours(const LabelVolume& a, int label, float maxIns, float maxOut, const DistanceMap3D& map,
                          LabelVolume& result, const ProgressSink& progress);
+
+// ---- Pieces of the measure for the batch comparison ----------------------
+
+// What makes a voxel with the label a boundary voxel (six face neighbours,
+// outside the grid counting as background).
+enum class BoundaryRule {
+    kOtherLabel,  // a neighbour with any other label (A in "Surface distance")
+    kBackground,  // a neighbour with label 0
+};
+
+// Progress steps of BoundaryDistanceMap on a grid of dimX x . x dimZ voxels.
+inline int BoundaryDistanceMapSteps(int dimX, int dimZ)
+{
+    return 4 * dimX + 2 * dimZ - 2;
+}
+
+// Copies A's labels into `surfaceBuffer` (sized here when it does not match),
+// replaces them by A's boundary under `rule`, computes the distance map to
+// that boundary into `map` and restores A.  Prints nothing of its own and
+// makes BoundaryDistanceMapSteps steps (the caller begins and ends the
+// progress).  1, or -1 (after a line on the error stream, A unchanged) when A
+// has no labels or memory is short.
+int BoundaryDistanceMap(LabelVolume& a, int label, const float spacing[3], BoundaryRule rule, DistanceMap3D& map,
+                        ByteGrid& surfaceBuffer, const ProgressSink& progress);
+
+// Measures B's boundary voxels (label-0 rule, off the outer layer, in x, then
+// y, then z order) against the map of A's boundary, as SurfaceDistance does:
+// sums, counts and maxima of the inside and outside groups into `out` (the
+// rest of `out` untouched), and, when `signedDistances` is given, appends -d
+// for a voxel inside A and +d for one outside.  1, or -1 (after a line on the
+// error stream) when the grids or the map do not match.
+int MeasureBoundaryDistances(const LabelVolume& a, const LabelVolume& b, int label, const DistanceMap3D& map,
+                             SurfaceDistanceResult& out, std::vector<float>* signedDistances);
 
 }  // namespace zepris

@@ -1,0 +1,509 @@
+#include "StudyComparison.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+
+#include "Hausdorff3D.h"
+#include "Overlap3D.h"
+#include "SurfaceDistance.h"
+
+namespace zepris {
+
+namespace {
+
+// Appends printf-formatted text of any length.
+void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Appendf(std::string& out, const char* format, ...)
+{
+    char small[128];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) {
+        va_end(again);
+        return;
+    }
+    if (size_t(n) < sizeof small) {
+        out.append(small, size_t(n));
+    } else {
+        std::string big(size_t(n) + 1, '\0');
+        std::vsnprintf(&big[0], big.size(), format, again);
+        out.append(big, 0, size_t(n));
+    }
+    va_end(again);
+}
+
+void Console(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Console(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+void AppendNames(std::string& out, const std::string& name1, const std::string& name2)
+{
+    out += name1;
+    out += '\t';
+    out += name2;
+    out += '\t';
+}
+
+const char kNoHistogramFile[] = "No surface histogram file chosen: the surface histogram table is not written\n";
+
+// True when slots a and b hold segmentations of one grid.
+bool ValidPair(const ComparisonStudy& study, const SlotPair& pair)
+{
+    const int n = int(study.slots.size());
+    if (pair.a < 0 || pair.a >= n || pair.b < 0 || pair.b >= n)
+        return false;
+    const LabelVolume* a = study.slots[size_t(pair.a)];
+    const LabelVolume* b = study.slots[size_t(pair.b)];
+    return a && b && a->Labels() && b->Labels() && a->DimX() == b->DimX() && a->DimY() == b->DimY() &&
+           a->DimZ() == b->DimZ();
+}
+
+std::string SlotName(const ComparisonStudy& study, int slot)
+{
+    return slot >= 0 && slot < int(study.names.size()) ? study.names[size_t(slot)] : std::string();
+}
+
+void ReportSkipped(const char* command, int k, const SlotPair& pair)
+{
+    std::fprintf(stderr, "%s: pair %d (%d<->%d) does not name two segmentations of one grid: skipped\n", command,
+                 k + 1, pair.a, pair.b);
+}
+
+// Progress steps of one ComputeDistanceMap on a grid (its own count).
+int64_t MapSteps(int dimX, int dimZ)
+{
+    return int64_t(dimX) + 2 * (int64_t(dimZ) - 1);
+}
+
+// A progress sink that passes everything on but the begin and the end, so
+// that the measures inside one run advance a single bar.
+ProgressSink InnerSink(const ProgressSink& outer)
+{
+    ProgressSink inner;
+    inner.status = outer.status;
+    inner.step = outer.step;
+    return inner;
+}
+
+int ClampSteps(int64_t steps)
+{
+    return int(std::min<int64_t>(std::max<int64_t>(steps, 0), INT_MAX));
+}
+
+ComparisonRecord& RecordAt(std::vector<ComparisonRecord>& records, int k)
+{
+    if (int(records.size()) <= k)
+        records.resize(size_t(k) + 1);
+    return records[size_t(k)];
+}
+
+// Signed distances of B's boundary to A's boundary (A's under `rule`),
+// appended to `list`; 1 or -1.
+int SignedDistances(LabelVolume& a, const LabelVolume& b, const ComparisonStudy& study, BoundaryRule rule,
+                    ComparisonWork work, const ProgressSink& inner, std::vector<float>& list,
+                    SurfaceDistanceResult* stats)
+{
+    if (BoundaryDistanceMap(a, study.label, study.spacing, rule, work.map, work.surfaceBuffer, inner) != 1)
+        return -1;
+    Console("computing....\n");
+    SurfaceDistanceResult ignored;
+    return MeasureBoundaryDistances(a, b, study.label, work.map, stats ? *stats : ignored, &list);
+}
+
+}  // namespace
+
+TextSink AppendFileSink(const std::string& fileName)
+{
+    auto failed = std::make_shared<bool>(false);
+    return [fileName, failed](const std::string& text) {
+        if (*failed)
+            return false;
+        FILE* file = std::fopen(fileName.c_str(), "ab");
+        bool ok = file != nullptr;
+        if (file) {
+            ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+            ok = std::fclose(file) == 0 && ok;
+        }
+        if (!ok) {
+            *failed = true;
+            Console("Not able to create the file %s !\n", fileName.c_str());
+        }
+        return ok;
+    };
+}
+
+std::string ExportFileName(const std::string& path)
+{
+    return path.find(".xls") == std::string::npos ? path + ".xls" : path;
+}
+
+std::string ComparisonHeading(const ComparisonChecks& checks)
+{
+    std::string out = "Image 1\tImage 2\t";
+    if (checks.overlay)
+        out += "Number of Pixel 1\tNumber of Pixel 2\tIntersection\tUnion\tAverage\tOverlay Major\t";
+    if (checks.hausdorff)
+        out += "Haussdorf 1\tHaussdorf 2\tHaussdorf Distance\t";
+    if (checks.surfaceDist)
+        out += "Distance outside\tNb pixel Outside\tAverage outside\tDistance inside\tNb pixel inside\t"
+               "Average inside\tDistance\tNb boundary pixel\tAverage";
+    out += "\n";
+    return out;
+}
+
+std::string ComparisonRow(const ComparisonRecord& r, const ComparisonChecks& checks)
+{
+    std::string out;
+    AppendNames(out, r.name1, r.name2);
+    if (checks.overlay)
+        Appendf(out, "%lld\t%lld\t%lld\t%lld\t%f\t%f\t", (long long)r.pixels1, (long long)r.pixels2,
+                (long long)r.intersection, (long long)r.unionCount, double(r.average), double(r.major));
+    if (checks.hausdorff)
+        Appendf(out, "%f\t%f\t%f\t", double(r.hausdorff1), double(r.hausdorff2), double(r.hausdorff));
+    if (checks.surfaceDist)
+        Appendf(out, "%f\t%lld\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f", double(r.sumOutside), (long long)r.countOutside,
+                double(r.averageOutside), double(r.sumInside), (long long)r.countInside, double(r.averageInside),
+                double(r.sumAll), (long long)r.countAll, double(r.averageAll));
+    out += "\n";
+    return out;
+}
+
+std::string ExportHeading()
+{
+    return "Image 1\tImage 2\tNumber of Pixel 1\tNumber of Pixel 2\tIntersection\tUnion\tAverage\tOverlay Major\t"
+           "Haussdorf 1\tHaussdorf 2\tHaussdorf Distance\tDistance outside\tNb pixel Outside\tAverage outside\t"
+           "Distance inside\tNb pixel inside\tAverage inside\tDistance\tNb boundary pixel\tAverage\n";
+}
+
+std::string ExportRow(const ComparisonRecord& r)
+{
+    std::string out;
+    AppendNames(out, r.name1, r.name2);
+    Appendf(out, "%lld\t%lld\t%lld\t%lld\t%f\t%f\t%f\t%f\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f\n",
+            (long long)r.pixels1, (long long)r.pixels2, (long long)r.intersection, (long long)r.unionCount,
+            double(r.average), double(r.major), double(r.hausdorff1), double(r.hausdorff2), double(r.hausdorff),
+            double(r.sumOutside), (long long)r.countOutside, double(r.averageOutside), double(r.sumInside),
+            (long long)r.countInside, double(r.averageInside), double(r.sumAll), (long long)r.countAll,
+            double(r.averageAll));
+    return out;
+}
+
+std::string HalfUnitHeading()
+{
+    return "Image 1\tImage 2\t-6.0\t-5.5\t-5.0\t-4.5\t-4\t-3.5\t-3.0\t-2.5\t-2.0\t-1.5\t-1\t-0.5\t-0.0\t0.0\t0.5\t1\t"
+           "1.5\t2\t2.5\t3.0\t3.5\t4.0\t4.5\t5.0\t5.5\t6.0\n";
+}
+
+std::string HalfUnitRow(const ComparisonRecord& r)
+{
+    std::string out;
+    out += r.name1;
+    out += '\t';
+    out += r.name2;
+    for (int64_t count : r.histogram)
+        Appendf(out, "\t%lld", (long long)count);
+    out += "\n";
+    return out;
+}
+
+int HalfUnitColumn(float s)
+{
+    const bool inside = std::signbit(s);
+    const float m = std::fabs(s);
+    // Beyond 6 (and anything that is not a number) in the end column.
+    const int halves = m < 6.0f ? int(std::lround(2.0f * m)) : 12;
+    return inside ? 12 - halves : 13 + halves;
+}
+
+std::array<int64_t, kHalfUnitColumns> HalfUnitCounts(const std::vector<float>& signedDistances)
+{
+    std::array<int64_t, kHalfUnitColumns> counts{};
+    for (float s : signedDistances)
+        ++counts[size_t(HalfUnitColumn(s))];
+    return counts;
+}
+
+DistinctHistogram BuildDistinctHistogram(const std::vector<float>& sorted)
+{
+    DistinctHistogram h;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i == 0 || !(sorted[i] == sorted[i - 1])) {
+            h.values.push_back(sorted[i]);
+            h.counts.push_back(1);
+        } else {
+            ++h.counts.back();
+        }
+    }
+    return h;
+}
+
+std::string DistinctHistogramLines(const std::string& name1, const std::string& name2, const DistinctHistogram& h)
+{
+    std::string out = "Image 1\tImage 2\t";
+    for (float v : h.values)
+        Appendf(out, "%f\t", double(v));
+    out += "\n";
+    AppendNames(out, name1, name2);
+    for (int64_t c : h.counts)
+        Appendf(out, "%lld\t", (long long)c);
+    out += "\n";
+    return out;
+}
+
+int64_t CompareAllSteps(int pairCount, const ComparisonChecks& checks, int dimX, int dimZ)
+{
+    int64_t perPair = 1;
+    if (checks.surfaceDist)
+        perPair += BoundaryDistanceMapSteps(dimX, dimZ);
+    if (checks.surfaceHisto && !checks.surfaceDist)
+        perPair += 2 * int64_t(BoundaryDistanceMapSteps(dimX, dimZ));
+    if (checks.hausdorff)
+        perPair += 2 * MapSteps(dimX, dimZ);
+    return perPair * std::max(pairCount, 0);
+}
+
+int CompareAll(const ComparisonStudy& study, const std::vector<SlotPair>& pairs, const ComparisonChecks& checks,
+               const TextSink& table, const TextSink& histogram, ComparisonWork work,
+               std::vector<ComparisonRecord>& records, const ProgressSink& progress)
+{
+    const int n = int(pairs.size());
+    const LabelVolume* first = study.slots.empty() ? nullptr : study.slots[0];
+    progress.Begin(ClampSteps(first ? CompareAllSteps(n, checks, first->DimX(), first->DimZ()) : n));
+    const ProgressSink inner = InnerSink(progress);
+    int result = 1;
+    bool headingWritten = false;
+    bool histogramMissingSaid = false;
+    Console("nb compare%d\n", n);
+    for (int k = 0; k < n; ++k) {
+        const SlotPair& pair = pairs[size_t(k)];
+        if (!ValidPair(study, pair)) {
+            ReportSkipped("CompareAll", k, pair);
+            result = -1;
+            progress.Step();
+            continue;
+        }
+        LabelVolume& a = *study.slots[size_t(pair.a)];
+        LabelVolume& b = *study.slots[size_t(pair.b)];
+        Console("%d<->%d\n", pair.a, pair.b);
+        ComparisonRecord& r = RecordAt(records, k);
+        r.name1 = SlotName(study, pair.a);
+        r.name2 = SlotName(study, pair.b);
+
+        if (checks.overlay) {
+            OverlapCounts counts;
+            if (CountOverlap3D(a, b, study.label, counts) != 1)
+                result = -1;
+            Console("Overlay result Image #%d finished\n", k + 1);
+            r.pixels1 = counts.onlyA;
+            r.pixels2 = counts.onlyB;
+            r.unionCount = counts.onlyA + counts.onlyB;
+            r.intersection = counts.both;
+            r.average = float(double(counts.onlyA + counts.onlyB + 2 * counts.both) * 0.5);
+            r.major = r.average != 0.0f ? float(counts.both) / r.average : 0.0f;
+        }
+
+        std::vector<float> list;
+        bool haveList = false;
+        if (checks.surfaceDist) {
+            Console("Computing Surface...\n");
+            SurfaceDistanceResult s;
+            if (BoundaryDistanceMap(a, study.label, study.spacing, BoundaryRule::kBackground, work.map,
+                                    work.surfaceBuffer, inner) == 1) {
+                Console("step 1\n");
+                Console("computing....\n");
+                if (MeasureBoundaryDistances(a, b, study.label, work.map, s, &list) == 1)
+                    haveList = true;
+            }
+            if (!haveList)
+                result = -1;
+            r.countInside = s.countIn;
+            r.countOutside = s.countOut;
+            r.countAll = s.countIn + s.countOut;
+            r.sumInside = s.sumIn;
+            r.sumOutside = s.sumOut;
+            r.sumAll = s.sumIn + s.sumOut;
+            r.averageInside = AverageDistance(s.sumIn, s.countIn);
+            r.averageOutside = AverageDistance(s.sumOut, s.countOut);
+            r.averageAll = AverageDistance(r.sumAll, r.countAll);
+        }
+
+        DistinctHistogram distinct;
+        if (checks.surfaceHisto) {
+            if (!checks.surfaceDist) {
+                Console("Computing Surface...\n");
+                haveList = SignedDistances(a, b, study, BoundaryRule::kBackground, work, inner, list, nullptr) == 1;
+                Console("Computing Surface reverse...\n");
+                haveList = SignedDistances(b, a, study, BoundaryRule::kBackground, work, inner, list, nullptr) == 1 &&
+                           haveList;
+                if (!haveList)
+                    result = -1;
+            }
+            std::sort(list.begin(), list.end());
+            Console("Nb point: %lld\n", (long long)list.size());
+            distinct = BuildDistinctHistogram(list);
+        }
+        if (haveList)
+            r.histogram = HalfUnitCounts(list);
+
+        if (checks.hausdorff) {
+            Console("Starting HaussDorf...\n");
+            bool ok = ComputeDistanceMap(a, study.label, study.spacing, work.map, inner) == 1;
+            if (ok)
+                r.hausdorff2 = LargestLabelDistance(b, study.label, work.map);
+            Console("Starting Danielsson 2...\n");
+            ok = ok && ComputeDistanceMap(b, study.label, study.spacing, work.map, inner) == 1;
+            if (ok) {
+                r.hausdorff1 = LargestLabelDistance(a, study.label, work.map);
+                r.hausdorff = r.hausdorff2 > r.hausdorff1 ? r.hausdorff2 : r.hausdorff1;
+            } else {
+                result = -1;
+            }
+        }
+
+        if (table) {
+            Console("Write File #%d\n", k + 1);
+            if (checks.surfaceHisto) {
+                if (histogram) {
+                    if (!histogram(DistinctHistogramLines(r.name1, r.name2, distinct)))
+                        result = -1;
+                } else if (!histogramMissingSaid) {
+                    Console("%s", kNoHistogramFile);
+                    histogramMissingSaid = true;
+                }
+            }
+            std::string text = headingWritten ? std::string() : ComparisonHeading(checks);
+            text += ComparisonRow(r, checks);
+            if (table(text))
+                headingWritten = true;
+            else
+                result = -1;
+        }
+        progress.Step();
+    }
+    Console("That's finished !!!!\n");
+    progress.End();
+    return result;
+}
+
+int ExportComparison(const std::vector<ComparisonRecord>& records, int pairCount, bool withHistogram,
+                     const std::string& histogramPath, const std::string& path)
+{
+    int result = 1;
+    struct Closer {
+        void operator()(FILE* f) const { std::fclose(f); }
+    };
+    using File = std::unique_ptr<FILE, Closer>;
+    auto create = [&result](const std::string& name) {
+        File file(std::fopen(name.c_str(), "wb"));
+        if (!file) {
+            Console("Not able to create the file %s !\n", name.c_str());
+            result = -1;
+        }
+        return file;
+    };
+    File histo;
+    std::string histoName;
+    if (withHistogram) {
+        if (histogramPath.empty()) {
+            Console("%s", kNoHistogramFile);
+        } else {
+            histoName = ExportFileName(histogramPath);
+            histo = create(histoName);
+        }
+    }
+    const std::string tableName = ExportFileName(path);
+    File table = create(tableName);
+
+    const ComparisonRecord empty;
+    std::string histoText, tableText;
+    for (int k = 0; k < pairCount; ++k) {
+        const ComparisonRecord& r = k < int(records.size()) ? records[size_t(k)] : empty;
+        Console("Write File #%d\n", k + 1);
+        if (k == 0) {
+            histoText += HalfUnitHeading();
+            tableText += ExportHeading();
+        }
+        histoText += HalfUnitRow(r);
+        tableText += ExportRow(r);
+    }
+    auto finish = [&result](File file, const std::string& text, const std::string& name) {
+        if (!file)
+            return;
+        bool ok = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+        ok = std::fclose(file.release()) == 0 && ok;
+        if (!ok) {
+            Console("Not able to create the file %s !\n", name.c_str());
+            result = -1;
+        }
+    };
+    finish(std::move(histo), histoText, histoName);
+    finish(std::move(table), tableText, tableName);
+    if (result == 1)
+        Console("File correctly exported\n");
+    return result;
+}
+
+int ExportSurfaceHistograms(const ComparisonStudy& study, const std::vector<SlotPair>& pairs,
+                            const std::string& path, ComparisonWork work, std::vector<ComparisonRecord>& records,
+                            const ProgressSink& progress)
+{
+    const int n = int(pairs.size());
+    const LabelVolume* first = study.slots.empty() ? nullptr : study.slots[0];
+    const int64_t perPair = first ? 2 * int64_t(BoundaryDistanceMapSteps(first->DimX(), first->DimZ())) + 1 : 1;
+    progress.Begin(ClampSteps(perPair * n));
+    const ProgressSink inner = InnerSink(progress);
+    const TextSink file = AppendFileSink(ExportFileName(path));
+    int result = 1;
+    for (int k = 0; k < n; ++k) {
+        const SlotPair& pair = pairs[size_t(k)];
+        if (!ValidPair(study, pair)) {
+            ReportSkipped("ExportSurfaceHistograms", k, pair);
+            result = -1;
+            progress.Step();
+            continue;
+        }
+        LabelVolume& a = *study.slots[size_t(pair.a)];
+        LabelVolume& b = *study.slots[size_t(pair.b)];
+        Console("%d<->%d\n", pair.a, pair.b);
+        ComparisonRecord& r = RecordAt(records, k);
+        r.name1 = SlotName(study, pair.a);
+        r.name2 = SlotName(study, pair.b);
+        Console("Computing Surface...\n");
+        std::vector<float> list;
+        bool ok = SignedDistances(a, b, study, BoundaryRule::kOtherLabel, work, inner, list, nullptr) == 1;
+        Console("Computing Surface reverse...\n");
+        ok = SignedDistances(b, a, study, BoundaryRule::kOtherLabel, work, inner, list, nullptr) == 1 && ok;
+        if (!ok)
+            result = -1;
+        std::sort(list.begin(), list.end());
+        Console("Nb point along the surface : %lld\n", (long long)list.size());
+        const DistinctHistogram distinct = BuildDistinctHistogram(list);
+        Console("Number of list point: %lld\n", (long long)distinct.Last());
+        Console("Write File #%d\n", k + 1);
+        Console("dist_offset: %lld\n", (long long)distinct.Last());
+        if (!file(DistinctHistogramLines(r.name1, r.name2, distinct)))
+            result = -1;
+        if (ok)
+            r.histogram = HalfUnitCounts(list);
+        progress.Step();
+    }
+    Console("Surface histogramme finished\n");
+    progress.End();
+    return result;
+}
+
+}  // namespace zepris

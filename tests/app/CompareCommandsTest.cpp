@@ -1,0 +1,185 @@
+// The "Compare Data" window on the demo study through the real MainWindow:
+// "All", the check buttons, "Compute" with "Always Write", "Export Data" and
+// "Surface Histo", and the command-line program's table against the
+// program's.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Text_Buffer.H>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestUtil.h"
+#include "app/MainWindow.h"
+#include "app/ProgressPanel.h"
+#include "app/UserDialogs.h"
+#include "metrics3d/StudyComparison.h"
+#include "views/ViewState.h"
+
+extern char** environ;
+
+namespace zepris {
+namespace {
+
+const std::string kDemo = std::string(ZEPRIS_DEMO_DIR) + "/study.zpr";
+
+size_t LineCount(const std::string& text)
+{
+    return size_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Runs zepris-compare with `args`, its standard streams to /dev/null; the exit status.
+int RunProgram(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all{ZEPRIS_COMPARE_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class CompareCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dialogs().showError = [this](const std::string& message) { errors.push_back(message); };
+        Dialogs().chooseFile = [this](const char* title, const char*, std::string& path) {
+            titles.push_back(title ? title : "");
+            if (answers.empty())
+                return false;
+            path = answers.front();
+            answers.erase(answers.begin());
+            return true;
+        };
+        DisplayState() = ViewState();
+        window = std::make_unique<MainWindow>();
+        window->ShowAll();
+        Fl::check();
+        testing::internal::CaptureStdout();
+        window->LoadScriptFile(kDemo);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(window->volumeCount, 4);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        UseToolkitDialogs();
+    }
+    void Press(Fl_Widget* w)
+    {
+        testing::internal::CaptureStdout();
+        w->do_callback();
+        console = testing::internal::GetCapturedStdout();
+    }
+
+    std::unique_ptr<MainWindow> window;
+    test::TempDir dir;
+    std::vector<std::string> errors, titles, answers;
+    std::string console;
+};
+
+TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
+{
+    MainWindow& w = *window;
+    Press(w.allButton);
+    ASSERT_EQ(w.comparisonPairCount, 6);
+    for (Fl_Check_Button* check : {w.compareOverlayCheck, w.compareHausdorffCheck, w.compareSurfaceDistCheck})
+        check->value(1);
+    answers = {dir.File("histo")};
+    w.compareSurfaceHistoCheck->value(1);
+    Press(w.compareSurfaceHistoCheck);
+    EXPECT_EQ(w.histogramPath, dir.File("histo.xls"));
+
+    answers = {dir.File("table")};
+    Press(w.computeButton);
+    EXPECT_EQ(titles.back(), "Select the export file name");
+    EXPECT_FALSE(w.busy);
+    EXPECT_FALSE(w.progress->group->visible());
+    EXPECT_NE(console.find("nb compare6\n"), std::string::npos);
+    EXPECT_NE(console.find("That's finished !!!!\n"), std::string::npos);
+    const std::string table = test::ReadText(dir.File("table.xls"));
+    ASSERT_EQ(LineCount(table), 7u);
+    EXPECT_EQ(table.substr(0, table.find('\n') + 1),
+              ComparisonHeading(ComparisonChecks{true, true, true, false}));
+    EXPECT_EQ(table.substr(table.find('\n') + 1, 32), "user1_seg1.gipl\tuser1_seg2.gipl\t");
+    EXPECT_EQ(LineCount(test::ReadText(dir.File("histo.xls"))), 12u);
+    EXPECT_EQ(w.comparisonRecords.size(), 6u);
+
+    // The command-line program on the same study, measures and pairs writes
+    // the same bytes.
+    ASSERT_EQ(RunProgram({kDemo, "-m", "all", "-H", dir.File("cli-histo"), "-o", dir.File("cli-table")}), 0);
+    EXPECT_EQ(test::ReadText(dir.File("cli-table.xls")), table);
+    EXPECT_EQ(test::ReadText(dir.File("cli-histo.xls")), test::ReadText(dir.File("histo.xls")));
+
+    // "Export Data": the full table of the kept records, the path copied
+    // into the grey dialog's "FileName".
+    answers = {dir.File("export.xls")};
+    Press(w.exportDataButton);
+    EXPECT_STREQ(w.greyFileName->value(), dir.File("export.xls").c_str());
+    const std::string exported = test::ReadText(dir.File("export.xls"));
+    ASSERT_EQ(LineCount(exported), 7u);
+    EXPECT_EQ(exported.substr(0, exported.find('\n') + 1), ExportHeading());
+    EXPECT_EQ(LineCount(test::ReadText(dir.File("histo.xls"))), 7u);  // recreated as the fixed-step table
+    EXPECT_NE(console.find("File correctly exported\n"), std::string::npos);
+
+    // "Surface Histo" (button): two lines per pair appended.
+    answers = {dir.File("surface")};
+    Press(w.surfaceHistoButton);
+    EXPECT_EQ(LineCount(test::ReadText(dir.File("surface.xls"))), 12u);
+    EXPECT_NE(console.find("Surface histogramme finished\n"), std::string::npos);
+    EXPECT_FALSE(w.busy);
+
+    // "Always Write" off: no chooser, nothing written, the records renewed.
+    w.alwaysWriteButton->value(0);
+    const size_t asked = titles.size();
+    Press(w.computeButton);
+    EXPECT_EQ(titles.size(), asked);
+    EXPECT_EQ(test::ReadText(dir.File("table.xls")), table);
+}
+
+TEST_F(CompareCommandsTest, CancelledChoosersAndUnwritableFilesWriteNothing)
+{
+    MainWindow& w = *window;
+    Press(w.addButton);
+    ASSERT_EQ(w.comparisonPairCount, 1);
+    w.compareOverlayCheck->value(1);
+    Press(w.computeButton);  // chooser cancelled
+    EXPECT_EQ(console, "");
+    EXPECT_TRUE(w.comparisonRecords.empty());
+
+    answers = {dir.File("missing/table")};
+    Press(w.computeButton);
+    EXPECT_NE(console.find("Not able to create the file " + dir.File("missing/table.xls") + " !\n"),
+              std::string::npos);
+    EXPECT_EQ(w.comparisonRecords.size(), 1u);
+    EXPECT_FALSE(w.busy);
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+}  // namespace zepris
