@@ -19,6 +19,7 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Slider.H>
 
+#include <cstdio>
 #include <string>
 
 #include "ColorScale.h"
@@ -75,6 +76,8 @@ VolumeInputs ReadInputs(MainWindow& m)
         first->GetSpacing(in.spacing);
     in.ok = in.a && in.b && in.displayed && first && m.resultVolumes[0] && m.resultVolumes[1] &&
             m.resultVolumes[2];
+    if (!in.ok)
+        std::fprintf(stderr, "3D command: Image 1, Image 2 or the displayed image holds no segmentation\n");
     return in;
 }
 
