@@ -5,12 +5,15 @@
 // frame as during a trackball drag; one frame per iteration including
 // glFinish.  Needs an X display (xvfb-run).
 //
-//   Immediate     SurfaceSet::Draw: every strip point sent again
+//   Strips        the baseline: every strip point sent with its colour and
+//                 normal (glBegin/glEnd), codes looked up at every frame
+//   Immediate     SurfaceSet::Draw: codes and colours made at every frame,
+//                 the triangle list drawn from vertex arrays
 //   DisplayList   the view's way: the vertex codes looked up and compared,
-//                 then the compiled list replayed
-//   Coarse        the coarse copy drawn during drags (from its display list)
+//                 the colours kept, the triangle list drawn from arrays
+//   Coarse        the coarse copy drawn during drags
 //   Recolour      the codes change at every frame (as after "Update Color"):
-//                 the list is compiled again and replayed
+//                 the colours are made again at every frame
 //   CodeCheck     the per-frame code lookup and comparison alone (no GL)
 //
 // Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -93,7 +96,7 @@ Camera3D SetUpView(const LabelVolume& v)
     return camera;
 }
 
-enum DrawWay { IMMEDIATE, DISPLAY_LIST, RECOLOUR, COARSE };
+enum DrawWay { STRIPS, IMMEDIATE, DISPLAY_LIST, RECOLOUR, COARSE };
 
 void RunFrames(benchmark::State& state, DrawWay way)
 {
@@ -120,6 +123,7 @@ void RunFrames(benchmark::State& state, DrawWay way)
     // 128 changes the picture a little at every frame.
     const SurfaceMesh& mesh = set->Slot(1);
     const int vx = int(mesh.points[0] + 0.5f), vy = int(mesh.points[1] + 0.5f), vz = int(mesh.points[2] + 0.5f);
+    std::vector<uint8_t> codes(size_t(mesh.PointCount()));
     for (auto _ : state) {
         ball.RotationStep(w / 2 + (++frame % 50), h / 2, w, w);
         double scene[16];
@@ -127,7 +131,23 @@ void RunFrames(benchmark::State& state, DrawWay way)
         ScaleBySpacing(scene, kSpacing);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glLoadMatrixd(scene);
-        if (way == IMMEDIATE) {
+        if (way == STRIPS) {
+            VertexCodes(*set->Source(1), mesh.points.data(), codes.size(), codes.data());
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            for (size_t st = 0; st + 1 < mesh.stripStarts.size(); ++st) {
+                glBegin(GL_TRIANGLE_STRIP);
+                for (int64_t i = mesh.stripStarts[st]; i < mesh.stripStarts[st + 1]; ++i) {
+                    const size_t j = size_t(mesh.stripIndices[size_t(i)]);
+                    const float* rgb = set->ColorEntry(codes[j]);
+                    glColor4f(rgb[0], rgb[1], rgb[2], 1.0f);
+                    glNormal3fv(&mesh.normals[j * 3]);
+                    glVertex3fv(&mesh.points[j * 3]);
+                }
+                glEnd();
+            }
+            glDisable(GL_BLEND);
+        } else if (way == IMMEDIATE) {
             set->Draw(1.0f, 1.0f, 1.0f);
         } else {
             if (way == RECOLOUR)
@@ -153,6 +173,11 @@ void RunFrames(benchmark::State& state, DrawWay way)
     state.counters["compilations"] = double(list.Compilations());
     state.counters["triangles"] = double(way == COARSE ? list.Coarse(1).TriangleCount() : StripTriangles(mesh));
     list.Release();
+}
+
+void BM_FrameStrips(benchmark::State& state)
+{
+    RunFrames(state, STRIPS);
 }
 
 void BM_FrameImmediate(benchmark::State& state)
@@ -211,6 +236,13 @@ void BM_CodeCheck(benchmark::State& state)
 
 }  // namespace
 
+BENCHMARK(BM_FrameStrips)
+    ->Args({215, 200})
+    ->Args({800, 800})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_FrameImmediate)
     ->Args({215, 200})
     ->Args({800, 800})

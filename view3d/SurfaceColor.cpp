@@ -95,4 +95,16 @@ void VertexCodes(const LabelVolume& volume, const float* points, size_t n, uint8
         codes[i] = lookup(points[i * 3], points[i * 3 + 1], points[i * 3 + 2]);
 }
 
+void VertexColours(const float table[256][3], const uint8_t* codes, size_t n, float alpha, float* rgba)
+{
+    for (size_t j = 0; j < n; ++j) {
+        const float* rgb = table[codes[j]];
+        float* out = rgba + j * 4;
+        out[0] = rgb[0];
+        out[1] = rgb[1];
+        out[2] = rgb[2];
+        out[3] = alpha;
+    }
+}
+
 }  // namespace zepris

@@ -27,4 +27,8 @@ uint8_t VertexCode(const LabelVolume& volume, float x, float y, float z);
 // VertexCode of n vertices (x, y, z each) into codes[0..n).
 void VertexCodes(const LabelVolume& volume, const float* points, size_t n, uint8_t* codes);
 
+// The RGBA colour of n vertices, four floats each, from their codes through
+// `table` and with opacity `alpha`.
+void VertexColours(const float table[256][3], const uint8_t* codes, size_t n, float alpha, float* rgba);
+
 }  // namespace zepris

@@ -1,9 +1,8 @@
 #include "view3d/SurfaceDisplayList.h"
 
-#include <GL/gl.h>
-
 #include <cstring>
 
+#include "view3d/MeshArrays.h"
 #include "view3d/SurfaceColor.h"
 #include "view3d/SurfaceSet.h"
 
@@ -49,32 +48,14 @@ bool SurfaceDisplayList::Current(Compiled& compiled, const SurfaceSet& set, uint
     return same;
 }
 
-template <class DrawFunction>
-void SurfaceDisplayList::Show(Compiled& compiled, bool same, DrawFunction draw)
+void SurfaceDisplayList::MakeColours(Compiled& compiled, const SurfaceSet& set) const
 {
-    if (!same) {
-        // Something changed since the last frame: draw directly.  A list
-        // compiled now would serve no later frame while the change goes on
-        // (an opacity roller being dragged), and compiling costs more than
-        // drawing.
-        compiled.valid = false;
-        draw();
-        return;
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<uint8_t>& codes = compiled.codes[k];
+        compiled.rgba[k].resize(codes.size() * 4);
+        VertexColours(set.ColorTable(), codes.data(), codes.size(), compiled.alphas[k], compiled.rgba[k].data());
     }
-    if (!compiled.valid) {
-        if (compiled.list == 0)
-            compiled.list = glGenLists(1);
-        if (compiled.list == 0) {  // no list to be had: draw directly
-            draw();
-            return;
-        }
-        glNewList(compiled.list, GL_COMPILE);
-        draw();
-        glEndList();
-        compiled.valid = true;
-        ++compiled.compilations;
-    }
-    glCallList(compiled.list);
+    ++compiled.compilations;
 }
 
 void SurfaceDisplayList::Draw(const SurfaceSet& set, uint64_t generation, float alpha1, float alpha2, float alpha3)
@@ -87,8 +68,14 @@ void SurfaceDisplayList::Draw(const SurfaceSet& set, uint64_t generation, float 
         points[k] = mesh.Empty() ? nullptr : mesh.points.data();
         counts[k] = mesh.Empty() ? 0 : size_t(mesh.PointCount());
     }
-    const bool same = Current(full_, set, generation, alphas, points, counts);
-    Show(full_, same, [&] { set.Draw(alpha1, alpha2, alpha3); });
+    if (!Current(full_, set, generation, alphas, points, counts))
+        MakeColours(full_, set);
+    for (int k = 0; k < 3; ++k) {
+        const SurfaceMesh& mesh = set.Slot(k + 1);
+        if (points[k] && full_.codes[k].size() == counts[k])
+            DrawTriangleArrays(mesh.points.data(), mesh.normals.data(), full_.rgba[k].data(), mesh.triangles.data(),
+                               mesh.triangles.size() / 3);
+    }
 }
 
 void SurfaceDisplayList::DrawCoarse(const SurfaceSet& set, uint64_t generation, float alpha1, float alpha2,
@@ -120,47 +107,30 @@ void SurfaceDisplayList::DrawCoarse(const SurfaceSet& set, uint64_t generation, 
         points[k] = mesh.Empty() ? nullptr : mesh.points.data();
         counts[k] = mesh.Empty() ? 0 : size_t(mesh.PointCount());
     }
-    const bool same = Current(coarse_, set, generation, alphas, points, counts);
-    Show(coarse_, same, [&] { DrawCoarseSlots(set, alphas); });
-}
-
-// As SurfaceSet::Draw, with triangles: slot by slot, blending on, each vertex
-// its code's colour and the slot's alpha, its normal, its position.
-void SurfaceDisplayList::DrawCoarseSlots(const SurfaceSet& set, const float alphas[3]) const
-{
+    if (!Current(coarse_, set, generation, alphas, points, counts))
+        MakeColours(coarse_, set);
     for (int k = 0; k < 3; ++k) {
         const CoarseMesh& mesh = coarseMeshes_[k];
-        const std::vector<uint8_t>& codes = coarse_.codes[k];
-        if (mesh.Empty() || codes.size() != size_t(mesh.PointCount()))
-            continue;
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glBegin(GL_TRIANGLES);
-        for (const int32_t index : mesh.triangles) {
-            const size_t j = size_t(index);
-            const float* rgb = set.ColorEntry(codes[j]);  // code 0 is black
-            glColor4f(rgb[0], rgb[1], rgb[2], alphas[k]);
-            glNormal3fv(&mesh.normals[j * 3]);
-            glVertex3fv(&mesh.points[j * 3]);
-        }
-        glEnd();
-        glDisable(GL_BLEND);
+        if (points[k] && coarse_.codes[k].size() == counts[k])
+            DrawTriangleArrays(mesh.points.data(), mesh.normals.data(), coarse_.rgba[k].data(), mesh.triangles.data(),
+                               mesh.triangles.size() / 3);
     }
 }
 
 void SurfaceDisplayList::Release()
 {
-    for (Compiled* compiled : {&full_, &coarse_})
-        if (compiled->list != 0)
-            glDeleteLists(compiled->list, 1);
     Forget();
+    for (Compiled* compiled : {&full_, &coarse_})
+        for (std::vector<float>& rgba : compiled->rgba)
+            std::vector<float>().swap(rgba);
+    for (CoarseMesh& mesh : coarseMeshes_)
+        mesh.Clear();
+    coarseMade_ = false;
 }
 
 void SurfaceDisplayList::Forget()
 {
     for (Compiled* compiled : {&full_, &coarse_}) {
-        compiled->list = 0;
-        compiled->valid = false;
         compiled->recorded = false;
         for (std::vector<uint8_t>& codes : compiled->codes)
             codes.clear();

@@ -1,21 +1,19 @@
-// SurfaceDisplayList: draws a SurfaceSet through OpenGL display lists, so
-// that turning, moving or zooming the scene replays the compiled surfaces
-// instead of sending every strip point again, and, for large surfaces, draws
-// a coarse copy of them (CoarseMesh) while a drag is running.
+// SurfaceDisplayList: what the 3D view draws the surfaces of a SurfaceSet
+// from, frame after frame: the vertex colours of every slot, kept between
+// frames, and for large surfaces a coarse copy (CoarseMesh) drawn while a
+// drag is running.
 //
-// The picture stays the one SurfaceSet::Draw gives at that moment: at each
+// The picture is the one SurfaceSet::Draw gives at that moment: at each
 // frame the vertex codes of every slot are looked up again from the slots'
 // source volumes and compared with those of the frame before, with the
 // opacities and the caller's surface generation (which changes when a
-// surface is built or cleared).  A frame in which any of them changed is
-// drawn directly (as SurfaceSet::Draw does); the next frame without a change
-// compiles the list, and the frames after it replay the list.  So a metric
-// that rewrote codes ("Update Color") or a roller being dragged costs no more
-// than drawing directly, and turning the scene afterwards replays the list.
+// surface is built or cleared).  When any of them changed the colours are
+// made again; then the triangles are drawn from vertex arrays.  So a metric
+// that rewrote codes ("Update Color") or a roller being dragged shows at the
+// next frame, and turning the scene costs the code lookup and the draw.
 //
-// The lists belong to the OpenGL context that was current at compile time:
-// call Forget when that context is gone (the lists are then compiled again in
-// the new one) and Release, with the context current, to free them.
+// Nothing is kept in the OpenGL context: Forget (the context is gone) and
+// Release only drop what was kept, so that the next frame starts afresh.
 #pragma once
 
 #include <cstddef>
@@ -44,28 +42,29 @@ public:
     // after a change of generation), triangles coloured and lit like the
     // full surface; surfaces too small to need one are drawn in full.
     void DrawCoarse(const SurfaceSet& set, uint64_t generation, float alpha1, float alpha2, float alpha3);
-    // Deletes the lists in the current context.
+    // Frees the colours and coarse copies kept.
     void Release();
-    // Drops the lists without deleting them (their context no longer exists).
+    // Drops the recorded state (the context was replaced): the next frame
+    // makes the colours again.
     void Forget();
 
     // Another triangle count above which DrawCoarse uses coarse copies (the
     // default is kCoarseAbove); takes effect at the next change of generation.
     void SetCoarseAbove(int64_t triangles) { coarseAbove_ = triangles; }
 
-    // Times a list was compiled (for tests and measurements).
+    // Times the vertex colours were made again after a change (for tests and
+    // measurements).
     uint64_t Compilations() const { return full_.compilations + coarse_.compilations; }
     // The coarse copy of slot 1..3 (empty until a coarse draw made it).
     const CoarseMesh& Coarse(int slot) const;
 
 private:
     struct Compiled {
-        unsigned list = 0;
-        bool valid = false;     // the list shows the recorded state
         bool recorded = false;  // a frame has recorded its state below
         uint64_t generation = 0;
         float alphas[3] = {0.0f, 0.0f, 0.0f};
         std::vector<uint8_t> codes[3];  // per slot, the vertex codes of the last frame
+        std::vector<float> rgba[3];     // per slot, the vertex colours made from them
         uint64_t compilations = 0;
     };
     // True when the points of each slot are coloured now, and the generation
@@ -74,11 +73,8 @@ private:
     // null for an empty slot.
     bool Current(Compiled& compiled, const SurfaceSet& set, uint64_t generation, const float alphas[3],
                  const float* const points[3], const size_t counts[3]);
-    // Draws directly after a change (same false), else compiles `draw` into
-    // the list when it is not valid, and replays the list.
-    template <class DrawFunction>
-    void Show(Compiled& compiled, bool same, DrawFunction draw);
-    void DrawCoarseSlots(const SurfaceSet& set, const float alphas[3]) const;
+    // Makes the colours of every slot from the codes recorded by Current.
+    void MakeColours(Compiled& compiled, const SurfaceSet& set) const;
 
     Compiled full_, coarse_;
     CoarseMesh coarseMeshes_[3];

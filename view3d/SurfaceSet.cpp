@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "VoxData/LabelVolume.h"
 #include "view3d/SurfaceColor.h"
@@ -86,10 +87,30 @@ bool CopyMesh(vtkPolyData* surface, SurfaceMesh& mesh)
             mesh.stripIndices.push_back(int32_t(ids[k]));
         mesh.stripStarts.push_back(int64_t(mesh.stripIndices.size()));
     }
+    StripsToTriangles(mesh);
     return true;
 }
 
 }  // namespace
+
+void StripsToTriangles(SurfaceMesh& mesh)
+{
+    mesh.triangles.clear();
+    mesh.triangles.reserve(size_t(mesh.TriangleCount()) * 3);
+    for (size_t s = 0; s + 1 < mesh.stripStarts.size(); ++s) {
+        const int32_t* v = mesh.stripIndices.data() + mesh.stripStarts[s];
+        const int64_t length = mesh.stripStarts[s + 1] - mesh.stripStarts[s];
+        for (int64_t k = 0; k + 2 < length; ++k) {
+            int32_t a = v[k], b = v[k + 1];
+            const int32_t c = v[k + 2];
+            if (a == b || b == c || a == c)
+                continue;
+            if (k & 1)
+                std::swap(a, b);  // odd triangles of a strip turn the other way
+            mesh.triangles.insert(mesh.triangles.end(), {a, b, c});
+        }
+    }
+}
 
 int64_t SurfaceMesh::TriangleCount() const
 {
@@ -108,6 +129,7 @@ void SurfaceMesh::Clear()
     normals.clear();
     stripStarts.clear();
     stripIndices.clear();
+    triangles.clear();
 }
 
 SurfaceSet::SurfaceSet()
@@ -187,9 +209,13 @@ int SurfaceSet::Build(const LabelVolume& volume, int slot, const SurfaceOptions&
     contour->Update();
     vtkSmartPointer<vtkPolyData> surface = contour->GetOutput();
     contourTriangles_ = surface->GetNumberOfPolys();
+    // An object without voxels gives no triangle: the later stages would
+    // only complain about their empty input.
+    const bool empty = contourTriangles_ == 0;
 
-    if (options.decimate) {
+    if (options.decimate)
         std::fprintf(stderr, "decimation running...\n");
+    if (options.decimate && !empty) {
         // vtkDecimatePro in place of the removed vtkDecimate (mapping in the
         // header): one error bound for the whole schedule of increasing
         // errors, topology kept, no splitting; the aspect ratio has no
@@ -209,7 +235,7 @@ int SurfaceSet::Build(const LabelVolume& volume, int slot, const SurfaceOptions&
             surface = RecomputeNormals(surface);
     }
 
-    if (options.smooth) {
+    if (options.smooth && !empty) {
         vtkNew<vtkSmoothPolyDataFilter> smoothing;
         smoothing->SetInputData(surface);
         smoothing->SetNumberOfIterations(options.smoothIterations > 0 ? options.smoothIterations : 0);

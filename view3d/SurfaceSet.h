@@ -40,12 +40,17 @@ struct SurfaceOptions {
 
 // One extracted surface: points and unit normals (x, y, z per vertex) and
 // triangle strips as index lists.  Strip s uses
-// stripIndices[stripStarts[s] .. stripStarts[s + 1]).
+// stripIndices[stripStarts[s] .. stripStarts[s + 1]).  `triangles` holds the
+// same triangles as one list (three indices each, in the strips' order and
+// with their alternating winding, degenerate ones left out), which is how
+// the surfaces are drawn: an indexed list lets the renderer light each
+// shared vertex once instead of once per strip position.
 struct SurfaceMesh {
     std::vector<float> points;
     std::vector<float> normals;
     std::vector<int64_t> stripStarts;
     std::vector<int32_t> stripIndices;
+    std::vector<int32_t> triangles;
 
     bool Empty() const { return stripStarts.size() < 2; }
     int64_t PointCount() const { return int64_t(points.size() / 3); }
@@ -54,6 +59,9 @@ struct SurfaceMesh {
     int64_t TriangleCount() const;
     void Clear();
 };
+
+// Fills mesh.triangles from the strips.
+void StripsToTriangles(SurfaceMesh& mesh);
 
 class SurfaceSet {
 public:
@@ -95,13 +103,15 @@ public:
     // Draws the non-empty slots in the order 1, 2, 3 with opacities alpha1..3
     // into the current OpenGL context, with blending on.  Each vertex gets
     // colorTable[VertexCode(source volume, vertex)] and the slot's alpha, its
-    // normal, then its position.  Defined in SurfaceDraw.cpp (needs OpenGL).
+    // normal and its position; the slot's `triangles` are drawn from vertex
+    // arrays.  Defined in SurfaceDraw.cpp (needs OpenGL).
     void Draw(float alpha1, float alpha2, float alpha3) const;
 
     // Slot 1..3 (an out-of-range slot gives an empty mesh).
     const SurfaceMesh& Slot(int slot) const;
     const LabelVolume* Source(int slot) const;
     const float* ColorEntry(int code) const { return colorTable_[code & 0xFF]; }
+    const float (*ColorTable() const)[3] { return colorTable_; }
     // Triangles of the contour stage of the last Build (the "Num Tris" value).
     int64_t ContourTriangles() const { return contourTriangles_; }
 

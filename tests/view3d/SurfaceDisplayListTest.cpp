@@ -1,8 +1,8 @@
 // SurfaceDisplayList into an off-screen OpenGL context (run under xvfb-run):
-// the replayed list shows exactly what SurfaceSet::Draw shows, also after the
-// codes, an opacity or the surfaces change, and without compiling again when
-// nothing changed; the coarse copy for drags looks like the surface with far
-// fewer triangles.
+// its frames show exactly what SurfaceSet::Draw shows, and what the strips
+// sent point by point show, also after the codes, an opacity or the surfaces
+// change, making the colours again only after a change; the coarse copy for
+// drags looks like the surface with far fewer triangles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "OffscreenGl.h"
 #include "VoxData/GiplIO.h"
 #include "VoxData/LabelVolume.h"
+#include "view3d/SurfaceColor.h"
 #include "view3d/SurfaceDisplayList.h"
 #include "view3d/SurfaceSet.h"
 
@@ -84,6 +85,28 @@ protected:
         set.Draw(a1, a2, a3);
         return gl.ReadPixels();
     }
+    // The strips sent point by point, each point with its code's colour.
+    std::vector<uint8_t> Strips(float alpha)
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const SurfaceMesh& mesh = set.Slot(1);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        for (size_t s = 0; s + 1 < mesh.stripStarts.size(); ++s) {
+            glBegin(GL_TRIANGLE_STRIP);
+            for (int64_t i = mesh.stripStarts[s]; i < mesh.stripStarts[s + 1]; ++i) {
+                const size_t j = size_t(mesh.stripIndices[size_t(i)]);
+                const float* p = &mesh.points[j * 3];
+                const float* rgb = set.ColorEntry(VertexCode(*volume, p[0], p[1], p[2]));
+                glColor4f(rgb[0], rgb[1], rgb[2], alpha);
+                glNormal3fv(&mesh.normals[j * 3]);
+                glVertex3fv(p);
+            }
+            glEnd();
+        }
+        glDisable(GL_BLEND);
+        return gl.ReadPixels();
+    }
     std::vector<uint8_t> Listed(uint64_t generation, float a1, float a2, float a3, bool coarse = false)
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -118,20 +141,20 @@ protected:
 
 }  // namespace
 
-TEST_F(SurfaceDisplayListTest, ReplaysExactlyWhatTheSurfacesDrawAndFollowsEveryChange)
+TEST_F(SurfaceDisplayListTest, DrawsExactlyWhatTheSurfacesDrawAndFollowsEveryChange)
 {
     const std::vector<uint8_t> first = Immediate(1, 1, 1);
     ASSERT_GT(Lit(first), 200 * 200 / 8);
-    // The first frame draws directly, the second compiles, the third replays.
-    EXPECT_EQ(Listed(1, 1, 1, 1), first);
-    EXPECT_EQ(list.Compilations(), 0u);
+    EXPECT_EQ(Strips(1.0f), first);
+    EXPECT_EQ(Strips(0.5f), Immediate(0.5f, 1, 1));
+    // The colours are made at the first frame and kept while nothing changes.
     EXPECT_EQ(Listed(1, 1, 1, 1), first);
     EXPECT_EQ(list.Compilations(), 1u);
+    EXPECT_EQ(Listed(1, 1, 1, 1), first);
     EXPECT_EQ(Listed(1, 1, 1, 1), first);
     EXPECT_EQ(list.Compilations(), 1u);
 
-    // New codes: the same picture as a direct draw of the new codes, at once
-    // and from the list compiled at the next frame.
+    // New codes: the same picture as a direct draw of the new codes, at once.
     Recode(64, 128);
     const std::vector<uint8_t> green = Immediate(1, 1, 1);
     ASSERT_NE(green, first);
@@ -140,7 +163,7 @@ TEST_F(SurfaceDisplayListTest, ReplaysExactlyWhatTheSurfacesDrawAndFollowsEveryC
     EXPECT_EQ(list.Compilations(), 2u);
 
     // The surface in slot 2, its opacity changing at every frame (a roller
-    // being dragged): drawn directly, nothing compiled.
+    // being dragged): new colours at every frame, none once it stops.
     ::testing::internal::CaptureStderr();
     set.Clear();
     ASSERT_EQ(set.Build(*volume, 2, SurfaceOptions()), 1);
@@ -148,16 +171,16 @@ TEST_F(SurfaceDisplayListTest, ReplaysExactlyWhatTheSurfacesDrawAndFollowsEveryC
     EXPECT_EQ(Listed(2, 1, 0.3f, 1), Immediate(1, 0.3f, 1));
     EXPECT_EQ(Listed(2, 1, 0.6f, 1), Immediate(1, 0.6f, 1));
     EXPECT_EQ(Listed(2, 1, 0.9f, 1), Immediate(1, 0.9f, 1));
-    EXPECT_EQ(list.Compilations(), 2u);
+    EXPECT_EQ(list.Compilations(), 5u);
     EXPECT_EQ(Listed(2, 1, 0.9f, 1), Immediate(1, 0.9f, 1));
-    EXPECT_EQ(list.Compilations(), 3u);
+    EXPECT_EQ(list.Compilations(), 5u);
 
     // Cleared: nothing drawn.
     set.Clear();
     EXPECT_EQ(Lit(Listed(3, 1, 1, 1)), 0);
     EXPECT_EQ(Lit(Listed(3, 1, 1, 1)), 0);
 
-    // A new context holds no list: Forget, and the frames start over.
+    // A new context: Forget, and the frames start over.
     list.Forget();
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(set.Build(*volume, 1, SurfaceOptions()), 1);
@@ -181,7 +204,7 @@ TEST_F(SurfaceDisplayListTest, CoarseCopyForDragsOnlyAboveTheThreshold)
     list.SetCoarseAbove(0);
     const std::vector<uint8_t> coarse = Listed(2, 1, 1, 1, true);
     ASSERT_FALSE(list.Coarse(1).Empty());
-    EXPECT_EQ(Listed(2, 1, 1, 1, true), coarse);  // from the compiled list
+    EXPECT_EQ(Listed(2, 1, 1, 1, true), coarse);  // from the colours kept
     EXPECT_LT(list.Coarse(1).TriangleCount(), StripTriangles(set.Slot(1)) / 3);
     EXPECT_NEAR(double(Lit(coarse)), double(Lit(full)), Lit(full) * 0.03);
     int64_t redMost = 0;

@@ -207,6 +207,21 @@ TEST_P(SurfaceBuild, ClosedStrippedSurfaceWithOutwardNormals)
     EXPECT_EQ(t.Euler(), 2);
     EXPECT_EQ(t.vertices, m.PointCount());
 
+    // The triangle list that is drawn holds the strips' triangles, all turned
+    // the same way: on a closed surface each edge is then walked once in
+    // each direction.
+    EXPECT_EQ(int64_t(m.triangles.size() / 3), m.TriangleCount());
+    std::map<std::pair<int32_t, int32_t>, int> walked;
+    for (size_t i = 0; i + 2 < m.triangles.size(); i += 3)
+        for (int e = 0; e < 3; ++e)
+            ++walked[{m.triangles[i + size_t(e)], m.triangles[i + size_t(e + 1) % 3]}];
+    bool eachWayOnce = true;
+    for (const auto& [edge, count] : walked) {
+        const auto back = walked.find({edge.second, edge.first});
+        eachWayOnce = eachWayOnce && count == 1 && back != walked.end() && back->second == 1;
+    }
+    EXPECT_TRUE(eachWayOnce);
+
     ASSERT_EQ(m.normals.size(), m.points.size());
     int64_t outward = 0;
     for (size_t i = 0; i < m.points.size(); i += 3) {
@@ -333,7 +348,10 @@ TEST(SurfaceSet, EmptyObjectGivesEmptySlot)
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(set.Build(*empty, 2, Switches(true, decimate)), 1);
         const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("Num Tris = 0\n"), std::string::npos) << err;
+        // The console lines and nothing else (no complaint of a later stage
+        // about its empty input).
+        EXPECT_EQ(err, std::string("marching cubes...\n") + (decimate ? "decimation running...\n" : "") +
+                           "Num Tris = 0\n");
         EXPECT_TRUE(set.Slot(2).Empty());
     }
 }
