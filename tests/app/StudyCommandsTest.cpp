@@ -152,6 +152,8 @@ TEST_F(StudyCommandsTest, ProbabilityMapsTheStudyIntoSurfaceFieldAndLegend)
     EXPECT_GT(watch.checks, 0);
     EXPECT_EQ(watch.idleChecks, 0);
     EXPECT_FALSE(window->busy);
+    // The view was last drawn before the surface existed: it must draw again.
+    EXPECT_NE(window->view3D->damage(), 0);
 
     // The same sums and codes, counted here voxel by voxel over the four
     // segmentations (user 0: slots 0, 1; user 1: slots 2, 3).
