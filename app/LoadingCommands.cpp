@@ -3,6 +3,7 @@
 // file keeps the main window in step with them: menus, sliders, views,
 // status line and progress panel.
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
@@ -97,6 +98,7 @@ void MainWindow::DiscardStudy()
 void MainWindow::ResetStudyDisplay()
 {
     view3D->ClearSurfaces();
+    updateColorButton->deactivate();  // no distance map of the new study yet
     for (Fl_Choice* menu : {image1Choice, image2Choice, compareImage1Choice, compareImage2Choice, plotImage1Choice,
                             plotImage2Choice, colorLabelChoice, plotLabel1Choice, plotLabel2Choice}) {
         menu->clear();

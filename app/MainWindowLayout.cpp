@@ -163,15 +163,21 @@ Fl_Output* LabelledOutput(int x, int y, int w, int h, const char* label)
 void ResultRow(int x, int y, int w, std::initializer_list<std::pair<const char*, Fl_Output**>> cells,
                std::vector<Fl_Output*>& all)
 {
-    const int cellWidth = w / static_cast<int>(cells.size());
+    // Every field of a row gets the same width, whatever the length of its
+    // label, so that a long label does not leave its number too little room.
     fl_font(FL_HELVETICA, 10);
+    const int count = static_cast<int>(cells.size());
+    int labelsWidth = 0;
+    for (const auto& cell : cells)
+        labelsWidth += static_cast<int>(fl_width(cell.first)) + 4;
+    const int fieldWidth = (w - labelsWidth) / count - 3;
     int cellX = x;
     for (const auto& cell : cells) {
         const int labelWidth = static_cast<int>(fl_width(cell.first)) + 4;
-        Fl_Output* output = LabelledOutput(cellX + labelWidth, y, cellWidth - labelWidth - 3, 18, cell.first);
+        Fl_Output* output = LabelledOutput(cellX + labelWidth, y, fieldWidth, 18, cell.first);
         *cell.second = output;
         all.push_back(output);
-        cellX += cellWidth;
+        cellX += labelWidth + fieldWidth + 3;
     }
 }
 

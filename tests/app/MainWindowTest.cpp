@@ -46,6 +46,16 @@
 namespace zepris {
 namespace {
 
+// The text of a buffer (Fl_Text_Buffer::text returns a copy that the caller
+// frees).
+std::string BufferText(Fl_Text_Buffer* buffer)
+{
+    char* text = buffer->text();
+    std::string copy = text ? text : "";
+    std::free(text);
+    return copy;
+}
+
 struct ChooserCall {
     std::string title;
     std::string pattern;  // "(none)" when no pattern was given
@@ -260,7 +270,7 @@ TEST_F(MainWindowTest, CommandButtonsHelpAndGuards)
         ClickCallback(button, FL_RIGHT_MOUSE);
         EXPECT_TRUE(errors.empty());
         EXPECT_TRUE(m.helpWindow->shown());
-        EXPECT_STREQ(m.helpBuffer->text(), command.help) << "help of " << command.label;
+        EXPECT_EQ(BufferText(m.helpBuffer), command.help) << "help of " << command.label;
 
         ClickCallback(button, FL_LEFT_MOUSE);
         if (command.guard == GUARD_TWO_SEGMENTATIONS) {
@@ -277,7 +287,7 @@ TEST_F(MainWindowTest, CommandButtonsHelpAndGuards)
         ClickCallback(button, FL_LEFT_MOUSE);
         m.busy = false;
         EXPECT_TRUE(errors.empty());
-        EXPECT_STREQ(m.helpBuffer->text(), "");
+        EXPECT_EQ(BufferText(m.helpBuffer), "");
     }
     EXPECT_TRUE(choosers.empty()) << "a right click or a failed guard opened a file chooser";
 
@@ -328,7 +338,7 @@ TEST_F(MainWindowTest, HelpTextsWordForWord)
         // A real right click on the button, through the event dispatch.
         CommandButtonOf(c.id)->activate();
         ClickEvent(CommandButtonOf(c.id), FL_RIGHT_MOUSE);
-        EXPECT_STREQ(window->helpBuffer->text(), c.text);
+        EXPECT_EQ(BufferText(window->helpBuffer), c.text);
     }
     EXPECT_TRUE(choosers.empty());
     EXPECT_TRUE(errors.empty());
@@ -515,7 +525,7 @@ TEST_F(MainWindowTest, CompareDataListBuilding)
             EXPECT_EQ(m.comparisonPairs[k].image1, c.pairs[k].first);
             EXPECT_EQ(m.comparisonPairs[k].image2, c.pairs[k].second);
         }
-        EXPECT_STREQ(m.compareListBuffer->text(), c.text);
+        EXPECT_EQ(BufferText(m.compareListBuffer), c.text);
     }
 
     // "Add" appends the chosen pair, duplicates included; "All" adds to it.
@@ -530,11 +540,11 @@ TEST_F(MainWindowTest, CompareDataListBuilding)
     EXPECT_EQ(m.comparisonPairCount, 5);
     EXPECT_EQ(m.comparisonPairs[1].image1, 2);
     EXPECT_EQ(m.comparisonPairs[1].image2, 0);
-    EXPECT_STREQ(m.compareListBuffer->text(), "R <-> P\nR <-> P\nP <-> Q\nP <-> R\nQ <-> R\n");
+    EXPECT_EQ(BufferText(m.compareListBuffer), "R <-> P\nR <-> P\nP <-> Q\nP <-> R\nQ <-> R\n");
     ClickCallback(m.clearFieldButton);
     EXPECT_EQ(m.comparisonPairCount, 0);
     EXPECT_TRUE(m.comparisonPairs.empty());
-    EXPECT_STREQ(m.compareListBuffer->text(), "");
+    EXPECT_EQ(BufferText(m.compareListBuffer), "");
 }
 
 TEST_F(MainWindowTest, SurfaceHistoNameHandling)
@@ -582,7 +592,7 @@ TEST_F(MainWindowTest, CreateListResetOnCreateFile)
     RunMenu("File/Create File");
     EXPECT_TRUE(m.createListWindow->shown());
     EXPECT_STREQ(m.originalImageInput->value(), "");
-    EXPECT_STREQ(m.segListBuffer->text(), "");
+    EXPECT_EQ(BufferText(m.segListBuffer), "");
     EXPECT_EQ(m.nbUserInput->value(), 1);
     EXPECT_EQ(m.nbSegPerUserInput->value(), 0);
 
@@ -715,7 +725,7 @@ TEST_F(MainWindowTest, MenusAndWindowButtons)
         RunMenu(c.path);
         EXPECT_TRUE(c.shows->shown()) << c.path;
     }
-    EXPECT_STREQ(m.guideBuffer->text(), kGuideText);
+    EXPECT_EQ(BufferText(m.guideBuffer), kGuideText);
     EXPECT_EQ(std::string(m.guideBuffer->text()).rfind("Welcome on ZEPRIS version 1.0\n\n1.Load images\n", 0), 0u);
 
     // "Close" and "Cancel" hide their window.
