@@ -40,6 +40,43 @@ void Appendf(std::string& out, const char* format, ...)
     va_end(again);
 }
 
+// The table formats as the program writes them, with every "%d" widened to
+// "%lld": counts are 64-bit here, and print the same text.
+std::string Wide(const char* format)
+{
+    std::string wide;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 'd')
+            wide += "%ll";
+        else
+            wide += *p;
+    }
+    return wide;
+}
+
+// Appendf with a format made at run time by Wide.
+void AppendWide(std::string& out, const char* format, ...)
+{
+    const std::string wide = Wide(format);
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    char small[256];
+    const int n = std::vsnprintf(small, sizeof small, wide.c_str(), args);
+    va_end(args);
+    if (n >= 0 && size_t(n) < sizeof small) {
+        out.append(small, size_t(n));
+    } else if (n >= 0) {
+        std::string big(size_t(n) + 1, '\0');
+        std::vsnprintf(&big[0], big.size(), wide.c_str(), again);
+        out.append(big, 0, size_t(n));
+    }
+    va_end(again);
+}
+
+using LL = long long;
+
 void Console(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Console(const char* format, ...)
 {
@@ -48,14 +85,6 @@ void Console(const char* format, ...)
     std::vprintf(format, args);
     va_end(args);
     std::fflush(stdout);
-}
-
-void AppendNames(std::string& out, const std::string& name1, const std::string& name2)
-{
-    out += name1;
-    out += '\t';
-    out += name2;
-    out += '\t';
 }
 
 const char kNoHistogramFile[] = "No surface histogram file chosen: the surface histogram table is not written\n";
@@ -168,16 +197,16 @@ std::string ComparisonHeading(const ComparisonChecks& checks)
 std::string ComparisonRow(const ComparisonRecord& r, const ComparisonChecks& checks)
 {
     std::string out;
-    AppendNames(out, r.name1, r.name2);
+    AppendWide(out, "%s\t%s\t", r.name1.c_str(), r.name2.c_str());
     if (checks.overlay)
-        Appendf(out, "%lld\t%lld\t%lld\t%lld\t%f\t%f\t", (long long)r.pixels1, (long long)r.pixels2,
-                (long long)r.intersection, (long long)r.unionCount, double(r.average), double(r.major));
+        AppendWide(out, "%d\t%d\t%d\t%d\t%f\t%f\t", LL(r.pixels1), LL(r.pixels2), LL(r.intersection),
+                   LL(r.unionCount), double(r.average), double(r.major));
     if (checks.hausdorff)
-        Appendf(out, "%f\t%f\t%f\t", double(r.hausdorff1), double(r.hausdorff2), double(r.hausdorff));
+        AppendWide(out, "%f\t%f\t%f\t", double(r.hausdorff1), double(r.hausdorff2), double(r.hausdorff));
     if (checks.surfaceDist)
-        Appendf(out, "%f\t%lld\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f", double(r.sumOutside), (long long)r.countOutside,
-                double(r.averageOutside), double(r.sumInside), (long long)r.countInside, double(r.averageInside),
-                double(r.sumAll), (long long)r.countAll, double(r.averageAll));
+        AppendWide(out, "%f\t%d\t%f\t%f\t%d\t%f\t%f\t%d\t%f", double(r.sumOutside), LL(r.countOutside),
+                   double(r.averageOutside), double(r.sumInside), LL(r.countInside), double(r.averageInside),
+                   double(r.sumAll), LL(r.countAll), double(r.averageAll));
     out += "\n";
     return out;
 }
@@ -192,13 +221,12 @@ std::string ExportHeading()
 std::string ExportRow(const ComparisonRecord& r)
 {
     std::string out;
-    AppendNames(out, r.name1, r.name2);
-    Appendf(out, "%lld\t%lld\t%lld\t%lld\t%f\t%f\t%f\t%f\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f\n",
-            (long long)r.pixels1, (long long)r.pixels2, (long long)r.intersection, (long long)r.unionCount,
-            double(r.average), double(r.major), double(r.hausdorff1), double(r.hausdorff2), double(r.hausdorff),
-            double(r.sumOutside), (long long)r.countOutside, double(r.averageOutside), double(r.sumInside),
-            (long long)r.countInside, double(r.averageInside), double(r.sumAll), (long long)r.countAll,
-            double(r.averageAll));
+    AppendWide(out,
+               "%s\t%s\t%d\t%d\t%d\t%d\t%f\t%f\t%f\t%f\t%f\t%f\t%d\t%f\t%f\t%d\t%f\t%f\t%d\t%f\n",
+               r.name1.c_str(), r.name2.c_str(), LL(r.pixels1), LL(r.pixels2), LL(r.intersection), LL(r.unionCount),
+               double(r.average), double(r.major), double(r.hausdorff1), double(r.hausdorff2), double(r.hausdorff),
+               double(r.sumOutside), LL(r.countOutside), double(r.averageOutside), double(r.sumInside),
+               LL(r.countInside), double(r.averageInside), double(r.sumAll), LL(r.countAll), double(r.averageAll));
     return out;
 }
 
@@ -210,13 +238,14 @@ std::string HalfUnitHeading()
 
 std::string HalfUnitRow(const ComparisonRecord& r)
 {
+    const auto& h = r.histogram;
     std::string out;
-    out += r.name1;
-    out += '\t';
-    out += r.name2;
-    for (int64_t count : r.histogram)
-        Appendf(out, "\t%lld", (long long)count);
-    out += "\n";
+    AppendWide(out,
+               "%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n",
+               r.name1.c_str(), r.name2.c_str(), LL(h[0]), LL(h[1]), LL(h[2]), LL(h[3]), LL(h[4]), LL(h[5]),
+               LL(h[6]), LL(h[7]), LL(h[8]), LL(h[9]), LL(h[10]), LL(h[11]), LL(h[12]), LL(h[13]), LL(h[14]),
+               LL(h[15]), LL(h[16]), LL(h[17]), LL(h[18]), LL(h[19]), LL(h[20]), LL(h[21]), LL(h[22]), LL(h[23]),
+               LL(h[24]), LL(h[25]));
     return out;
 }
 
@@ -257,9 +286,9 @@ std::string DistinctHistogramLines(const std::string& name1, const std::string& 
     for (float v : h.values)
         Appendf(out, "%f\t", double(v));
     out += "\n";
-    AppendNames(out, name1, name2);
+    AppendWide(out, "%s\t%s\t", name1.c_str(), name2.c_str());
     for (int64_t c : h.counts)
-        Appendf(out, "%lld\t", (long long)c);
+        AppendWide(out, "%d\t", LL(c));
     out += "\n";
     return out;
 }

@@ -418,12 +418,18 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
         }
     }
 
+    // The measures read labels only: the grey voxels and the 0/255 mirrors
+    // kept for surface extraction go before the distance maps are allocated.
     ComparisonStudy input;
-    for (auto& v : study.volumes)
+    study.volumes[0]->GetSpacing(input.spacing);
+    for (auto& v : study.volumes) {
+        v->Release(kGreyGrid);
+        if (v->GetImageData())
+            v->GetImageData()->scalars.reset();
         input.slots.push_back(v.get());
+    }
     input.names = study.names;
     input.label = label;
-    study.volumes[0]->GetSpacing(input.spacing);
 
     std::string failedTarget;  // what could not be written, empty when everything was
     auto tracked = [&failedTarget](TextSink sink, const std::string& target) -> TextSink {
