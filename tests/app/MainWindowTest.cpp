@@ -726,7 +726,7 @@ TEST_F(MainWindowTest, MenusAndWindowButtons)
         EXPECT_TRUE(c.shows->shown()) << c.path;
     }
     EXPECT_EQ(BufferText(m.guideBuffer), kGuideText);
-    EXPECT_EQ(std::string(m.guideBuffer->text()).rfind("Welcome on ZEPRIS version 1.0\n\n1.Load images\n", 0), 0u);
+    EXPECT_EQ(BufferText(m.guideBuffer).rfind("Welcome on ZEPRIS version 1.0\n\n1.Load images\n", 0), 0u);
 
     // "Close" and "Cancel" hide their window.
     for (Fl_Button* button : {m.greyCancelButton, m.segCancelButton, m.optionsCloseButton, m.aboutCloseButton,
