@@ -16,6 +16,8 @@
 #include <FL/Fl_Window.H>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Busy.h"
@@ -62,7 +64,10 @@ void AppendPair(MainWindow& owner, int image1, int image2, const char* name1, co
 {
     owner.comparisonPairs.push_back({image1, image2});
     owner.comparisonPairCount = static_cast<int>(owner.comparisonPairs.size());
-    std::string line = std::string(name1 ? name1 : "") + " <-> " + (name2 ? name2 : "") + "\n";
+    const char* a = name1 ? name1 : "";
+    const char* b = name2 ? name2 : "";
+    std::string line(std::strlen(a) + std::strlen(b) + 6, '\0');  // names of any length
+    std::snprintf(line.data(), line.size() + 1, "%s <-> %s\n", a, b);
     owner.compareListBuffer->append(line.c_str());
 }
 

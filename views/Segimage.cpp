@@ -31,14 +31,13 @@ void Segimage::Register(int newId, MainWindow* newOwner)
 void Segimage::Require(const char* operation) const
 {
     if (!registered || !initialised)
-        SliceViewMisuse("Segimage", id,
-                        (std::string("needs a Register() and InitSlice() call prior to ") + operation + ".").c_str());
+        SliceViewMisuse("Segimage", id, (std::string(" needs a Register() and InitSlice() call ") + operation).c_str());
 }
 
 void Segimage::InitSlice()
 {
     if (!registered)
-        SliceViewMisuse("Segimage", id, "needs a Register() call prior to InitSlice().");
+        SliceViewMisuse("Segimage", id, " needs a Register() call prior to InitSlice().");
     if (FollowsLastUsed(id))
         SliceAxes(LastUsedOrientation(), width_axis, height_axis);
     const LabelVolume* volume = DisplayedVolume(owner);
@@ -53,13 +52,13 @@ void Segimage::InitSlice()
 
 void Segimage::ResetView()
 {
-    Require("ResetView()");
+    Require("prior to ResetView().");
     Reset(w(), h());
 }
 
 void Segimage::GetCurrentSlice()
 {
-    Require("GetCurrentSlice()");
+    Require("prior to GetCurrentSlice().");
     if (FollowsLastUsed(id)) {
         int wa, ha;
         SliceAxes(LastUsedOrientation(), wa, ha);
@@ -97,7 +96,7 @@ void Segimage::GetCurrentSlice()
 
 void Segimage::CreateGreySliceTexture()
 {
-    Require("CreateGreySliceTexture()");
+    Require("prior to CreateGreySliceTexture().");
     // The metrics size the result image to the slice they measured; pixels
     // it does not cover stay black.
     const int columns = std::min(slice_width, work.width);
@@ -115,7 +114,7 @@ void Segimage::CreateGreySliceTexture()
 
 void Segimage::CreateSegSliceTexture()
 {
-    Require("CreateSegSliceTexture()");
+    Require("prior to CreateSegSliceTexture().");
     LabelPalette palette;
     const LabelVolume* volume = Image1Volume(owner);
     if (volume && owner)

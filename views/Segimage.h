@@ -62,6 +62,8 @@ protected:
     int handle(int event) override;
 
 private:
+    // Ends the program unless registered and initialised; `operation` is the
+    // end of the message ("prior to ResetView()." and so on).
     void Require(const char* operation) const;
 
     bool registered = false;

@@ -18,7 +18,7 @@ namespace zepris {
 
 void SliceViewMisuse(const char* className, int id, const char* message)
 {
-    std::cerr << className << " " << id << " " << message << std::endl;
+    std::cerr << className << " " << id << message << std::endl;
     std::exit(-1);
 }
 

@@ -13,9 +13,9 @@ namespace zepris {
 class LabelVolume;
 class MainWindow;
 
-// A view operation called out of order: writes
-// "<className> <id> <message>" and a line end to the error stream and ends
-// the program with exit code -1.
+// A view operation called out of order: writes "<className> <id>" followed
+// by `message` (which starts with its own space) and a line end to the
+// error stream and ends the program with exit code -1.
 [[noreturn]] void SliceViewMisuse(const char* className, int id, const char* message);
 
 // The volume the image selector picks, or null when there is none.

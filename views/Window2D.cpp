@@ -31,8 +31,7 @@ void Window2D::Register(int newId, MainWindow* newOwner)
 void Window2D::Require(const char* operation) const
 {
     if (!registered || !initialised)
-        SliceViewMisuse("Window2D", id,
-                        (std::string("needs a Register() and InitSlice() call prior to ") + operation + ".").c_str());
+        SliceViewMisuse("Window2D", id, (std::string(" needs a Register() and InitSlice() call ") + operation).c_str());
 }
 
 int Window2D::Orientation() const
@@ -43,7 +42,7 @@ int Window2D::Orientation() const
 void Window2D::InitSlice()
 {
     if (!registered)
-        SliceViewMisuse("Window2D", id, "needs a Register() call prior to InitSlice().");
+        SliceViewMisuse("Window2D", id, " needs a Register() call prior to InitSlice().");
     if (FollowsLastUsed(id))
         SliceAxes(LastUsedOrientation(), width_axis, height_axis);
     const LabelVolume* volume = DisplayedVolume(owner);
@@ -55,7 +54,7 @@ void Window2D::InitSlice()
 
 void Window2D::ResetView()
 {
-    Require("ResetView()");
+    Require("prior to ResetView().");
     Reset(w(), h());
 }
 
@@ -72,7 +71,7 @@ bool Window2D::FollowLastOrientation()
 
 void Window2D::GetCurrentSlice()
 {
-    Require("GetCurrentSlice()");
+    Require("prior to GetCurrentSlice().");
     if (!FollowLastOrientation())
         return;
     if (!DisplayState().GetSliceUpdate())
@@ -82,7 +81,7 @@ void Window2D::GetCurrentSlice()
 
 void Window2D::ReloadSlice()
 {
-    Require("GetCurrentSlice()");
+    Require("prior to GetCurrentSlice().");
     if (FollowLastOrientation())
         LoadSlice(true);
 }
@@ -131,7 +130,7 @@ void Window2D::LoadSlice(bool force)
 
 void Window2D::CreateGreySliceTexture()
 {
-    Require("CreateGreySliceTexture()");
+    Require("prior to CreateGreySliceTexture().");
     WindowGreySlice(MakeGreyWindow(used_brightness, used_contrast), grey_slice.data(), slice_width, slice_height,
                     grey_image.data(), TextureWidth());
     textures.grey_pending = true;
@@ -140,7 +139,7 @@ void Window2D::CreateGreySliceTexture()
 
 void Window2D::CreateSegSliceTexture()
 {
-    Require("CreateSegSliceTexture()");
+    Require("prior to CreateSegSliceTexture().");
     const LabelVolume* volume = DisplayedVolume(owner);
     LabelPalette palette;
     if (volume)

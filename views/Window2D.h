@@ -55,6 +55,8 @@ protected:
     int handle(int event) override;
 
 private:
+    // Ends the program unless registered and initialised; `operation` is the
+    // end of the message ("prior to ResetView()." and so on).
     void Require(const char* operation) const;
     int Orientation() const;
     // Views with an id of 3 or more take the axes of the last-used
