@@ -9,7 +9,7 @@
 //                 normal (glBegin/glEnd), codes looked up at every frame
 //   Immediate     SurfaceSet::Draw: codes and colours made at every frame,
 //                 the triangle list drawn from vertex arrays
-//   DisplayList   the view's way: the vertex codes looked up and compared,
+//   Renderer      the view's way: the vertex codes looked up and compared,
 //                 the colours kept, the triangle list drawn from arrays
 //   Coarse        the coarse copy drawn during drags
 //   Recolour      the codes change at every frame (as after "Update Color"):
@@ -31,7 +31,7 @@
 #include "view3d/Camera3D.h"
 #include "view3d/CoarseMesh.h"
 #include "view3d/SurfaceColor.h"
-#include "view3d/SurfaceDisplayList.h"
+#include "view3d/SurfaceRenderer.h"
 #include "view3d/SurfaceSet.h"
 #include "view3d/Trackball.h"
 
@@ -96,7 +96,7 @@ Camera3D SetUpView(const LabelVolume& v)
     return camera;
 }
 
-enum DrawWay { STRIPS, IMMEDIATE, DISPLAY_LIST, RECOLOUR, COARSE };
+enum DrawWay { STRIPS, IMMEDIATE, RENDERER, RECOLOUR, COARSE };
 
 void RunFrames(benchmark::State& state, DrawWay way)
 {
@@ -115,7 +115,7 @@ void RunFrames(benchmark::State& state, DrawWay way)
     const int w = int(state.range(0)), h = int(state.range(1));
     glViewport(0, 0, w, h);
     const Camera3D camera = SetUpView(*brain);
-    SurfaceDisplayList list;
+    SurfaceRenderer list;
     Trackball ball;
     ball.StartRotation(w / 2, h / 2, w, w);
     int frame = 0;
@@ -170,7 +170,7 @@ void RunFrames(benchmark::State& state, DrawWay way)
         state.SkipWithError("nothing was drawn");
     state.counters["lit_pixels"] = double(lit);
     state.counters["strip_points"] = double(mesh.stripIndices.size());
-    state.counters["compilations"] = double(list.Compilations());
+    state.counters["colour_rebuilds"] = double(list.ColourRebuilds());
     state.counters["triangles"] = double(way == COARSE ? list.Coarse(1).TriangleCount() : StripTriangles(mesh));
     list.Release();
 }
@@ -185,9 +185,9 @@ void BM_FrameImmediate(benchmark::State& state)
     RunFrames(state, IMMEDIATE);
 }
 
-void BM_FrameDisplayList(benchmark::State& state)
+void BM_FrameRenderer(benchmark::State& state)
 {
-    RunFrames(state, DISPLAY_LIST);
+    RunFrames(state, RENDERER);
 }
 
 void BM_FrameRecolour(benchmark::State& state)
@@ -211,7 +211,7 @@ void BM_ClusterMesh(benchmark::State& state)
     }
     CoarseMesh coarse;
     for (auto _ : state)
-        ClusterMesh(set->Slot(1), SurfaceDisplayList::kCoarseCell, coarse);
+        ClusterMesh(set->Slot(1), SurfaceRenderer::kCoarseCell, coarse);
     state.counters["triangles"] = double(coarse.TriangleCount());
 }
 
@@ -250,7 +250,7 @@ BENCHMARK(BM_FrameImmediate)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK(BM_FrameDisplayList)
+BENCHMARK(BM_FrameRenderer)
     ->Args({215, 200})
     ->Args({800, 800})
     ->Iterations(20)

@@ -40,7 +40,7 @@ Window3D::Window3D(int x, int y, int w, int h, const char* label) : Fl_Gl_Window
     end();
 }
 
-// The toolkit destroys the context, and with it the display list.
+// The toolkit destroys the context.
 Window3D::~Window3D() = default;
 
 // ---- Study registration and surfaces ------------------------------------------------
@@ -238,8 +238,8 @@ void Window3D::draw()
 {
     if (!context_valid()) {
         // A new context holds none of the old state: lights (unless the
-        // first set-up is still to come), projection and display list.
-        surfaceList.Forget();
+        // first set-up is still to come), projection and surface colours.
+        surfaceRenderer.Forget();
         if (!lights_pending)
             ApplyLights();
         projection_pending = true;
@@ -270,9 +270,9 @@ void Window3D::draw()
         // While a drag runs, large surfaces are drawn from their coarse
         // copies; the release draws them in full again.
         if (drag.interaction != INTERACTION_NONE)
-            surfaceList.DrawCoarse(surfaces, surface_generation, 1.0f, alpha2, alpha3);
+            surfaceRenderer.DrawCoarse(surfaces, surface_generation, 1.0f, alpha2, alpha3);
         else
-            surfaceList.Draw(surfaces, surface_generation, 1.0f, alpha2, alpha3);
+            surfaceRenderer.Draw(surfaces, surface_generation, 1.0f, alpha2, alpha3);
         glPopMatrix();
     }
     glFlush();

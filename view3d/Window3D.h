@@ -7,13 +7,13 @@
 // It owns the SurfaceSet (slots 1 to 3) and the working storage of the volume
 // metrics (the distance map and the surface buffer), which the metrics size
 // to the grid when they first need it.  Surfaces are built and cleared only
-// through this view (BuildSurface, ClearSurfaces), so that the display list
-// the surfaces are replayed from is compiled again when they change.
+// through this view (BuildSurface, ClearSurfaces), so that the renderer
+// knows (through the surface generation) when they change.
 //
 // World units are voxel index times the voxel spacing of the displayed image
 // (the image selector's slot); the surfaces are in voxel units and are scaled
 // by the spacing when drawn.  While a mouse drag turns, moves or zooms the
-// scene, large surfaces are drawn from coarse copies (SurfaceDisplayList).
+// scene, large surfaces are drawn from coarse copies (SurfaceRenderer).
 #pragma once
 
 #include <FL/Fl_Gl_Window.H>
@@ -24,7 +24,7 @@
 #include "metrics3d/DistanceMap3D.h"
 #include "view3d/Camera3D.h"
 #include "view3d/MouseDrag3D.h"
-#include "view3d/SurfaceDisplayList.h"
+#include "view3d/SurfaceRenderer.h"
 #include "view3d/SurfaceSet.h"
 #include "view3d/Trackball.h"
 
@@ -79,7 +79,7 @@ public:
     const Trackball& Ball() const { return trackball; }
     const float* RotationCentre() const { return rotation_centre; }
     const MouseDrag3D& Drag() const { return drag; }
-    const SurfaceDisplayList& SurfaceLists() const { return surfaceList; }
+    const SurfaceRenderer& Renderer() const { return surfaceRenderer; }
 
     // The scene transform as draw() sets it up, in voxel units (scaled by the
     // spacing): what a pick unprojects through.
@@ -122,7 +122,7 @@ private:
     float rotation_centre[3] = {0.0f, 0.0f, 0.0f};
     Trackball trackball;
     SurfaceSet surfaces;
-    SurfaceDisplayList surfaceList;
+    SurfaceRenderer surfaceRenderer;
     uint64_t surface_generation = 0;
 };
 

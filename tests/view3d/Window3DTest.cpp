@@ -275,20 +275,20 @@ TEST_F(Window3DTest, RecolouringByCodesNeedsNoRebuild)
     LabelVolume& result = ShowHead();
     const float* points = View().Surfaces().Slot(1).points.data();
     const PixelCounts red = CountPixels();
-    // Redrawing the same scene compiles the surfaces once, then replays them.
+    // Redrawing the same scene makes the vertex colours once, then reuses them.
     for (int i = 0; i < 2; ++i) {
         View().redraw();
         Settle();
     }
-    const uint64_t compiled = View().SurfaceLists().Compilations();
-    ASSERT_GE(compiled, 1u);
+    const uint64_t rebuilt = View().Renderer().ColourRebuilds();
+    ASSERT_GE(rebuilt, 1u);
     View().redraw();
     Settle();
-    EXPECT_EQ(View().SurfaceLists().Compilations(), compiled);
+    EXPECT_EQ(View().Renderer().ColourRebuilds(), rebuilt);
     EXPECT_EQ(CountPixels().red, red.red);
 
-    // "Update Color" rewrites the codes only: the next draw shows them, and
-    // the draw after it compiles them.
+    // "Update Color" rewrites the codes only: the next draw shows them with
+    // colours made once more, the draw after it reuses those.
     for (int x = 0; x < result.DimX(); ++x)
         for (int y = 0; y < result.DimY(); ++y)
             for (int z = 0; z < result.DimZ(); ++z)
@@ -300,7 +300,7 @@ TEST_F(Window3DTest, RecolouringByCodesNeedsNoRebuild)
     EXPECT_EQ(CountPixels().red, 0);
     View().redraw();
     Settle();
-    EXPECT_EQ(View().SurfaceLists().Compilations(), compiled + 1);
+    EXPECT_EQ(View().Renderer().ColourRebuilds(), rebuilt + 1);
     const PixelCounts green = CountPixels();
     EXPECT_EQ(green.red, 0);
     EXPECT_GT(green.green, 1500);

@@ -1,4 +1,4 @@
-#include "view3d/SurfaceDisplayList.h"
+#include "view3d/SurfaceRenderer.h"
 
 #include <cstring>
 
@@ -14,19 +14,19 @@ const CoarseMesh kNoMesh;
 
 }  // namespace
 
-const CoarseMesh& SurfaceDisplayList::Coarse(int slot) const
+const CoarseMesh& SurfaceRenderer::Coarse(int slot) const
 {
     return slot >= 1 && slot <= 3 ? coarseMeshes_[slot - 1] : kNoMesh;
 }
 
-bool SurfaceDisplayList::Current(Compiled& compiled, const SurfaceSet& set, uint64_t generation, const float alphas[3],
+bool SurfaceRenderer::Current(Kept& kept, const SurfaceSet& set, uint64_t generation, const float alphas[3],
                                  const float* const points[3], const size_t counts[3])
 {
-    bool same = compiled.recorded && generation == compiled.generation;
+    bool same = kept.recorded && generation == kept.generation;
     for (int k = 0; k < 3; ++k)
-        same = same && alphas[k] == compiled.alphas[k];
+        same = same && alphas[k] == kept.alphas[k];
     for (int k = 0; k < 3; ++k) {
-        std::vector<uint8_t>& codes = compiled.codes[k];
+        std::vector<uint8_t>& codes = kept.codes[k];
         const LabelVolume* source = set.Source(k + 1);
         if (!points[k] || counts[k] == 0 || !source) {
             same = same && codes.empty();
@@ -41,24 +41,24 @@ bool SurfaceDisplayList::Current(Compiled& compiled, const SurfaceSet& set, uint
             codes.swap(scratch_);
         }
     }
-    compiled.recorded = true;
-    compiled.generation = generation;
+    kept.recorded = true;
+    kept.generation = generation;
     for (int k = 0; k < 3; ++k)
-        compiled.alphas[k] = alphas[k];
+        kept.alphas[k] = alphas[k];
     return same;
 }
 
-void SurfaceDisplayList::MakeColours(Compiled& compiled, const SurfaceSet& set) const
+void SurfaceRenderer::MakeColours(Kept& kept, const SurfaceSet& set) const
 {
     for (int k = 0; k < 3; ++k) {
-        const std::vector<uint8_t>& codes = compiled.codes[k];
-        compiled.rgba[k].resize(codes.size() * 4);
-        VertexColours(set.ColorTable(), codes.data(), codes.size(), compiled.alphas[k], compiled.rgba[k].data());
+        const std::vector<uint8_t>& codes = kept.codes[k];
+        kept.rgba[k].resize(codes.size() * 4);
+        VertexColours(set.ColorTable(), codes.data(), codes.size(), kept.alphas[k], kept.rgba[k].data());
     }
-    ++compiled.compilations;
+    ++kept.colourRebuilds;
 }
 
-void SurfaceDisplayList::Draw(const SurfaceSet& set, uint64_t generation, float alpha1, float alpha2, float alpha3)
+void SurfaceRenderer::Draw(const SurfaceSet& set, uint64_t generation, float alpha1, float alpha2, float alpha3)
 {
     const float alphas[3] = {alpha1, alpha2, alpha3};
     const float* points[3];
@@ -78,7 +78,7 @@ void SurfaceDisplayList::Draw(const SurfaceSet& set, uint64_t generation, float 
     }
 }
 
-void SurfaceDisplayList::DrawCoarse(const SurfaceSet& set, uint64_t generation, float alpha1, float alpha2,
+void SurfaceRenderer::DrawCoarse(const SurfaceSet& set, uint64_t generation, float alpha1, float alpha2,
                                     float alpha3)
 {
     if (!coarseMade_ || generation != coarseGeneration_) {
@@ -117,22 +117,22 @@ void SurfaceDisplayList::DrawCoarse(const SurfaceSet& set, uint64_t generation, 
     }
 }
 
-void SurfaceDisplayList::Release()
+void SurfaceRenderer::Release()
 {
     Forget();
-    for (Compiled* compiled : {&full_, &coarse_})
-        for (std::vector<float>& rgba : compiled->rgba)
+    for (Kept* kept : {&full_, &coarse_})
+        for (std::vector<float>& rgba : kept->rgba)
             std::vector<float>().swap(rgba);
     for (CoarseMesh& mesh : coarseMeshes_)
         mesh.Clear();
     coarseMade_ = false;
 }
 
-void SurfaceDisplayList::Forget()
+void SurfaceRenderer::Forget()
 {
-    for (Compiled* compiled : {&full_, &coarse_}) {
-        compiled->recorded = false;
-        for (std::vector<uint8_t>& codes : compiled->codes)
+    for (Kept* kept : {&full_, &coarse_}) {
+        kept->recorded = false;
+        for (std::vector<uint8_t>& codes : kept->codes)
             codes.clear();
     }
 }

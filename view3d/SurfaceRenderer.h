@@ -1,4 +1,4 @@
-// SurfaceDisplayList: what the 3D view draws the surfaces of a SurfaceSet
+// SurfaceRenderer: what the 3D view draws the surfaces of a SurfaceSet
 // from, frame after frame: the vertex colours of every slot, kept between
 // frames, and for large surfaces a coarse copy (CoarseMesh) drawn while a
 // drag is running.
@@ -26,7 +26,7 @@ namespace zepris {
 
 class SurfaceSet;
 
-class SurfaceDisplayList {
+class SurfaceRenderer {
 public:
     // Surfaces with more triangles than this, all slots together, get a
     // coarse copy for drags; smaller ones are drawn in full.
@@ -54,29 +54,29 @@ public:
 
     // Times the vertex colours were made again after a change (for tests and
     // measurements).
-    uint64_t Compilations() const { return full_.compilations + coarse_.compilations; }
+    uint64_t ColourRebuilds() const { return full_.colourRebuilds + coarse_.colourRebuilds; }
     // The coarse copy of slot 1..3 (empty until a coarse draw made it).
     const CoarseMesh& Coarse(int slot) const;
 
 private:
-    struct Compiled {
+    struct Kept {
         bool recorded = false;  // a frame has recorded its state below
         uint64_t generation = 0;
         float alphas[3] = {0.0f, 0.0f, 0.0f};
         std::vector<uint8_t> codes[3];  // per slot, the vertex codes of the last frame
         std::vector<float> rgba[3];     // per slot, the vertex colours made from them
-        uint64_t compilations = 0;
+        uint64_t colourRebuilds = 0;
     };
     // True when the points of each slot are coloured now, and the generation
     // and opacities are, as at the last frame; records the state of this
     // frame.  points[k] (counts[k] vertices) is slot k + 1's vertex list,
     // null for an empty slot.
-    bool Current(Compiled& compiled, const SurfaceSet& set, uint64_t generation, const float alphas[3],
+    bool Current(Kept& kept, const SurfaceSet& set, uint64_t generation, const float alphas[3],
                  const float* const points[3], const size_t counts[3]);
     // Makes the colours of every slot from the codes recorded by Current.
-    void MakeColours(Compiled& compiled, const SurfaceSet& set) const;
+    void MakeColours(Kept& kept, const SurfaceSet& set) const;
 
-    Compiled full_, coarse_;
+    Kept full_, coarse_;
     CoarseMesh coarseMeshes_[3];
     uint64_t coarseGeneration_ = 0;
     bool coarseMade_ = false;

@@ -1,4 +1,4 @@
-// SurfaceDisplayList into an off-screen OpenGL context (run under xvfb-run):
+// SurfaceRenderer into an off-screen OpenGL context (run under xvfb-run):
 // its frames show exactly what SurfaceSet::Draw shows, and what the strips
 // sent point by point show, also after the codes, an opacity or the surfaces
 // change, making the colours again only after a change; the coarse copy for
@@ -14,7 +14,7 @@
 #include "VoxData/GiplIO.h"
 #include "VoxData/LabelVolume.h"
 #include "view3d/SurfaceColor.h"
-#include "view3d/SurfaceDisplayList.h"
+#include "view3d/SurfaceRenderer.h"
 #include "view3d/SurfaceSet.h"
 
 using namespace zepris;
@@ -64,7 +64,7 @@ void SetUpScene(const LabelVolume& v)
     glTranslated(-c[0], -c[1], -c[2]);
 }
 
-class SurfaceDisplayListTest : public ::testing::Test {
+class SurfaceRendererTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -136,12 +136,12 @@ protected:
     OffscreenGl gl{200, 200};
     std::unique_ptr<LabelVolume> volume;
     SurfaceSet set;
-    SurfaceDisplayList list;
+    SurfaceRenderer list;
 };
 
 }  // namespace
 
-TEST_F(SurfaceDisplayListTest, DrawsExactlyWhatTheSurfacesDrawAndFollowsEveryChange)
+TEST_F(SurfaceRendererTest, DrawsExactlyWhatTheSurfacesDrawAndFollowsEveryChange)
 {
     const std::vector<uint8_t> first = Immediate(1, 1, 1);
     ASSERT_GT(Lit(first), 200 * 200 / 8);
@@ -149,10 +149,10 @@ TEST_F(SurfaceDisplayListTest, DrawsExactlyWhatTheSurfacesDrawAndFollowsEveryCha
     EXPECT_EQ(Strips(0.5f), Immediate(0.5f, 1, 1));
     // The colours are made at the first frame and kept while nothing changes.
     EXPECT_EQ(Listed(1, 1, 1, 1), first);
-    EXPECT_EQ(list.Compilations(), 1u);
+    EXPECT_EQ(list.ColourRebuilds(), 1u);
     EXPECT_EQ(Listed(1, 1, 1, 1), first);
     EXPECT_EQ(Listed(1, 1, 1, 1), first);
-    EXPECT_EQ(list.Compilations(), 1u);
+    EXPECT_EQ(list.ColourRebuilds(), 1u);
 
     // New codes: the same picture as a direct draw of the new codes, at once.
     Recode(64, 128);
@@ -160,7 +160,7 @@ TEST_F(SurfaceDisplayListTest, DrawsExactlyWhatTheSurfacesDrawAndFollowsEveryCha
     ASSERT_NE(green, first);
     EXPECT_EQ(Listed(1, 1, 1, 1), green);
     EXPECT_EQ(Listed(1, 1, 1, 1), green);
-    EXPECT_EQ(list.Compilations(), 2u);
+    EXPECT_EQ(list.ColourRebuilds(), 2u);
 
     // The surface in slot 2, its opacity changing at every frame (a roller
     // being dragged): new colours at every frame, none once it stops.
@@ -171,9 +171,9 @@ TEST_F(SurfaceDisplayListTest, DrawsExactlyWhatTheSurfacesDrawAndFollowsEveryCha
     EXPECT_EQ(Listed(2, 1, 0.3f, 1), Immediate(1, 0.3f, 1));
     EXPECT_EQ(Listed(2, 1, 0.6f, 1), Immediate(1, 0.6f, 1));
     EXPECT_EQ(Listed(2, 1, 0.9f, 1), Immediate(1, 0.9f, 1));
-    EXPECT_EQ(list.Compilations(), 5u);
+    EXPECT_EQ(list.ColourRebuilds(), 5u);
     EXPECT_EQ(Listed(2, 1, 0.9f, 1), Immediate(1, 0.9f, 1));
-    EXPECT_EQ(list.Compilations(), 5u);
+    EXPECT_EQ(list.ColourRebuilds(), 5u);
 
     // Cleared: nothing drawn.
     set.Clear();
@@ -191,7 +191,7 @@ TEST_F(SurfaceDisplayListTest, DrawsExactlyWhatTheSurfacesDrawAndFollowsEveryCha
     EXPECT_EQ(Listed(4, 1, 1, 1), rebuilt);
 }
 
-TEST_F(SurfaceDisplayListTest, CoarseCopyForDragsOnlyAboveTheThreshold)
+TEST_F(SurfaceRendererTest, CoarseCopyForDragsOnlyAboveTheThreshold)
 {
     const std::vector<uint8_t> full = Immediate(1, 1, 1);
     // The demo surface is small: drawn in full during drags as well.
