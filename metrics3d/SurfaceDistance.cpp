@@ -79,6 +79,51 @@ inline bool TouchesBackground(const uint8_t* lb, const uint8_t* xm, const uint8_
     return lb[z + 1] == 0 || lb[z - 1] == 0 || xm[z] == 0 || xp[z] == 0 || ym[z] == 0 || yp[z] == 0;
 }
 
+// Walks B's boundary voxels off the outer layer (label `value` with a label-0
+// face neighbour), in x, y, z order (the float sums depend on it), giving
+// each one's distance in the map and whether A has the label there:
+// visit(insideA, d).  planeDone() runs after every x plane; with `enabled`
+// false no voxel is visited, the planes are still counted.
+template <class Visit, class PlaneDone>
+void WalkBoundaryDistances(const LabelVolume& a, const LabelVolume& b, uint8_t value, bool enabled,
+                           const DistanceMap3D& map, Visit visit, PlaneDone planeDone)
+{
+    const int dimX = a.DimX(), dimY = a.DimY(), dimZ = a.DimZ();
+    const size_t plane = size_t(dimX) * dimY;
+    for (int x = 1; x < dimX - 1; ++x) {
+        for (int y = 1; y < dimY - 1 && enabled; ++y) {
+            const uint8_t* lb = b.Labels()[x][y];
+            const uint8_t* xm = b.Labels()[x - 1][y];
+            const uint8_t* xp = b.Labels()[x + 1][y];
+            const uint8_t* ym = b.Labels()[x][y - 1];
+            const uint8_t* yp = b.Labels()[x][y + 1];
+            const uint8_t* la = a.Labels()[x][y];
+            for (int z = 1; z < dimZ - 1; ++z) {
+                if (lb[z] != value || !TouchesBackground(lb, xm, xp, ym, yp, z))
+                    continue;
+                visit(la[z] == value, DistanceAt(map, size_t(z) * plane + size_t(y) * dimX + size_t(x)));
+            }
+        }
+        planeDone();
+    }
+}
+
+// Adds one boundary distance to the sums, counts and maxima.
+void AddDistance(SurfaceDistanceResult& out, bool inside, float d)
+{
+    if (inside) {
+        if (d > out.maxIn)
+            out.maxIn = d;
+        out.sumIn += d;
+        ++out.countIn;
+    } else {
+        if (d > out.maxOut)
+            out.maxOut = d;
+        out.sumOut += d;
+        ++out.countOut;
+    }
+}
+
 // One row of the surface-distance display: 128 + 64*d/maxIn inside A, 128 -
 // 64*d/maxOut outside (a maximum of 0 divides by 1, which leaves 64*d as it
 // is), truncated and clamped; scalar 255 on B.
@@ -192,51 +237,25 @@ int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float
     if (mapped != 1)
         return -1;
 
-    // B's boundary voxels off the outer layer, in x, y, z order (the float
-    // sums depend on it).
+    // The distances of B's boundary voxels to A's boundary.
     FloatList inside, outside, all;
     std::printf("computing....\n");
     std::fflush(stdout);
     progress.Status("Computing distances along the surface...");
-    const size_t plane = size_t(dimX) * dimY;
-    for (int x = 1; x < dimX - 1; ++x) {
-        for (int y = 1; y < dimY - 1 && inRange; ++y) {
-            const uint8_t* lb = b.Labels()[x][y];
-            const uint8_t* xm = b.Labels()[x - 1][y];
-            const uint8_t* xp = b.Labels()[x + 1][y];
-            const uint8_t* ym = b.Labels()[x][y - 1];
-            const uint8_t* yp = b.Labels()[x][y + 1];
-            const uint8_t* la = a.Labels()[x][y];
-            for (int z = 1; z < dimZ - 1; ++z) {
-                if (lb[z] != value || !TouchesBackground(lb, xm, xp, ym, yp, z))
-                    continue;
-                const float d = DistanceAt(map, size_t(z) * plane + size_t(y) * dimX + size_t(x));
-                if (la[z] == value) {
-                    if (d > out.maxIn)
-                        out.maxIn = d;
-                    out.sumIn += d;
-                    if (withMedian) {
-                        inside.Append(d);
-                        all.Append(d);
-                    }
-                    ++out.countIn;
-                } else {
-                    if (d > out.maxOut)
-                        out.maxOut = d;
-                    out.sumOut += d;
-                    if (withMedian) {
-                        outside.Append(d);
-                        all.Append(d);
-                    }
-                    ++out.countOut;
-                }
+    WalkBoundaryDistances(
+        a, b, value, inRange, map,
+        [&](bool inA, float d) {
+            AddDistance(out, inA, d);
+            if (withMedian) {
+                (inA ? inside : outside).Append(d);
+                all.Append(d);
             }
-        }
-        progress.Step();
-    }
+        },
+        [&] { progress.Step(); });
 
     // Distance colours on every voxel; B's voxels form the surface.
     progress.Status("Computing display points...");
+    const size_t plane = size_t(dimX) * dimY;
     const float maxIn = out.maxIn, maxOut = out.maxOut;
     uint8_t* scalars = result.CodeScalars()->values.get();
     const size_t slabSize = size_t(dimX) * dimZ;
@@ -388,38 +407,14 @@ int MeasureBoundaryDistances(const LabelVolume& a, const LabelVolume& b, int lab
     }
     if (label < 0 || label > 255)
         return 1;
-    const uint8_t value = uint8_t(label);
-    const size_t plane = size_t(dimX) * dimY;
-    for (int x = 1; x < dimX - 1; ++x) {
-        for (int y = 1; y < dimY - 1; ++y) {
-            const uint8_t* lb = b.Labels()[x][y];
-            const uint8_t* xm = b.Labels()[x - 1][y];
-            const uint8_t* xp = b.Labels()[x + 1][y];
-            const uint8_t* ym = b.Labels()[x][y - 1];
-            const uint8_t* yp = b.Labels()[x][y + 1];
-            const uint8_t* la = a.Labels()[x][y];
-            for (int z = 1; z < dimZ - 1; ++z) {
-                if (lb[z] != value || !TouchesBackground(lb, xm, xp, ym, yp, z))
-                    continue;
-                const float d = DistanceAt(map, size_t(z) * plane + size_t(y) * dimX + size_t(x));
-                if (la[z] == value) {
-                    if (d > out.maxIn)
-                        out.maxIn = d;
-                    out.sumIn += d;
-                    ++out.countIn;
-                    if (signedDistances)
-                        signedDistances->push_back(-d);
-                } else {
-                    if (d > out.maxOut)
-                        out.maxOut = d;
-                    out.sumOut += d;
-                    ++out.countOut;
-                    if (signedDistances)
-                        signedDistances->push_back(d);
-                }
-            }
-        }
-    }
+    WalkBoundaryDistances(
+        a, b, uint8_t(label), true, map,
+        [&](bool inside, float d) {
+            AddDistance(out, inside, d);
+            if (signedDistances)
+                signedDistances->push_back(inside ? -d : d);
+        },
+        [] {});
     return 1;
 }
 

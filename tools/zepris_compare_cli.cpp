@@ -306,7 +306,7 @@ std::string CompareCliHelp()
            "                          all        the four\n"
            "  -l, --label N         the label compared, 0 to 255 (default: the first non-zero\n"
            "                        label present in the study, as the program selects it)\n"
-           "  -p, --pairs SPEC      the pairs (A, B) of slots compared:\n"
+           "  -p, --pairs PAIRS     the pairs (A, B) of slots compared:\n"
            "                          all        every i < j as (i, j), as \"All\" (default)\n"
            "                          allinv     every i < j as (j, i), as \"Allinv\"\n"
            "                          A:B,...    these pairs, in this order, as \"Add\"\n"
