@@ -27,6 +27,7 @@
 
 #include "VoxData/LabelVolume.h"
 #include "app/MainWindow.h"
+#include "app/ShownMainWindow.h"
 #include "app/ProgressPanel.h"
 #include "app/UserDialogs.h"
 #include "metrics2d/ContourComplexity.h"
@@ -54,24 +55,12 @@ std::string Text(const char* format, double value)
     return buffer;
 }
 
-class SliceMetricCommandsTest : public ::testing::Test {
+class SliceMetricCommandsTest : public test::ShownMainWindow {
 protected:
     void SetUp() override
     {
-        Dialogs().showError = [this](const std::string& message) { errors.push_back(message); };
-        Dialogs().chooseFile = [](const char*, const char*, std::string&) { return false; };
-        DisplayState() = ViewState();
-        SetLastUsedOrientation(0);
-        window = std::make_unique<MainWindow>();
-        window->ShowAll();
+        ShownMainWindow::SetUp();
         Settle();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UseToolkitDialogs();
-        Fl::e_keysym = 0;
-        Fl::e_state = 0;
     }
 
     static void Settle()
@@ -225,8 +214,6 @@ protected:
         EXPECT_EQ(view.Work().height, s.height);
     }
 
-    std::unique_ptr<MainWindow> window;
-    std::vector<std::string> errors;
     int lesion[3] = {0, 0, 0};  // voxel at the lesion's centre
 };
 

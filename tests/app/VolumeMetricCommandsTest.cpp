@@ -33,6 +33,7 @@
 
 #include "app/ColorScale.h"
 #include "app/MainWindow.h"
+#include "app/ShownMainWindow.h"
 #include "app/ProgressPanel.h"
 #include "app/UserDialogs.h"
 #include "metrics3d/Hausdorff3D.h"
@@ -55,26 +56,15 @@ std::string D(int64_t value)
     return std::to_string(value);
 }
 
-class VolumeMetricCommandsTest : public ::testing::Test {
+class VolumeMetricCommandsTest : public test::ShownMainWindow {
 protected:
     void SetUp() override
     {
-        Dialogs().showError = [this](const std::string& message) { errors.push_back(message); };
-        Dialogs().chooseFile = [](const char*, const char*, std::string&) { return false; };
-        DisplayState() = ViewState();
-        window = std::make_unique<MainWindow>();
-        window->ShowAll();
+        ShownMainWindow::SetUp();
         window->LoadScriptFile(ZEPRIS_DEMO_DIR "/study.zpr");
         ASSERT_EQ(window->volumeCount, 4);
         ASSERT_EQ(window->currentLabel, 1);
         Settle();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UseToolkitDialogs();
-        DisplayState() = ViewState();
-        Fl::e_keysym = 0;
     }
 
     void Settle()
@@ -141,8 +131,6 @@ protected:
         return lit;
     }
 
-    std::unique_ptr<MainWindow> window;
-    std::vector<std::string> errors;
 };
 
 const std::vector<std::string> kOverlayCaptions = {"Image 1", "", "Img1 + Img2", "", "Image 2"};

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "app/ShownMainWindow.h"
 #include "app/UserDialogs.h"
 #include "view3d/Window3D.h"
 #include "views/ViewState.h"
@@ -51,24 +52,12 @@ struct PixelCounts {
     std::set<int> redLevels;  // distinct red values of red pixels (shading)
 };
 
-class Window3DTest : public ::testing::Test {
+class Window3DTest : public test::ShownMainWindow {
 protected:
     void SetUp() override
     {
-        Dialogs().showError = [this](const std::string& message) { errors.push_back(message); };
-        Dialogs().chooseFile = [](const char*, const char*, std::string&) { return false; };
-        DisplayState() = ViewState();
-        window = std::make_unique<MainWindow>();
-        window->ShowAll();
+        ShownMainWindow::SetUp();
         Settle();
-    }
-    void TearDown() override
-    {
-        DisplayState() = ViewState();
-        window.reset();
-        UseToolkitDialogs();
-        Fl::e_keysym = 0;
-        Fl::e_state = 0;
     }
 
     void Settle()
@@ -201,8 +190,6 @@ protected:
         }
     }
 
-    std::unique_ptr<MainWindow> window;
-    std::vector<std::string> errors;
 };
 
 bool IsIdentity(const float* m)

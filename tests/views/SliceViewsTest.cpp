@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "app/ShownMainWindow.h"
 #include "app/UserDialogs.h"
 #include "views/Segimage.h"
 #include "views/SliceDisplay.h"
@@ -38,24 +39,12 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 
-class SliceViewsTest : public ::testing::Test {
+class SliceViewsTest : public test::ShownMainWindow {
 protected:
     void SetUp() override
     {
-        Dialogs().showError = [this](const std::string& message) { errors.push_back(message); };
-        Dialogs().chooseFile = [](const char*, const char*, std::string&) { return false; };
-        DisplayState() = ViewState();
-        SetLastUsedOrientation(0);
-        window = std::make_unique<MainWindow>();
-        window->ShowAll();
+        ShownMainWindow::SetUp();
         Settle();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UseToolkitDialogs();
-        Fl::e_keysym = 0;
-        Fl::e_state = 0;
     }
 
     void Settle()
@@ -171,8 +160,6 @@ protected:
         v[f.height_axis] = row;
     }
 
-    std::unique_ptr<MainWindow> window;
-    std::vector<std::string> errors;
     std::vector<uchar> screen;  // the main window as last read, until the next redraw
 };
 

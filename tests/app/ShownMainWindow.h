@@ -1,0 +1,48 @@
+// The fixture of the GUI tests that drive a real MainWindow: error boxes
+// collected in `errors`, file choosers cancelled, the display state and the
+// last-used orientation at their start values, the main window built and
+// shown; afterwards the toolkit's dialogs and the event state restored.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "app/UserDialogs.h"
+#include "views/SliceDisplay.h"
+#include "views/ViewState.h"
+
+namespace zepris {
+namespace test {
+
+class ShownMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dialogs().showError = [this](const std::string& message) { errors.push_back(message); };
+        Dialogs().chooseFile = [](const char*, const char*, std::string&) { return false; };
+        DisplayState() = ViewState();
+        SetLastUsedOrientation(0);
+        window = std::make_unique<MainWindow>();
+        window->ShowAll();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        UseToolkitDialogs();
+        DisplayState() = ViewState();
+        Fl::e_keysym = 0;
+        Fl::e_state = 0;
+    }
+
+    std::unique_ptr<MainWindow> window;
+    std::vector<std::string> errors;
+};
+
+}  // namespace test
+}  // namespace zepris
