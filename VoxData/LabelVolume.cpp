@@ -1,9 +1,11 @@
 #include "LabelVolume.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
+#include <type_traits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -112,13 +114,8 @@ void DefaultEntry(int n, LabelEntry& e)
     e.defined = 0;
 }
 
-// File slices are read a block at a time and transposed into z rows: each
-// (x, y) row then receives a run of consecutive z values at once instead of
-// one value per slice.
-constexpr int kBlockBytes = 64;  // z values written per row and block, in bytes
-
-// Reads up to `count` slices of `sliceValues` values of `bytes` bytes each;
-// returns the number of whole values obtained (the rest of the buffer is 0).
+// Reads up to `values` values of `bytes` bytes each; returns the number of
+// whole values obtained (the rest of the buffer is 0).
 size_t ReadValues(FILE* f, uint8_t* buffer, size_t values, int bytes)
 {
     const size_t want = values * size_t(bytes);
@@ -128,77 +125,114 @@ size_t ReadValues(FILE* f, uint8_t* buffer, size_t values, int bytes)
     return got / size_t(bytes);
 }
 
-// Slices in a block buffer lie `SliceStride` values apart: one cache line
-// more than the slice, so that the same (x, y) of successive slices does not
-// fall into one cache set when the slice size is a power of two.
-template <class T>
-size_t SliceStride(size_t slice)
+void SkipHeader(FILE* f, int headerBytes)
 {
-    return slice + 64 / sizeof(T);
+    std::fseek(f, headerBytes > 0 ? headerBytes : 0, SEEK_SET);
 }
 
+// z values that one row receives per block of slices: one cache line.
+template <class T>
+constexpr int kBlockSlices = 64 / int(sizeof(T));
+
 template <class T, int kCount>
-inline void CopyRun(T* row, const T* src, size_t stride, int zstep, int nb)
+inline void CopyRun(T* row, const T* src, size_t stride, int nb)
 {
     // A full block has a compile-time count, which lets the compiler unroll.
     const int count = kCount > 0 ? kCount : nb;
-    if (zstep > 0)
-        for (int b = 0; b < count; ++b)
-            row[b] = src[size_t(b) * stride];
-    else
-        for (int b = 0; b < count; ++b)
-            row[-b] = src[size_t(b) * stride];
+    for (int b = 0; b < count; ++b)
+        row[b] = src[size_t(b) * stride];
 }
 
+// Copies `nb` band buffers (rows y0 .. y0 + rows - 1 of slices, `stride`
+// values apart) into the grid's z rows, buffer b going to z = z0 + b.  The
+// band is walked in tiles so that the input lines of a tile stay in the
+// first-level cache while its rows are written, each row receiving its whole
+// run of z values at once.
 template <class T, int kCount>
-void ScatterTiles(const T* block, int nb, int k0, T** const* grid, const IndexRange r[3], int dimX, int dimY)
+void ScatterTiles(const T* band, size_t stride, int nb, int z0, int y0, int rows, T** const* grid,
+                  const IndexRange r[3], int dimX)
 {
     constexpr int kTileX = 64 / sizeof(T), kTileY = 8;
-    const size_t stride = SliceStride<T>(size_t(dimX) * size_t(dimY));
-    const int z0 = r[2].start + k0 * r[2].step;
-    for (int y0 = 0; y0 < dimY; y0 += kTileY) {
-        const int y1 = std::min(dimY, y0 + kTileY);
+    const int count = kCount > 0 ? kCount : nb;  // a full block's count is known at compile time
+    const int whole = count & ~7;
+    for (int t0 = 0; t0 < rows; t0 += kTileY) {
+        const int t1 = std::min(rows, t0 + kTileY);
         for (int x0 = 0; x0 < dimX; x0 += kTileX) {
             const int x1 = std::min(dimX, x0 + kTileX);
-            for (int yk = y0; yk < y1; ++yk) {
-                const int y = r[1].start + yk * r[1].step;
-                const T* line = block + size_t(yk) * dimX;
+            for (int t = t0; t < t1; ++t) {
+                const int y = r[1].start + (y0 + t) * r[1].step;
+                const T* line = band + size_t(t) * dimX;
                 int xk = x0;
-                if constexpr (kCount > 0 && kCount % 8 == 0) {
-                    // Full blocks go through 8 x 8 transposes.
+                // Whole groups of eight slices go through 8 x 8 transposes.
+                if (whole > 0)
                     for (; xk + 8 <= x1; xk += 8) {
-                        T* rows[8];
+                        T* out[8];
                         for (int j = 0; j < 8; ++j)
-                            rows[j] = grid[r[0].start + (xk + j) * r[0].step][y] + z0;
-                        for (int b0 = 0; b0 < kCount; b0 += 8)
-                            Transpose8(line + xk + size_t(b0) * stride, stride, rows, r[2].step, b0);
+                            out[j] = grid[r[0].start + (xk + j) * r[0].step][y] + z0;
+                        for (int b0 = 0; b0 < whole; b0 += 8)
+                            Transpose8(line + xk + size_t(b0) * stride, stride, out, b0);
+                        for (int j = 0; j < 8; ++j)
+                            for (int b = whole; b < count; ++b)
+                                out[j][b] = line[xk + j + size_t(b) * stride];
                     }
-                }
                 for (; xk < x1; ++xk)
-                    CopyRun<T, kCount>(grid[r[0].start + xk * r[0].step][y] + z0, line + xk, stride, r[2].step, nb);
+                    CopyRun<T, kCount>(grid[r[0].start + xk * r[0].step][y] + z0, line + xk, stride, nb);
             }
         }
     }
 }
 
-// Copies a block of `nb` file slices (each dimX*dimY values in file order,
-// `SliceStride` apart) into grid rows, placing file slice k0 + b at
-// z = start + (k0 + b) * step.  The slice plane is walked in tiles so that
-// the input lines of a tile stay in the first-level cache while its rows are
-// written.
-template <class T>
-void ScatterBlock(const T* block, int nb, int k0, T** const* grid, const IndexRange r[3], int dimX, int dimY)
+// Places the file slices k0 .. k0 + nb - 1 (file order, the first at `src`,
+// `kBytes` bytes per value) into the grid's z rows.  The slices are taken a
+// band of rows at a time: `convert(p, count, out)` turns the count file
+// values at p into grid values in a band buffer small enough for the second
+// level cache, whose slots lie one cache line more than a slice band apart
+// (the same x, y of successive slices would otherwise fall into one cache
+// set when the slice size is a power of two); the buffer is then transposed
+// into the grid.  The slots are in increasing z order: when z runs backwards
+// the last file slice of the block takes the first slot.
+// `bandDone(band, stride, y0, rows, slotOf)` runs after each band;
+// slotOf(b) is the slot of file slice k0 + b.
+template <int kBytes, class T, class Convert, class BandDone>
+void PlaceSlices(const uint8_t* src, int k0, int nb, T** const* grid, const IndexRange r[3], int dimX, int dimY,
+                 T* buffer, int bandRows, const Convert& convert, BandDone&& bandDone)
 {
-    constexpr int kFull = kBlockBytes / sizeof(T);
-    if (nb == kFull)
-        ScatterTiles<T, kFull>(block, nb, k0, grid, r, dimX, dimY);
-    else
-        ScatterTiles<T, 0>(block, nb, k0, grid, r, dimX, dimY);
+    const size_t slice = size_t(dimX) * size_t(dimY);
+    const size_t stride = size_t(bandRows) * dimX + 64 / sizeof(T);
+    const bool backwards = r[2].step < 0;
+    const int z0 = r[2].start + (backwards ? k0 + nb - 1 : k0) * r[2].step;
+    auto slotOf = [backwards, nb](int b) { return backwards ? nb - 1 - b : b; };
+    for (int y0 = 0; y0 < dimY; y0 += bandRows) {
+        const int rows = std::min(bandRows, dimY - y0);
+        const size_t values = size_t(rows) * dimX;
+        for (int b = 0; b < nb; ++b)
+            convert(src + (size_t(b) * slice + size_t(y0) * dimX) * kBytes, values,
+                    buffer + size_t(slotOf(b)) * stride);
+        if (nb == kBlockSlices<T>)
+            ScatterTiles<T, kBlockSlices<T>>(buffer, stride, nb, z0, y0, rows, grid, r, dimX);
+        else
+            ScatterTiles<T, 0>(buffer, stride, nb, z0, y0, rows, grid, r, dimX);
+        bandDone(static_cast<const T*>(buffer), stride, y0, rows, slotOf);
+    }
 }
 
-void SkipHeader(FILE* f, int headerBytes)
+// Rows of a slice band: about 2048 values, so that a band of a block of
+// slices stays in the second-level cache.
+inline int BandRows(int dimX, int dimY)
 {
-    std::fseek(f, headerBytes > 0 ? headerBytes : 0, SEEK_SET);
+    return std::max(1, std::min(dimY, 2048 / dimX));
+}
+
+// Sets to 0 the grid voxels of file values first .. n - 1 (those a short file
+// lacks).
+template <class T>
+void ZeroFileTail(T** const* grid, const IndexRange r[3], int dimX, int dimY, int64_t first, int64_t n)
+{
+    const int64_t slice = int64_t(dimX) * dimY;
+    for (int64_t i = first; i < n; ++i) {
+        const int xk = int(i % dimX), yk = int(i / dimX % dimY), zk = int(i / slice);
+        grid[r[0].start + xk * r[0].step][r[1].start + yk * r[1].step][r[2].start + zk * r[2].step] = 0;
+    }
 }
 
 // Smallest and largest of n values, packed as min | max << 16.
@@ -251,7 +285,7 @@ uint32_t MinMax16(const uint8_t* bigEndian, size_t n)
 // trunc(scale * (v - min)) for eight big-endian values that lie in
 // [min, max], so that every result is in 0..65535: the same double
 // arithmetic as the scalar form, two values per operation.
-inline void Rescale8(const uint8_t* bigEndian, double scale, int min, uint16_t* out)
+inline __m128i Rescale8(const uint8_t* bigEndian, double scale, int min)
 {
     const __m128i v = LoadBigEndian8(bigEndian);
     const __m128i zero = _mm_setzero_si128();
@@ -266,32 +300,70 @@ inline void Rescale8(const uint8_t* bigEndian, double scale, int min, uint16_t* 
     // Pack 0..65535 into 16 bits with the signed pack: shift down by 32768 and back.
     const __m128i bias32 = _mm_set1_epi32(32768);
     const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(convert(low), bias32), _mm_sub_epi32(convert(high), bias32));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_xor_si128(packed, _mm_set1_epi16(short(0x8000))));
+    return _mm_xor_si128(packed, _mm_set1_epi16(short(0x8000)));
 }
 
-// Marks the values of a row in `present`.  Labels come in long runs: a chunk
-// equal throughout to the last value met is skipped with one vector compare.
-void MarkPresent(const uint8_t* row, int n, int& last, uint8_t* present)
+
+// Rescale8 over `count` values, sixteen at a time with AVX2 (four doubles
+// per operation, the same arithmetic); the caller checks that the processor
+// has it.  Returns how many values were done (the rest are fewer than 16).
+__attribute__((target("avx2"))) size_t RescaleAvx2(const uint8_t* bigEndian, size_t count, double scale, int min,
+                                                   uint16_t* out)
 {
-    constexpr int kChunk = 32;
-    int x = 0;
-    while (x < n) {
-        if (last >= 0 && x + kChunk <= n) {
-            uint8_t differs = 0;
-            for (int j = 0; j < kChunk; ++j)
-                differs |= uint8_t(row[x + j] ^ last);
-            if (!differs) {
-                x += kChunk;
-                continue;
-            }
-        }
-        const int end = std::min(n, x + kChunk);
-        for (; x < end; ++x)
+    const __m256i swap =
+        _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13,
+                         12, 15, 14);
+    const __m256i offset = _mm256_set1_epi32(min);
+    const __m256d s = _mm256_set1_pd(scale);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i v =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bigEndian + 2 * i)), swap);
+        const __m256i low = _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(v)), offset);
+        const __m256i high = _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1)), offset);
+        // The results lie in 0..65535: the unsigned pack is exact; it works
+        // within 128-bit lanes, hence the final permutation.
+        const __m128i t0 = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(low)), s));
+        const __m128i t1 = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(low, 1)), s));
+        const __m128i t2 = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(high)), s));
+        const __m128i t3 =
+            _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(high, 1)), s));
+        const __m256i packed = _mm256_packus_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(t0), t1, 1),
+                                                   _mm256_inserti128_si256(_mm256_castsi128_si256(t2), t3, 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return i;
+}
+
+// Writes the 0/255 mirror of a row of n labels at dst (in reverse order when
+// `reversed`) and marks the values met in `present`.  Labels come in long
+// runs: sixteen values equal to the last one met need no marking, which one
+// vector compare tells.
+void MirrorRow(const uint8_t* row, int n, bool reversed, uint8_t* dst, int& last, uint8_t* present)
+{
+    auto mark = [&](int from, int to) {
+        for (int x = from; x < to; ++x)
             if (row[x] != last) {
                 last = row[x];
                 present[last] = 1;
             }
+    };
+    int x = 0;
+    if (!reversed) {
+        const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+        for (; x + 16 <= n; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), ones));
+            if (last < 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(last)))) != 0xffff)
+                mark(x, x + 16);
+        }
+        for (int t = x; t < n; ++t)
+            dst[t] = row[t] ? 255 : 0;
+    } else {
+        for (int t = 0; t < n; ++t)
+            dst[n - 1 - t] = row[t] ? 255 : 0;
     }
+    mark(x, n);
 }
 
 void ReportShortFile(const char* fileName, int64_t got, int64_t expected)
@@ -411,27 +483,38 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
         return -1;
     }
 
-    // With no range given, a first pass over the file finds the observed one,
-    // so that the second pass can rescale each block before placing it.
+    // The file is read a block of slices at a time, each block placed by
+    // bands of rows (see PlaceSlices).
     const size_t slice = size_t(dimX) * size_t(dimY);
-    const int blockSlices = std::max(1, std::min(dimZ, kBlockBytes / 2));
-    const size_t blockValues = slice * size_t(blockSlices);
-    const TypedBlock<uint8_t> raw = AllocateZeroed<uint8_t>(blockValues * size_t(bytesPerVoxel));
-    const TypedBlock<uint16_t> block = AllocateZeroed<uint16_t>(SliceStride<uint16_t>(slice) * size_t(blockSlices));
-    if (!raw || !block) {
+    const int blockSlices = kBlockSlices<uint16_t>;
+    const size_t blockValues = slice * size_t(std::min(dimZ, blockSlices));
+    const int bandRows = BandRows(dimX, dimY);
+    // Plain heap blocks: the allocator hands the same memory to the next
+    // read of a study instead of fresh pages to clear.
+    const std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[blockValues * size_t(bytesPerVoxel)]);
+    const std::unique_ptr<uint16_t[]> band(new (std::nothrow) uint16_t[(size_t(bandRows) * dimX + 32) * blockSlices]);
+    if (!raw || !band) {
         std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dimX, dimY, dimZ);
         std::fclose(f);
         return -1;
     }
+
+    // With no range given, a first pass over the file finds the observed one,
+    // so that the second can rescale the values as it places them.
     bool observedRange = false;  // every value then lies in [min, max]
     if (min == 0 && max == 0) {
         SkipHeader(f, headerBytes);
         int seenMin = 100000, seenMax = 0;
-        for (size_t read; (read = ReadValues(f, raw.get(), blockValues, bytesPerVoxel)) > 0;) {
+        // Only the volume's values count, not what may follow them in the file.
+        for (int k0 = 0; k0 < dimZ; k0 += blockSlices) {
+            const size_t want = slice * size_t(std::min(blockSlices, dimZ - k0));
+            const size_t read = ReadValues(f, raw.get(), want, bytesPerVoxel);
+            if (read == 0)
+                break;
             const uint32_t packed = bytesPerVoxel == 1 ? MinMax8(raw.get(), read) : MinMax16(raw.get(), read);
             seenMin = std::min(seenMin, int(packed & 0xffff));
             seenMax = std::max(seenMax, int(packed >> 16));
-            if (read < blockValues)
+            if (read < want)
                 break;
         }
         if (seenMin <= seenMax) {
@@ -450,6 +533,7 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
     std::unique_ptr<uint16_t[]> lut(new uint16_t[size_t(std::max(tableSize, 1))]);
     for (int v = 0; v < tableSize; ++v)
         lut[size_t(v)] = rescale(v);
+    const uint16_t* table = lut.get();
 
     SkipHeader(f, headerBytes);
     dims_[0] = dimX;
@@ -458,38 +542,41 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
     SetRanges(flipX, flipY, flipZ);
     scale_ = scale;
     int64_t got = 0;
-    for (int k0 = 0; k0 < dimZ; k0 += blockSlices) {
-        const int nb = std::min(blockSlices, dimZ - k0);
-        const size_t read = ReadValues(f, raw.get(), slice * size_t(nb), bytesPerVoxel);
-        got += int64_t(read);
-        for (int b = 0; b < nb; ++b) {
-            // Values past the end of a short file are stored as 0.
-            const size_t first = size_t(b) * slice;
-            const size_t valid = read > first ? std::min(slice, read - first) : 0;
-            const uint8_t* r = raw.get() + first * size_t(bytesPerVoxel);
-            uint16_t* out = block.get() + size_t(b) * SliceStride<uint16_t>(slice);
-            if (bytesPerVoxel == 1)
-                for (size_t i = 0; i < valid; ++i)
-                    out[i] = lut[r[i]];
-            else {
-                size_t i = 0;
-                if (observedRange)
-                    for (; i + 8 <= valid; i += 8)
-                        Rescale8(r + 2 * i, scale, min, out + i);
-                for (; i < valid; ++i) {
-                    uint16_t word;
-                    std::memcpy(&word, r + 2 * i, 2);
-                    word = __builtin_bswap16(word);
-                    out[i] = tableSize ? lut[word] : rescale(word);
-                }
-            }
-            std::fill(out + valid, out + slice, uint16_t(0));
+    auto placeAll = [&](auto bytes, const auto& convert) {
+        for (int k0 = 0; k0 < dimZ; k0 += blockSlices) {
+            const int nb = std::min(blockSlices, dimZ - k0);
+            got += int64_t(ReadValues(f, raw.get(), slice * size_t(nb), bytesPerVoxel));
+            PlaceSlices<decltype(bytes)::value>(raw.get(), k0, nb, grey->Table(), range_, dimX, dimY, band.get(),
+                                                bandRows, convert, [](const uint16_t*, size_t, int, int, auto) {});
         }
-        ScatterBlock(block.get(), nb, k0, grey->Table(), range_, dimX, dimY);
-    }
+    };
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    using One = std::integral_constant<int, 1>;
+    using Two = std::integral_constant<int, 2>;
+    if (bytesPerVoxel == 1)
+        placeAll(One(), [table](const uint8_t* p, size_t count, uint16_t* out) {
+            for (size_t i = 0; i < count; ++i)
+                out[i] = table[p[i]];
+        });
+    else
+        placeAll(Two(), [&](const uint8_t* p, size_t count, uint16_t* out) {
+            size_t i = 0;
+            if (observedRange && hasAvx2)
+                i = RescaleAvx2(p, count, scale, min, out);
+            if (observedRange)
+                for (; i + 8 <= count; i += 8)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Rescale8(p + 2 * i, scale, min));
+            for (; i < count; ++i) {
+                const int word = int(p[2 * i]) << 8 | int(p[2 * i + 1]);  // files are big-endian
+                out[i] = tableSize ? table[word] : rescale(word);
+            }
+        });
     std::fclose(f);
-    if (got < n)
+    // Values past the end of a short file are stored as 0.
+    if (got < n) {
+        ZeroFileTail(grey->Table(), range_, dimX, dimY, got, n);
         ReportShortFile(fileName, got, n);
+    }
 
     grey_ = grey;
     labels_.Swap(labels);
@@ -545,54 +632,47 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
     const int64_t n = VoxelCount(dims_[0], dims_[1], dims_[2]);
     const int dimX = dims_[0], dimY = dims_[1], dimZ = dims_[2];
     const size_t slice = size_t(dimX) * size_t(dimY);
-    const int blockSlices = std::max(1, std::min(dimZ, kBlockBytes));
-    const size_t stride = SliceStride<uint8_t>(slice);
-    const TypedBlock<uint8_t> block = AllocateZeroed<uint8_t>(stride * size_t(blockSlices));
     std::shared_ptr<ScalarArray> scalars = ScalarArray::Create(n);
-    if (!block || !scalars || (labels_.Empty() && !labels_.Allocate(dimX, dimY, dimZ))) {
+    const int blockSlices = kBlockSlices<uint8_t>;
+    const int bandRows = BandRows(dimX, dimY);
+    const std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[slice * size_t(std::min(dimZ, blockSlices))]);
+    const std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[(size_t(bandRows) * dimX + 64) * blockSlices]);
+    if (!scalars || !raw || !band || (labels_.Empty() && !labels_.Allocate(dimX, dimY, dimZ))) {
         std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dims_[0], dims_[1], dims_[2]);
         std::fclose(f);
         return -1;
     }
-    if (headerBytes > 0)
-        std::fseek(f, headerBytes, SEEK_SET);
+    SkipHeader(f, headerBytes);
     ResetLabelTable();
 
+    // The mirror is indexed by grid position: it is filled one file row at a
+    // time, right after the row is placed, noting the values met on the way
+    // (labels come in runs).
     uint8_t* mirror = scalars->values.get();
-    int64_t got = 0;
+    int last = -1;
+    int64_t got = 0;  // missing voxels read as 0
     for (int k0 = 0; k0 < dimZ; k0 += blockSlices) {
         const int nb = std::min(blockSlices, dimZ - k0);
-        const size_t values = slice * size_t(nb);
-        size_t read = 0;
-        for (int b = 0; b < nb; ++b)
-            read += ReadValues(f, block.get() + size_t(b) * stride, slice, 1);  // missing voxels read as 0
-        got += int64_t(read);
-        if (read < values)
-            present_[0] = 1;
-        ScatterBlock(block.get(), nb, k0, labels_.Table(), range_, dimX, dimY);
-        // The mirror is indexed by grid position: fill it one file row at a
-        // time, noting the values met on the way (labels come in runs).
-        int last = -1;
-        for (int b = 0; b < nb; ++b) {
-            const int z = range_[2].start + (k0 + b) * range_[2].step;
-            const uint8_t* src = block.get() + size_t(b) * stride;
-            for (int yk = 0; yk < dimY; ++yk) {
-                const int y = range_[1].start + yk * range_[1].step;
-                uint8_t* dst = mirror + (size_t(z) * dimY + size_t(y)) * dimX;
-                const uint8_t* row = src + size_t(yk) * dimX;
-                if (range_[0].step > 0)
-                    for (int x = 0; x < dimX; ++x)
-                        dst[x] = row[x] ? 255 : 0;
-                else
-                    for (int xk = 0; xk < dimX; ++xk)
-                        dst[dimX - 1 - xk] = row[xk] ? 255 : 0;
-                MarkPresent(row, dimX, last, present_);
-            }
-        }
+        got += int64_t(ReadValues(f, raw.get(), slice * size_t(nb), 1));
+        PlaceSlices<1>(raw.get(), k0, nb, labels_.Table(), range_, dimX, dimY, band.get(), bandRows,
+                       [](const uint8_t* p, size_t count, uint8_t* out) { std::memcpy(out, p, count); },
+                       [&](const uint8_t* buffer, size_t stride, int y0, int rows, auto slotOf) {
+                           for (int b = 0; b < nb; ++b) {
+                               const int z = range_[2].start + (k0 + b) * range_[2].step;
+                               for (int t = 0; t < rows; ++t) {
+                                   const int y = range_[1].start + (y0 + t) * range_[1].step;
+                                   const uint8_t* row = buffer + size_t(slotOf(b)) * stride + size_t(t) * dimX;
+                                   uint8_t* dst = mirror + (size_t(z) * dimY + size_t(y)) * dimX;
+                                   MirrorRow(row, dimX, range_[0].step < 0, dst, last, present_);
+                               }
+                           }
+                       });
     }
     std::fclose(f);
-    if (got < n)
+    if (got < n) {
+        present_[0] = 1;
         ReportShortFile(fileName, got, n);
+    }
     for (int v = 0; v < 256; ++v)
         if (present_[v] && !labelTable_[v].defined) {
             labelTable_[v].defined = 1;

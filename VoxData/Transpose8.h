@@ -12,9 +12,8 @@ namespace zepris {
 
 // Transposes an 8 x 8 block: row b of the input is the 8 values at
 // src + b * stride; output row j receives the 8 values of input column j at
-// rows[j] + b0 .. rows[j] + b0 + 7 (or, when zstep is negative, in reverse
-// order at rows[j] - b0 - 7 .. rows[j] - b0).
-inline void Transpose8(const uint8_t* src, size_t stride, uint8_t* const rows[8], int zstep, int b0)
+// rows[j] + b0 .. rows[j] + b0 + 7.
+inline void Transpose8(const uint8_t* src, size_t stride, uint8_t* const rows[8], int b0)
 {
     __m128i r[8];
     for (int b = 0; b < 8; ++b)
@@ -27,17 +26,12 @@ inline void Transpose8(const uint8_t* src, size_t stride, uint8_t* const rows[8]
                                 _mm_unpackhi_epi32(u1, u3)};
     for (int j = 0; j < 8; ++j) {
         const __m128i pair = columns[j / 2];
-        uint64_t v = uint64_t(_mm_cvtsi128_si64(j % 2 ? _mm_unpackhi_epi64(pair, pair) : pair));
-        if (zstep > 0) {
-            std::memcpy(rows[j] + b0, &v, 8);
-        } else {
-            v = __builtin_bswap64(v);
-            std::memcpy(rows[j] - b0 - 7, &v, 8);
-        }
+        const uint64_t v = uint64_t(_mm_cvtsi128_si64(j % 2 ? _mm_unpackhi_epi64(pair, pair) : pair));
+        std::memcpy(rows[j] + b0, &v, 8);
     }
 }
 
-inline void Transpose8(const uint16_t* src, size_t stride, uint16_t* const rows[8], int zstep, int b0)
+inline void Transpose8(const uint16_t* src, size_t stride, uint16_t* const rows[8], int b0)
 {
     __m128i r[8];
     for (int b = 0; b < 8; ++b)
@@ -54,14 +48,9 @@ inline void Transpose8(const uint16_t* src, size_t stride, uint16_t* const rows[
         u[4 * h + 3] = _mm_unpackhi_epi32(t[4 * h + 1], t[4 * h + 3]);
     }
     for (int j = 0; j < 8; ++j) {
-        __m128i column = j % 2 ? _mm_unpackhi_epi64(u[j / 2], u[4 + j / 2]) : _mm_unpacklo_epi64(u[j / 2], u[4 + j / 2]);
-        if (zstep > 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[j] + b0), column);
-        } else {
-            column = _mm_shuffle_epi32(column, 0x4E);
-            column = _mm_shufflehi_epi16(_mm_shufflelo_epi16(column, 0x1B), 0x1B);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[j] - b0 - 7), column);
-        }
+        const __m128i column =
+            j % 2 ? _mm_unpackhi_epi64(u[j / 2], u[4 + j / 2]) : _mm_unpacklo_epi64(u[j / 2], u[4 + j / 2]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[j] + b0), column);
     }
 }
 

@@ -1,6 +1,8 @@
 // Raw grey and label readers: the first bytes choose the geometry (small
 // dimensions, bytes per voxel, range, flips, header size), the rest is the
-// file.  Every read must either fail cleanly or place all voxels in range.
+// file.  Every read must either fail cleanly or place every voxel as a plain
+// voxel-by-voxel reading of the file would.
+#include <algorithm>
 #include <cstring>
 
 #include "FuzzFile.h"
@@ -32,6 +34,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     if (labelsFromSameFile && seg.ReadLabels(name.c_str(), header) != 1)
         __builtin_trap();
+    // Every voxel holds what the file says, computed here the plain way:
+    // value k of the file (x fastest) at its flipped place, rescaled over the
+    // given range or else the observed one; voxels past the end read as 0.
+    const uint8_t* file = data + 8;
+    const size_t fileSize = size - 8, skip = header > 0 ? size_t(header) : 0;
+    const int64_t n = int64_t(dimX) * dimY * dimZ;
+    auto available = [&](int64_t k, int b) { return skip + size_t(k + 1) * size_t(b) <= fileSize; };
+    auto value = [&](int64_t k) {
+        const uint8_t* p = file + skip + size_t(k) * size_t(bytes);
+        return bytes == 1 ? int(p[0]) : int(p[0]) << 8 | int(p[1]);
+    };
+    int lo = min, hi = max;
+    if (min == 0 && max == 0) {
+        int seenMin = 65536, seenMax = -1;
+        for (int64_t k = 0; k < n && available(k, bytes); ++k) {
+            seenMin = std::min(seenMin, value(k));
+            seenMax = std::max(seenMax, value(k));
+        }
+        if (seenMax >= 0) {
+            lo = seenMin;
+            hi = seenMax;
+        }
+    }
+    const double range = double(hi) - double(lo);
+    const double scale = range == 0.0 ? 0.0 : 65535.0 / range;
+    int64_t k = 0;
+    for (int zk = 0; zk < dimZ; ++zk)
+        for (int yk = 0; yk < dimY; ++yk)
+            for (int xk = 0; xk < dimX; ++xk, ++k) {
+                const int x = flips & 1 ? dimX - 1 - xk : xk, y = flips & 2 ? dimY - 1 - yk : yk,
+                          z = flips & 4 ? dimZ - 1 - zk : zk;
+                uint16_t g = 0;
+                grey.GetGrey(x, y, z, &g);
+                const uint16_t expected =
+                    available(k, bytes) ? uint16_t(int64_t(scale * (double(value(k)) - double(lo)))) : 0;
+                if (g != expected)
+                    __builtin_trap();
+                if (labelsFromSameFile) {
+                    uint8_t l = 0;
+                    seg.GetLabel(x, y, z, &l);
+                    if (l != (available(k, 1) ? file[skip + size_t(k)] : 0))
+                        __builtin_trap();
+                }
+            }
     int voxel[3];
     seg.PickAlongRay(-1.0 - data[0], data[1] * 0.3, data[2] * 0.7, 1.0, (data[3] & 7) * 0.1, 0.2, voxel);
     // Every voxel is readable through the accessors.

@@ -266,7 +266,7 @@ struct PlaneCopy {
                             T* rows[8];
                             for (int j = 0; j < 8; ++j)
                                 rows[j] = out + size_t(j) * plane + size_t(x);
-                            Transpose8(table[x][y] + z0, rowStride, rows, 1, 0);
+                            Transpose8(table[x][y] + z0, rowStride, rows, 0);
                         }
                     for (; x < x1; ++x)
                         for (int k = 0; k < nz; ++k)

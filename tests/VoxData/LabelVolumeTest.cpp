@@ -86,8 +86,9 @@ TEST(LabelVolume, ConstructedEmptyWithDefaultLabelTable)
 TEST(LabelVolume, ReadGreyPlacesEveryFileVoxel)
 {
     TempDir dir;
-    // A small volume, and one deep and wide enough for whole blocks of slices.
-    for (const auto& d : {std::array<int, 3>{5, 3, 4}, std::array<int, 3>{19, 5, 70}})
+    // A small volume, one deep and wide enough for whole blocks of slices,
+    // and one whose slices are placed in several bands of rows.
+    for (const auto& d : {std::array<int, 3>{5, 3, 4}, std::array<int, 3>{19, 5, 70}, std::array<int, 3>{300, 13, 37}})
     for (int bytes : {1, 2})
         for (int mask = 0; mask < 8; ++mask) {
             const int flips[3] = {mask & 1, (mask >> 1) & 1, (mask >> 2) & 1};
@@ -106,7 +107,7 @@ TEST(LabelVolume, ReadGreyPlacesEveryFileVoxel)
                         Expected(d.data(), flips, x, y, z, p);
                         uint16_t value = 0;
                         ASSERT_EQ(v.GetGrey(p[0], p[1], p[2], &value), 1);
-                        const int expected = bytes == 2 ? k + 1 : (k + 1) & 0xff;
+                        const int expected = bytes == 2 ? (k + 1) & 0xffff : (k + 1) & 0xff;
                         ASSERT_EQ(value, expected) << "bytes " << bytes << " flips " << mask << " voxel " << k;
                     }
         }
@@ -117,15 +118,16 @@ TEST(LabelVolume, ReadGreyPlacesEveryFileVoxel)
 TEST(LabelVolume, ReadLabelsPlacesEveryFileVoxel)
 {
     TempDir dir;
-    const int d[3] = {21, 6, 130};
-    const int n = d[0] * d[1] * d[2];
-    std::vector<uint8_t> file(size_t(256 + n), 0);
-    for (int k = 0; k < n; ++k)
-        file[size_t(256 + k)] = uint8_t((k * 7 + k / 97) % 256);
-    const std::string grey = dir.File("g.raw"), seg = dir.File("s.raw");
-    WriteBytes(grey, std::vector<uint8_t>(size_t(n), 0));
-    WriteBytes(seg, file);
+    // The second size is placed in several bands of rows.
+    for (const auto& d : {std::array<int, 3>{21, 6, 130}, std::array<int, 3>{300, 13, 70}})
     for (int mask = 0; mask < 8; ++mask) {
+        const int n = d[0] * d[1] * d[2];
+        std::vector<uint8_t> file(size_t(256 + n), 0);
+        for (int k = 0; k < n; ++k)
+            file[size_t(256 + k)] = uint8_t((k * 7 + k / 97) % 256);
+        const std::string grey = dir.File("g.raw"), seg = dir.File("s.raw");
+        WriteBytes(grey, std::vector<uint8_t>(size_t(n), 0));
+        WriteBytes(seg, file);
         const int flips[3] = {mask & 1, (mask >> 1) & 1, (mask >> 2) & 1};
         LabelVolume v;
         ASSERT_EQ(v.ReadGrey(grey.c_str(), d[0], d[1], d[2], 1, 0, 0, flips[0], flips[1], flips[2], 0), 1);
@@ -136,7 +138,7 @@ TEST(LabelVolume, ReadLabelsPlacesEveryFileVoxel)
             for (int y = 0; y < d[1]; ++y)
                 for (int x = 0; x < d[0]; ++x, ++k) {
                     int p[3];
-                    Expected(d, flips, x, y, z, p);
+                    Expected(d.data(), flips, x, y, z, p);
                     uint8_t label = 0;
                     ASSERT_EQ(v.GetLabel(p[0], p[1], p[2], &label), 1);
                     const uint8_t expected = file[size_t(256 + k)];
@@ -259,6 +261,46 @@ TEST(LabelVolume, ShortFileReadsZerosAndWarns)
     EXPECT_EQ(a, 9);
     v.GetGrey(1, 1, 1, &a);
     EXPECT_EQ(a, 0);
+    // With a range whose rescaling of 0 is not 0, the missing voxels still
+    // hold 0 (and in a volume with whole blocks of slices).
+    ASSERT_EQ(v.ReadGrey(path.c_str(), 2, 2, 2, 1, 5, 10, 0, 0, 0, 0), 1);
+    v.GetGrey(0, 0, 0, &a);
+    EXPECT_EQ(a, uint16_t(int64_t(65535.0 / 5.0 * 4.0)));
+    v.GetGrey(1, 1, 1, &a);
+    EXPECT_EQ(a, 0);
+    std::vector<uint8_t> part;
+    for (int k = 0; k < 500; ++k) {
+        part.push_back(0);
+        part.push_back(uint8_t(10 + k % 41));  // observed range 10..50
+    }
+    WriteBytes(path, part);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(v.ReadGrey(path.c_str(), 16, 8, 40, 2, 0, 0, 0, 0, 1, 0), 1);
+    testing::internal::GetCapturedStderr();
+    for (int z = 0; z < 40; ++z)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                v.GetGrey(x, y, 39 - z, &a);  // z flipped
+                const int k = x + 16 * y + 128 * z;
+                ASSERT_EQ(a, k < 500 ? uint16_t(int64_t(65535.0 / 40.0 * double(k % 41))) : 0) << k;
+            }
+}
+
+// The observed range is that of the volume's voxels: bytes that follow them
+// in the file (a footer, a longer file) do not widen it.
+TEST(LabelVolume, ObservedRangeIgnoresBytesPastTheVolume)
+{
+    TempDir dir;
+    const std::string path = dir.File("long.raw");
+    WriteBytes(path, {10, 20, 255, 0, 7});
+    LabelVolume v;
+    ASSERT_EQ(v.ReadGrey(path.c_str(), 2, 1, 1, 1, 0, 0, 0, 0, 0, 0), 1);
+    EXPECT_DOUBLE_EQ(v.Scale(), 65535.0 / 10.0);
+    uint16_t a = 1, b = 0;
+    v.GetGrey(0, 0, 0, &a);
+    v.GetGrey(1, 0, 0, &b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 65535);
 }
 
 TEST(LabelVolume, ReadLabelsFillsTablePresenceAndMirror)
