@@ -336,7 +336,7 @@ __attribute__((target("avx2"))) size_t RescaleAvx2(const uint8_t* bigEndian, siz
 }
 
 // Writes the 0/255 mirror of a row of n labels at dst (in reverse order when
-// `reversed`) and marks the values met in `present`.  Labels come in long
+// `reversed`; nothing when dst is null) and marks the values met in `present`.  Labels come in long
 // runs: sixteen values equal to the last one met need no marking, which one
 // vector compare tells.
 void MirrorRow(const uint8_t* row, int n, bool reversed, uint8_t* dst, int& last, uint8_t* present)
@@ -348,21 +348,22 @@ void MirrorRow(const uint8_t* row, int n, bool reversed, uint8_t* dst, int& last
                 present[last] = 1;
             }
     };
-    int x = 0;
-    if (!reversed) {
-        const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
-        for (; x + 16 <= n; x += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), ones));
-            if (last < 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(last)))) != 0xffff)
-                mark(x, x + 16);
-        }
-        for (int t = x; t < n; ++t)
-            dst[t] = row[t] ? 255 : 0;
-    } else {
+    if (dst && reversed)
         for (int t = 0; t < n; ++t)
             dst[n - 1 - t] = row[t] ? 255 : 0;
+    uint8_t* const forward = reversed ? nullptr : dst;
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        if (forward)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(forward + x), _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), ones));
+        if (last < 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(last)))) != 0xffff)
+            mark(x, x + 16);
     }
+    if (forward)
+        for (int t = x; t < n; ++t)
+            forward[t] = row[t] ? 255 : 0;
     mark(x, n);
 }
 
@@ -448,31 +449,43 @@ int LabelVolume::Release(int kind)
     return -1;
 }
 
-int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, int bytesPerVoxel, int min,
-                          int max, int flipX, int flipY, int flipZ, int headerBytes)
+// The checks of a grey read that come before any allocation: a name the
+// readers can open, a supported voxel size, valid dimensions.  Returns the
+// open file and sets n, or null after one message.
+static FILE* OpenGreyChecked(const char* fileName, int dimX, int dimY, int dimZ, int bytesPerVoxel, int64_t& n)
 {
     if (IsCompressedName(fileName)) {
         std::fprintf(stderr, "   unzipping of data not supported\n");
-        return -1;
+        return nullptr;
     }
     FILE* f = OpenChecked(fileName, "rb");
     if (!f) {
         std::fprintf(stderr, "ALERTE\n");
-        return -1;
+        return nullptr;
     }
-    // Everything is checked and allocated before the volume changes, so a
-    // failed read leaves the previous image intact.
     if (bytesPerVoxel != 1 && bytesPerVoxel != 2) {
         std::fprintf(stderr, "unsupported image data type\n");
         std::fclose(f);
-        return -1;
+        return nullptr;
     }
-    const int64_t n = VoxelCount(dimX, dimY, dimZ);
+    n = VoxelCount(dimX, dimY, dimZ);
     if (n < 0) {
         std::fprintf(stderr, "Invalid image dimensions %d x %d x %d\n", dimX, dimY, dimZ);
         std::fclose(f);
-        return -1;
+        return nullptr;
     }
+    return f;
+}
+
+int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, int bytesPerVoxel, int min,
+                          int max, int flipX, int flipY, int flipZ, int headerBytes)
+{
+    // Everything is checked and allocated before the volume changes, so a
+    // failed read leaves the previous image intact.
+    int64_t n = 0;
+    FILE* f = OpenGreyChecked(fileName, dimX, dimY, dimZ, bytesPerVoxel, n);
+    if (!f)
+        return -1;
     auto grey = std::make_shared<GreyGrid>();
     ByteGrid labels;
     std::shared_ptr<ScalarArray> scalars;
@@ -587,6 +600,32 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
     return 1;
 }
 
+int LabelVolume::ReadGreyGeometry(const char* fileName, int dimX, int dimY, int dimZ, int bytesPerVoxel, int flipX,
+                                  int flipY, int flipZ)
+{
+    int64_t n = 0;
+    FILE* f = OpenGreyChecked(fileName, dimX, dimY, dimZ, bytesPerVoxel, n);
+    if (!f)
+        return -1;
+    std::fclose(f);
+    ByteGrid labels;
+    if (!labels.Allocate(dimX, dimY, dimZ)) {
+        std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dimX, dimY, dimZ);
+        return -1;
+    }
+    dims_[0] = dimX;
+    dims_[1] = dimY;
+    dims_[2] = dimZ;
+    SetRanges(flipX, flipY, flipZ);
+    scale_ = 1.0;
+    grey_.reset();
+    labels_.Swap(labels);
+    imageData_ = std::make_shared<ImageData>();
+    for (int a = 0; a < 3; ++a)
+        imageData_->dims[a] = dims_[a];
+    return 1;
+}
+
 int LabelVolume::ShareGeometry(const LabelVolume& owner, int dimX, int dimY, int dimZ, int flipX, int flipY,
                                int flipZ)
 {
@@ -632,12 +671,12 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
     const int64_t n = VoxelCount(dims_[0], dims_[1], dims_[2]);
     const int dimX = dims_[0], dimY = dims_[1], dimZ = dims_[2];
     const size_t slice = size_t(dimX) * size_t(dimY);
-    std::shared_ptr<ScalarArray> scalars = ScalarArray::Create(n);
+    std::shared_ptr<ScalarArray> scalars = keepMirror_ ? ScalarArray::Create(n) : nullptr;
     const int blockSlices = kBlockSlices<uint8_t>;
     const int bandRows = BandRows(dimX, dimY);
     const std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[slice * size_t(std::min(dimZ, blockSlices))]);
     const std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[(size_t(bandRows) * dimX + 64) * blockSlices]);
-    if (!scalars || !raw || !band || (labels_.Empty() && !labels_.Allocate(dimX, dimY, dimZ))) {
+    if ((keepMirror_ && !scalars) || !raw || !band || (labels_.Empty() && !labels_.Allocate(dimX, dimY, dimZ))) {
         std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dims_[0], dims_[1], dims_[2]);
         std::fclose(f);
         return -1;
@@ -648,7 +687,7 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
     // The mirror is indexed by grid position: it is filled one file row at a
     // time, right after the row is placed, noting the values met on the way
     // (labels come in runs).
-    uint8_t* mirror = scalars->values.get();
+    uint8_t* mirror = scalars ? scalars->values.get() : nullptr;
     int last = -1;
     int64_t got = 0;  // missing voxels read as 0
     for (int k0 = 0; k0 < dimZ; k0 += blockSlices) {
@@ -662,7 +701,7 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
                                for (int t = 0; t < rows; ++t) {
                                    const int y = range_[1].start + (y0 + t) * range_[1].step;
                                    const uint8_t* row = buffer + size_t(slotOf(b)) * stride + size_t(t) * dimX;
-                                   uint8_t* dst = mirror + (size_t(z) * dimY + size_t(y)) * dimX;
+                                   uint8_t* dst = mirror ? mirror + (size_t(z) * dimY + size_t(y)) * dimX : nullptr;
                                    MirrorRow(row, dimX, range_[0].step < 0, dst, last, present_);
                                }
                            }

@@ -68,8 +68,15 @@ public:
     // both are 0).
     int ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, int bytesPerVoxel, int min, int max,
                  int flipX, int flipY, int flipZ, int headerBytes);
+    // The geometry of a grey read without its voxels, for programs that
+    // measure labels only: the same checks and messages, an empty grey grid.
+    int ReadGreyGeometry(const char* fileName, int dimX, int dimY, int dimZ, int bytesPerVoxel, int flipX, int flipY,
+                         int flipZ);
     int ShareGeometry(const LabelVolume& owner, int dimX, int dimY, int dimZ, int flipX, int flipY, int flipZ);
     int ReadLabels(const char* fileName, int headerBytes);
+    // Whether ReadLabels makes the 0/255 mirror (default yes); programs that
+    // draw no surface need none.
+    void KeepMirror(bool keep) { keepMirror_ = keep; }
     int ResizeAsResult(int dimX, int dimY, int dimZ, int flipX, int flipY, int flipZ);
     void SetCode(int x, int y, int z, uint8_t code);
     int CopyFrom(const LabelVolume& source);
@@ -129,6 +136,7 @@ private:
     std::shared_ptr<GreyGrid> grey_;
     std::shared_ptr<ScalarArray> codeScalars_;
     int dims_[3] = {0, 0, 0};
+    bool keepMirror_ = true;
 };
 
 // Opens a file; on failure prints

@@ -120,12 +120,17 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
         return -2;
     }
     auto volume = std::make_unique<LabelVolume>();
+    volume->KeepMirror(!hooks.labelsOnly);
     int result;
     if (first) {
         std::printf("Attempting to read %s\n", path.c_str());
         std::fflush(stdout);
-        result = volume->ReadGrey(path.c_str(), fields.dimX, fields.dimY, fields.dimZ, fields.bytes, fields.minVal,
-                                  fields.maxVal, fields.flipX, fields.flipY, fields.flipZ, fields.headerSize);
+        result = hooks.labelsOnly
+                     ? volume->ReadGreyGeometry(path.c_str(), fields.dimX, fields.dimY, fields.dimZ, fields.bytes,
+                                                fields.flipX, fields.flipY, fields.flipZ)
+                     : volume->ReadGrey(path.c_str(), fields.dimX, fields.dimY, fields.dimZ, fields.bytes,
+                                        fields.minVal, fields.maxVal, fields.flipX, fields.flipY, fields.flipZ,
+                                        fields.headerSize);
     } else {
         if (fromScript)
             std::printf("Allocating data...\n");

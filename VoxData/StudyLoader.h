@@ -64,6 +64,10 @@ struct LoadHooks {
     std::function<void(const GreyDialogFields&)> greyHeaderRead;  // a GIPL header filled the grey fields
     std::function<void(int slot)> greyLoaded;             // a slot was appended
     std::function<void(int slot, const std::string& path)> segmentationLoaded;
+    // For programs that measure labels only: the original's grey voxels are
+    // not read (its file and geometry are checked as usual) and no 0/255
+    // mirror is made.
+    bool labelsOnly = false;
 };
 
 // The grey loading command: with `first`, reads the original image from

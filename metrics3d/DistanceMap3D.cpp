@@ -1,11 +1,14 @@
 #include "DistanceMap3D.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "VolumeWalk.h"
 
@@ -47,11 +50,12 @@ int DistanceMap3D::Allocate(int dimX, int dimY, int dimZ)
     const int64_t n = VoxelCount(dimX, dimY, dimZ);
     if (n < 0 || !FitsInMemory(uint64_t(n) * 16u))
         return -1;
-    objectMask.reset(AllocateArray<int32_t>(n));
+    if (withMask_)
+        objectMask.reset(AllocateArray<int32_t>(n));
     distX.reset(AllocateArray<float>(n));
     distY.reset(AllocateArray<float>(n));
     distZ.reset(AllocateArray<float>(n));
-    if (!objectMask || !distX || !distY || !distZ) {
+    if ((withMask_ && !objectMask) || !distX || !distY || !distZ) {
         Free();
         return -1;
     }
@@ -59,8 +63,44 @@ int DistanceMap3D::Allocate(int dimX, int dimY, int dimZ)
     return 1;
 }
 
+void DistanceMap3D::PopulateInBackground()
+{
+    WaitPopulated();
+#ifdef MADV_POPULATE_WRITE
+    constexpr size_t kWorthIt = size_t(16) << 20;
+    const size_t bytes = size_t(capacity_) * sizeof(float);
+    if (bytes < kWorthIt)
+        return;
+    // From the last array backwards, while the start values go forwards.
+    void* const arrays[4] = {distZ.get(), distY.get(), distX.get(), objectMask.get()};
+    try {
+        populating_ = std::thread([arrays, bytes] {
+            const size_t page = size_t(sysconf(_SC_PAGESIZE));
+            for (void* a : arrays) {
+                if (!a)
+                    continue;
+                // madvise wants page-aligned bounds: the whole pages inside the array.
+                const uintptr_t start = (reinterpret_cast<uintptr_t>(a) + page - 1) / page * page;
+                const uintptr_t end = (reinterpret_cast<uintptr_t>(a) + bytes) / page * page;
+                if (end > start)
+                    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread: the pages come as they are first written.
+    }
+#endif
+}
+
+void DistanceMap3D::WaitPopulated()
+{
+    if (populating_.joinable())
+        populating_.join();
+}
+
 void DistanceMap3D::Free()
 {
+    WaitPopulated();
     objectMask.reset();
     distX.reset();
     distY.reset();
@@ -318,15 +358,17 @@ int64_t StartValues(const LabelVolume& volume, int label, DistanceMap3D& map, co
         for (int z = 0; z < dimZ; ++z) {
             const uint8_t* in = slab.get() + size_t(z) * dimX;
             const size_t o = size_t(z) * plane + size_t(y) * dimX;
-            int32_t* mask = map.objectMask.get() + o;
+            int32_t* mask = map.objectMask ? map.objectMask.get() + o : nullptr;
             float* vx = map.distX.get() + o;
             float* vy = map.distY.get() + o;
             float* vz = map.distZ.get() + o;
             int64_t rowCount = 0;
+            if (mask)
+                for (int x = 0; x < dimX; ++x)
+                    mask[x] = inRange && in[x] == value;
             for (int x = 0; x < dimX; ++x) {
                 const int32_t m = inRange && in[x] == value;
                 const float start = m ? 0.0f : big;
-                mask[x] = m;
                 vx[x] = start;
                 vy[x] = start;
                 vz[x] = start;
@@ -398,6 +440,7 @@ int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing
                          dimX, dimY, dimZ);
             return -1;
         }
+        map.PopulateInBackground();
     }
     map.workDims[0] = dimX;
     map.workDims[1] = dimY;
@@ -406,6 +449,7 @@ int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing
 
     int lowestPlane = dimZ;
     const int64_t objectVoxels = StartValues(volume, label, map, progress, lowestPlane);
+    map.WaitPopulated();
     const int dims[3] = {dimX, dimY, dimZ};
     const int firstForwardPlane =
         StartVectorsAlwaysLose(dims, spacing, StartLength(dimX, dimY, dimZ)) ? lowestPlane : 1;

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "VoxData/LabelVolume.h"
 #include "VoxData/Progress.h"
@@ -43,7 +44,11 @@ inline float SquaredLength3(float x, float y, float z)
 // one element per voxel at index i = x + (y + z * dimY) * dimX (x fastest).
 class DistanceMap3D {
 public:
+    // A map made without the object mask leaves objectMask null (it saves 4
+    // bytes per voxel where nothing reads the mask).
+    enum MaskChoice { kWithObjectMask, kWithoutObjectMask };
     DistanceMap3D() = default;
+    explicit DistanceMap3D(MaskChoice mask) : withMask_(mask == kWithObjectMask) {}
     DistanceMap3D(const DistanceMap3D&) = delete;
     DistanceMap3D& operator=(const DistanceMap3D&) = delete;
 
@@ -52,6 +57,17 @@ public:
     // sizes are invalid or the memory cannot be had (the map is then empty).
     int Allocate(int dimX, int dimY, int dimZ);
     void Free();
+    ~DistanceMap3D() { WaitPopulated(); }
+
+    // The first touch of fresh memory costs the kernel a page clear, which on
+    // a large map takes longer than the start values written into it.
+    // PopulateInBackground has a second thread make the pages of the arrays
+    // present (their contents untouched, so the caller may go on writing
+    // them); WaitPopulated joins it (ComputeDistanceMap does after its start
+    // values, Free and the destructor do first).  Nothing happens for a small
+    // map or when no thread can be had.
+    void PopulateInBackground();
+    void WaitPopulated();
     // Number of voxels the arrays can hold (0 when not allocated).
     int64_t Capacity() const { return capacity_; }
 
@@ -78,6 +94,8 @@ public:
 
 private:
     int64_t capacity_ = 0;
+    bool withMask_ = true;
+    std::thread populating_;
 };
 
 // Computes the map of `volume`'s labels for `label` with voxel size

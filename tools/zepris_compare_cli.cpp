@@ -376,7 +376,18 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
     ProgressReport report(messages, progressMode);
     StudyVolumes study;
     GreyDialogFields fields;
+    // The distance measures need a map of the grid's size: once the
+    // original's geometry is known, its memory is made ready on a second
+    // processor while the segmentations are read.
+    DistanceMap3D map(DistanceMap3D::kWithoutObjectMask);  // no measure reads the mask
+    const bool needsMap = o.checks.hausdorff || o.checks.surfaceDist || o.checks.surfaceHisto;
     LoadHooks hooks;
+    hooks.labelsOnly = true;  // the measures read labels only
+    hooks.greyLoaded = [&](int slot) {
+        const LabelVolume& v = *study.volumes[size_t(slot)];
+        if (slot == 0 && needsMap && !o.listSlots && map.Allocate(v.DimX(), v.DimY(), v.DimZ()) == 1)
+            map.PopulateInBackground();
+    };
     hooks.progress = report.Sink("loading");
     report.Begin("loading", plan.ProgressSteps());
     if (LoadScriptPlan(plan, study, fields, hooks) != 1) {
@@ -418,16 +429,10 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
         }
     }
 
-    // The measures read labels only: the grey voxels and the 0/255 mirrors
-    // kept for surface extraction go before the distance maps are allocated.
     ComparisonStudy input;
     study.volumes[0]->GetSpacing(input.spacing);
-    for (auto& v : study.volumes) {
-        v->Release(kGreyGrid);
-        if (v->GetImageData())
-            v->GetImageData()->scalars.reset();
+    for (auto& v : study.volumes)
         input.slots.push_back(v.get());
-    }
     input.names = study.names;
     input.label = label;
 
@@ -449,7 +454,6 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
     const TextSink histogramSink =
         histogramName.empty() ? TextSink() : tracked(AppendFileSink(histogramName), histogramName);
 
-    DistanceMap3D map;
     ByteGrid buffer;
     std::vector<ComparisonRecord> records;
     const int result = CompareAll(input, pairs, o.checks, tableSink, histogramSink, ComparisonWork{map, buffer},

@@ -303,6 +303,54 @@ TEST(LabelVolume, ObservedRangeIgnoresBytesPastTheVolume)
     EXPECT_EQ(b, 65535);
 }
 
+// The grey geometry without its voxels (the batch comparison's loading):
+// the grey read's failures and messages, then labels read as usual, with or
+// without their 0/255 mirror.
+TEST(LabelVolume, GreyGeometryAndLabelsWithoutMirror)
+{
+    TempDir dir;
+    const std::string grey = dir.File("g.raw"), seg = dir.File("s.raw");
+    WriteBytes(grey, std::vector<uint8_t>(60, 9));
+    std::vector<uint8_t> labels(60, 0);
+    labels[7] = 3;
+    labels[59] = 5;
+    WriteBytes(seg, labels);
+    struct Failure {
+        std::string file;
+        int dims[3];
+        int bytes;
+        const char* message;
+    } failures[] = {
+        {dir.File("none.raw"), {3, 4, 5}, 1, "ALERTE"},
+        {dir.File("x.raw.gz"), {3, 4, 5}, 1, "   unzipping of data not supported"},
+        {grey, {3, 4, 5}, 3, "unsupported image data type"},
+        {grey, {-3, 4, 5}, 1, "Invalid image dimensions -3 x 4 x 5"},
+    };
+    LabelVolume v;
+    for (const Failure& f : failures) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(v.ReadGreyGeometry(f.file.c_str(), f.dims[0], f.dims[1], f.dims[2], f.bytes, 0, 0, 0), -1);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(f.message), std::string::npos) << f.message;
+        EXPECT_EQ(v.DimX(), 0);
+    }
+    ASSERT_EQ(v.ReadGreyGeometry(grey.c_str(), 3, 4, 5, 1, 1, 0, 0), 1);
+    EXPECT_EQ(v.DimX() * v.DimY() * v.DimZ(), 60);
+    EXPECT_EQ(v.Grey(), nullptr);
+    for (bool mirror : {true, false}) {
+        LabelVolume s;
+        s.KeepMirror(mirror);
+        ASSERT_EQ(s.ShareGeometry(v, 3, 4, 5, 1, 0, 0), 1);
+        ASSERT_EQ(s.ReadLabels(seg.c_str(), 0), 1);
+        uint8_t a = 0, b = 0;
+        s.GetLabel(2 - 7 % 3, 7 / 3 % 4, 0, &a);  // x flipped
+        s.GetLabel(0, 3, 4, &b);
+        EXPECT_EQ(a, 3);
+        EXPECT_EQ(b, 5);
+        EXPECT_TRUE(s.Present()[0] && s.Present()[3] && s.Present()[5] && !s.Present()[1]);
+        EXPECT_EQ(s.GetImageData()->scalars != nullptr, mirror);
+    }
+}
+
 TEST(LabelVolume, ReadLabelsFillsTablePresenceAndMirror)
 {
     TempDir dir;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -260,6 +262,35 @@ TEST(DistanceMap3D, MatchesThePlainPassesBitForBit)
             EXPECT_EQ(std::memcmp(map.objectMask.get(), ref.mask.data(), n * sizeof(int32_t)), 0);
         }
     }
+}
+
+// A map large enough for its pages to be made present by a second thread
+// while the start values are written, with and without the object mask:
+// the same vectors as a map whose arrays were already in use, and the exact
+// distances of a one-voxel object.
+TEST(DistanceMap3D, PopulatedAndMasklessMapsHoldTheSameVectors)
+{
+    const int d[3] = {168, 160, 160};  // 17 MB per array
+    auto v = MakeLabels(d[0], d[1], d[2], [](int x, int y, int z) { return x == 80 && y == 70 && z == 90 ? 2 : 0; });
+    const size_t n = size_t(d[0]) * d[1] * d[2];
+    DistanceMap3D withMask, withoutMask(DistanceMap3D::kWithoutObjectMask), reused;
+    ASSERT_EQ(ComputeDistanceMap(*v, 2, kUnit, withMask, ProgressSink()), 1);
+    ASSERT_EQ(ComputeDistanceMap(*v, 2, kUnit, withoutMask, ProgressSink()), 1);
+    ASSERT_EQ(ComputeDistanceMap(*v, 1, kUnit, reused, ProgressSink()), 1);  // fills the arrays first
+    ASSERT_EQ(ComputeDistanceMap(*v, 2, kUnit, reused, ProgressSink()), 1);
+    EXPECT_EQ(withoutMask.objectMask, nullptr);
+    EXPECT_EQ(withMask.objectMask[withMask.Index(80, 70, 90)], 1);
+    EXPECT_EQ(withMask.objectMask[withMask.Index(81, 70, 90)], 0);
+    for (const DistanceMap3D* map : {&withMask, &withoutMask}) {
+        EXPECT_TRUE(SameBits(map->distX.get(), reused.distX.get(), n));
+        EXPECT_TRUE(SameBits(map->distY.get(), reused.distY.get(), n));
+        EXPECT_TRUE(SameBits(map->distZ.get(), reused.distZ.get(), n));
+    }
+    for (const auto& p : {std::array<int, 3>{0, 0, 0}, std::array<int, 3>{167, 159, 159},
+                          std::array<int, 3>{80, 70, 91}, std::array<int, 3>{3, 150, 12}})
+        EXPECT_FLOAT_EQ(MapDistance(withoutMask, p[0], p[1], p[2]),
+                        float(std::sqrt(double((p[0] - 80) * (p[0] - 80) + (p[1] - 70) * (p[1] - 70) +
+                                               (p[2] - 90) * (p[2] - 90)))));
 }
 
 // A map computed on a larger grid before must not leak into a smaller one.
