@@ -24,13 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!zepris::fuzz::WriteScratch(name, data + 8, size - 8))
         return 0;
 
-    zepris::LabelVolume grey;
+    zepris::LabelVolume grey, geometry;
     const int result = grey.ReadGrey(name.c_str(), dimX, dimY, dimZ, bytes, min, max, flips & 1, (flips >> 1) & 1,
                                      (flips >> 2) & 1, header);
+    // The geometry-only read makes the same checks.
+    if (geometry.ReadGreyGeometry(name.c_str(), dimX, dimY, dimZ, bytes, flips & 1, (flips >> 1) & 1,
+                                  (flips >> 2) & 1) != result)
+        __builtin_trap();
     if (result != 1)
         return 0;
     zepris::LabelVolume seg;
-    if (seg.ShareGeometry(grey, dimX, dimY, dimZ, flips & 1, (flips >> 1) & 1, (flips >> 2) & 1) != 1)
+    const bool mirror = !(data[7] & 2);
+    seg.KeepMirror(mirror);
+    if (seg.ShareGeometry(data[7] & 4 ? geometry : grey, dimX, dimY, dimZ, flips & 1, (flips >> 1) & 1,
+                          (flips >> 2) & 1) != 1)
         __builtin_trap();
     if (labelsFromSameFile && seg.ReadLabels(name.c_str(), header) != 1)
         __builtin_trap();
@@ -74,7 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (labelsFromSameFile) {
                     uint8_t l = 0;
                     seg.GetLabel(x, y, z, &l);
-                    if (l != (available(k, 1) ? file[skip + size_t(k)] : 0))
+                    if (l != (available(k, 1) ? file[skip + size_t(k)] : 0) || !seg.Present()[l])
+                        __builtin_trap();
+                    const auto& scalars = seg.GetImageData()->scalars;
+                    if ((scalars != nullptr) != mirror ||
+                        (mirror && scalars->values[size_t(x) + (size_t(y) + size_t(z) * dimY) * dimX] != (l ? 255 : 0)))
                         __builtin_trap();
                 }
             }
