@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <new>
-#include <type_traits>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "Transpose8.h"
@@ -303,7 +303,6 @@ inline __m128i Rescale8(const uint8_t* bigEndian, double scale, int min)
     return _mm_xor_si128(packed, _mm_set1_epi16(short(0x8000)));
 }
 
-
 // Rescale8 over `count` values, sixteen at a time with AVX2 (four doubles
 // per operation, the same arithmetic); the caller checks that the processor
 // has it.  Returns how many values were done (the rest are fewer than 16).
@@ -336,9 +335,9 @@ __attribute__((target("avx2"))) size_t RescaleAvx2(const uint8_t* bigEndian, siz
 }
 
 // Writes the 0/255 mirror of a row of n labels at dst (in reverse order when
-// `reversed`; nothing when dst is null) and marks the values met in `present`.  Labels come in long
-// runs: sixteen values equal to the last one met need no marking, which one
-// vector compare tells.
+// `reversed`; nothing when dst is null) and marks the values met in
+// `present`.  Labels come in long runs: sixteen values equal to the last one
+// met need no marking, which one vector compare tells.
 void MirrorRow(const uint8_t* row, int n, bool reversed, uint8_t* dst, int& last, uint8_t* present)
 {
     auto mark = [&](int from, int to) {
