@@ -115,8 +115,13 @@ namespace {
 // AVX2, and the processor picks at load time.  Both do the same IEEE float
 // operations in the same order (no fused multiply-add), so they give the same
 // bits; AVX2 only does eight voxels at a time instead of four.  They stay out
-// of line: inlined into the plane loops they no longer vectorise.
+// of line: inlined into the plane loops they no longer vectorise.  (Clang
+// never inlines a function with clones and refuses the attribute on one.)
+#if defined(__clang__) && defined(__x86_64__)
+#define ZEPRIS_ROW_LOOP ZEPRIS_ROW_CLONES
+#else
 #define ZEPRIS_ROW_LOOP __attribute__((noinline)) ZEPRIS_ROW_CLONES
+#endif
 
 // One candidate offered to a voxel whose vector is (cx, cy, cz) with squared
 // length len: it replaces the vector only when strictly shorter.  Written as
