@@ -1,14 +1,11 @@
 #include "DistanceMap3D.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include "VolumeWalk.h"
 
@@ -63,44 +60,8 @@ int DistanceMap3D::Allocate(int dimX, int dimY, int dimZ)
     return 1;
 }
 
-void DistanceMap3D::PopulateInBackground()
-{
-    WaitPopulated();
-#ifdef MADV_POPULATE_WRITE
-    constexpr size_t kWorthIt = size_t(16) << 20;
-    const size_t bytes = size_t(capacity_) * sizeof(float);
-    if (bytes < kWorthIt)
-        return;
-    // From the last array backwards, while the start values go forwards.
-    void* const arrays[4] = {distZ.get(), distY.get(), distX.get(), objectMask.get()};
-    try {
-        populating_ = std::thread([arrays, bytes] {
-            const size_t page = size_t(sysconf(_SC_PAGESIZE));
-            for (void* a : arrays) {
-                if (!a)
-                    continue;
-                // madvise wants page-aligned bounds: the whole pages inside the array.
-                const uintptr_t start = (reinterpret_cast<uintptr_t>(a) + page - 1) / page * page;
-                const uintptr_t end = (reinterpret_cast<uintptr_t>(a) + bytes) / page * page;
-                if (end > start)
-                    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread: the pages come as they are first written.
-    }
-#endif
-}
-
-void DistanceMap3D::WaitPopulated()
-{
-    if (populating_.joinable())
-        populating_.join();
-}
-
 void DistanceMap3D::Free()
 {
-    WaitPopulated();
     objectMask.reset();
     distX.reset();
     distY.reset();
@@ -445,7 +406,6 @@ int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing
                          dimX, dimY, dimZ);
             return -1;
         }
-        map.PopulateInBackground();
     }
     map.workDims[0] = dimX;
     map.workDims[1] = dimY;
@@ -454,7 +414,6 @@ int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing
 
     int lowestPlane = dimZ;
     const int64_t objectVoxels = StartValues(volume, label, map, progress, lowestPlane);
-    map.WaitPopulated();
     const int dims[3] = {dimX, dimY, dimZ};
     const int firstForwardPlane =
         StartVectorsAlwaysLose(dims, spacing, StartLength(dimX, dimY, dimZ)) ? lowestPlane : 1;

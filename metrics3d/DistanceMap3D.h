@@ -27,7 +27,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 #include "VoxData/LabelVolume.h"
 #include "VoxData/Progress.h"
@@ -57,17 +56,7 @@ public:
     // sizes are invalid or the memory cannot be had (the map is then empty).
     int Allocate(int dimX, int dimY, int dimZ);
     void Free();
-    ~DistanceMap3D() { WaitPopulated(); }
 
-    // The first touch of fresh memory costs the kernel a page clear, which on
-    // a large map takes longer than the start values written into it.
-    // PopulateInBackground has a second thread make the pages of the arrays
-    // present (their contents untouched, so the caller may go on writing
-    // them); WaitPopulated joins it (ComputeDistanceMap does after its start
-    // values, Free and the destructor do first).  Nothing happens for a small
-    // map or when no thread can be had.
-    void PopulateInBackground();
-    void WaitPopulated();
     // Number of voxels the arrays can hold (0 when not allocated).
     int64_t Capacity() const { return capacity_; }
 
@@ -95,7 +84,6 @@ public:
 private:
     int64_t capacity_ = 0;
     bool withMask_ = true;
-    std::thread populating_;
 };
 
 // Computes the map of `volume`'s labels for `label` with voxel size

@@ -376,18 +376,8 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
     ProgressReport report(messages, progressMode);
     StudyVolumes study;
     GreyDialogFields fields;
-    // The distance measures need a map of the grid's size: once the
-    // original's geometry is known, its memory is made ready on a second
-    // processor while the segmentations are read.
-    DistanceMap3D map(DistanceMap3D::kWithoutObjectMask);  // no measure reads the mask
-    const bool needsMap = o.checks.hausdorff || o.checks.surfaceDist || o.checks.surfaceHisto;
     LoadHooks hooks;
     hooks.labelsOnly = true;  // the measures read labels only
-    hooks.greyLoaded = [&](int slot) {
-        const LabelVolume& v = *study.volumes[size_t(slot)];
-        if (slot == 0 && needsMap && !o.listSlots && map.Allocate(v.DimX(), v.DimY(), v.DimZ()) == 1)
-            map.PopulateInBackground();
-    };
     hooks.progress = report.Sink("loading");
     report.Begin("loading", plan.ProgressSteps());
     if (LoadScriptPlan(plan, study, fields, hooks) != 1) {
@@ -454,6 +444,7 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
     const TextSink histogramSink =
         histogramName.empty() ? TextSink() : tracked(AppendFileSink(histogramName), histogramName);
 
+    DistanceMap3D map(DistanceMap3D::kWithoutObjectMask);  // no measure reads the mask
     ByteGrid buffer;
     std::vector<ComparisonRecord> records;
     const int result = CompareAll(input, pairs, o.checks, tableSink, histogramSink, ComparisonWork{map, buffer},

@@ -264,14 +264,13 @@ TEST(DistanceMap3D, MatchesThePlainPassesBitForBit)
     }
 }
 
-// A map large enough for its pages to be made present by a second thread
-// while the start values are written, with and without the object mask:
-// the same vectors as a map whose arrays were already in use, and the exact
-// distances of a one-voxel object.
-TEST(DistanceMap3D, PopulatedAndMasklessMapsHoldTheSameVectors)
+// A map without the object mask (the batch comparison's) holds the same
+// vectors as one with it and as one whose arrays were in use before, and the
+// exact distances of a one-voxel object.
+TEST(DistanceMap3D, MasklessMapHoldsTheSameVectors)
 {
-    const int d[3] = {168, 160, 160};  // 17 MB per array
-    auto v = MakeLabels(d[0], d[1], d[2], [](int x, int y, int z) { return x == 80 && y == 70 && z == 90 ? 2 : 0; });
+    const int d[3] = {41, 37, 30};
+    auto v = MakeLabels(d[0], d[1], d[2], [](int x, int y, int z) { return x == 20 && y == 7 && z == 19 ? 2 : 0; });
     const size_t n = size_t(d[0]) * d[1] * d[2];
     DistanceMap3D withMask, withoutMask(DistanceMap3D::kWithoutObjectMask), reused;
     ASSERT_EQ(ComputeDistanceMap(*v, 2, kUnit, withMask, ProgressSink()), 1);
@@ -279,18 +278,18 @@ TEST(DistanceMap3D, PopulatedAndMasklessMapsHoldTheSameVectors)
     ASSERT_EQ(ComputeDistanceMap(*v, 1, kUnit, reused, ProgressSink()), 1);  // fills the arrays first
     ASSERT_EQ(ComputeDistanceMap(*v, 2, kUnit, reused, ProgressSink()), 1);
     EXPECT_EQ(withoutMask.objectMask, nullptr);
-    EXPECT_EQ(withMask.objectMask[withMask.Index(80, 70, 90)], 1);
-    EXPECT_EQ(withMask.objectMask[withMask.Index(81, 70, 90)], 0);
+    EXPECT_EQ(withMask.objectMask[withMask.Index(20, 7, 19)], 1);
+    EXPECT_EQ(withMask.objectMask[withMask.Index(21, 7, 19)], 0);
     for (const DistanceMap3D* map : {&withMask, &withoutMask}) {
         EXPECT_TRUE(SameBits(map->distX.get(), reused.distX.get(), n));
         EXPECT_TRUE(SameBits(map->distY.get(), reused.distY.get(), n));
         EXPECT_TRUE(SameBits(map->distZ.get(), reused.distZ.get(), n));
     }
-    for (const auto& p : {std::array<int, 3>{0, 0, 0}, std::array<int, 3>{167, 159, 159},
-                          std::array<int, 3>{80, 70, 91}, std::array<int, 3>{3, 150, 12}})
+    for (const auto& p : {std::array<int, 3>{0, 0, 0}, std::array<int, 3>{40, 36, 29},
+                          std::array<int, 3>{20, 7, 20}, std::array<int, 3>{3, 30, 2}})
         EXPECT_FLOAT_EQ(MapDistance(withoutMask, p[0], p[1], p[2]),
-                        float(std::sqrt(double((p[0] - 80) * (p[0] - 80) + (p[1] - 70) * (p[1] - 70) +
-                                               (p[2] - 90) * (p[2] - 90)))));
+                        float(std::sqrt(double((p[0] - 20) * (p[0] - 20) + (p[1] - 7) * (p[1] - 7) +
+                                               (p[2] - 19) * (p[2] - 19)))));
 }
 
 // A map computed on a larger grid before must not leak into a smaller one.
