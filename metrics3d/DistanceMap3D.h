@@ -56,7 +56,6 @@ public:
     // sizes are invalid or the memory cannot be had (the map is then empty).
     int Allocate(int dimX, int dimY, int dimZ);
     void Free();
-
     // Number of voxels the arrays can hold (0 when not allocated).
     int64_t Capacity() const { return capacity_; }
 
@@ -76,7 +75,7 @@ public:
 
     // Valid after ComputeDistanceMap, for the workDims grid (0, 0, 0 before).
     int workDims[3] = {0, 0, 0};
-    Array<int32_t> objectMask;  // 1 where the voxel has the label, else 0
+    Array<int32_t> objectMask;  // 1 where the voxel has the label, else 0 (null in a map made without it)
     Array<float> distX;         // vector components to the nearest object voxel
     Array<float> distY;
     Array<float> distZ;
