@@ -106,12 +106,6 @@ std::string SlotName(const ComparisonStudy& study, int slot)
     return slot >= 0 && slot < int(study.names.size()) ? study.names[size_t(slot)] : std::string();
 }
 
-void ReportSkipped(const char* command, int k, const SlotPair& pair)
-{
-    std::fprintf(stderr, "%s: pair %d (%d<->%d) does not name two segmentations of one grid: skipped\n", command,
-                 k + 1, pair.a, pair.b);
-}
-
 // Progress steps of one ComputeDistanceMap on a grid (its own count).
 int64_t MapSteps(int dimX, int dimZ)
 {
@@ -133,11 +127,25 @@ int ClampSteps(int64_t steps)
     return int(std::min<int64_t>(std::max<int64_t>(steps, 0), INT_MAX));
 }
 
-ComparisonRecord& RecordAt(std::vector<ComparisonRecord>& records, int k)
+// Starts pair k of a run: its record (made when missing) named after the
+// pair's slots, after the pair's console line; or null, after one line and a
+// progress step, when the pair does not name two segmentations of one grid.
+ComparisonRecord* BeginPair(const ComparisonStudy& study, const SlotPair& pair, int k, const char* command,
+                            std::vector<ComparisonRecord>& records, const ProgressSink& progress)
 {
+    if (!ValidPair(study, pair)) {
+        std::fprintf(stderr, "%s: pair %d (%d<->%d) does not name two segmentations of one grid: skipped\n",
+                     command, k + 1, pair.a, pair.b);
+        progress.Step();
+        return nullptr;
+    }
+    Console("%d<->%d\n", pair.a, pair.b);
     if (int(records.size()) <= k)
         records.resize(size_t(k) + 1);
-    return records[size_t(k)];
+    ComparisonRecord& r = records[size_t(k)];
+    r.name1 = SlotName(study, pair.a);
+    r.name2 = SlotName(study, pair.b);
+    return &r;
 }
 
 // Signed distances of B's boundary to A's boundary (A's under `rule`),
@@ -319,18 +327,14 @@ int CompareAll(const ComparisonStudy& study, const std::vector<SlotPair>& pairs,
     Console("nb compare%d\n", n);
     for (int k = 0; k < n; ++k) {
         const SlotPair& pair = pairs[size_t(k)];
-        if (!ValidPair(study, pair)) {
-            ReportSkipped("CompareAll", k, pair);
+        ComparisonRecord* const record = BeginPair(study, pair, k, "CompareAll", records, progress);
+        if (!record) {
             result = -1;
-            progress.Step();
             continue;
         }
+        ComparisonRecord& r = *record;
         LabelVolume& a = *study.slots[size_t(pair.a)];
         LabelVolume& b = *study.slots[size_t(pair.b)];
-        Console("%d<->%d\n", pair.a, pair.b);
-        ComparisonRecord& r = RecordAt(records, k);
-        r.name1 = SlotName(study, pair.a);
-        r.name2 = SlotName(study, pair.b);
 
         if (checks.overlay) {
             OverlapCounts counts;
@@ -499,18 +503,14 @@ int ExportSurfaceHistograms(const ComparisonStudy& study, const std::vector<Slot
     int result = 1;
     for (int k = 0; k < n; ++k) {
         const SlotPair& pair = pairs[size_t(k)];
-        if (!ValidPair(study, pair)) {
-            ReportSkipped("ExportSurfaceHistograms", k, pair);
+        ComparisonRecord* const record = BeginPair(study, pair, k, "ExportSurfaceHistograms", records, progress);
+        if (!record) {
             result = -1;
-            progress.Step();
             continue;
         }
+        ComparisonRecord& r = *record;
         LabelVolume& a = *study.slots[size_t(pair.a)];
         LabelVolume& b = *study.slots[size_t(pair.b)];
-        Console("%d<->%d\n", pair.a, pair.b);
-        ComparisonRecord& r = RecordAt(records, k);
-        r.name1 = SlotName(study, pair.a);
-        r.name2 = SlotName(study, pair.b);
         Console("Computing Surface...\n");
         std::vector<float> list;
         bool ok = SignedDistances(a, b, study, BoundaryRule::kOtherLabel, work, inner, list, nullptr) == 1;

@@ -29,6 +29,18 @@ inline float DistanceAt(const DistanceMap3D& map, size_t i)
     return std::sqrt(SquaredLength3(map.distX[i], map.distY[i], map.distZ[i]));
 }
 
+// The buffer that holds A's labels while its boundary is measured, sized for
+// the grid (kept when it already is); false after one line naming `who`.
+bool SizeSurfaceBuffer(ByteGrid& buffer, int dimX, int dimY, int dimZ, const char* who)
+{
+    const bool sized = !buffer.Empty() && buffer.Dim(0) == dimX && buffer.Dim(1) == dimY && buffer.Dim(2) == dimZ;
+    if (!sized && !buffer.Allocate(dimX, dimY, dimZ)) {
+        std::fprintf(stderr, "%s: cannot allocate the surface buffer\n", who);
+        return false;
+    }
+    return true;
+}
+
 // Copies between A's label grid and the buffer one x plane at a time (each
 // a contiguous block of dimY * dimZ values); one progress step per plane.
 void CopyPlanes(const uint8_t* from, uint8_t* to, int dimX, int dimY, int dimZ, const ProgressSink& progress)
@@ -206,12 +218,8 @@ int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float
         std::fprintf(stderr, "SurfaceDistance: the volumes do not share one grid\n");
         return -1;
     }
-    const bool sized = !surfaceBuffer.Empty() && surfaceBuffer.Dim(0) == dimX && surfaceBuffer.Dim(1) == dimY &&
-                       surfaceBuffer.Dim(2) == dimZ;
-    if (!sized && !surfaceBuffer.Allocate(dimX, dimY, dimZ)) {
-        std::fprintf(stderr, "SurfaceDistance: cannot allocate the surface buffer\n");
+    if (!SizeSurfaceBuffer(surfaceBuffer, dimX, dimY, dimZ, "SurfaceDistance"))
         return -1;
-    }
     const bool inRange = label >= 0 && label <= 255;
     const uint8_t value = uint8_t(inRange ? label : 0);
     // Voxels off A's boundary get a value other than the label (0, or 1 when
@@ -371,12 +379,8 @@ int BoundaryDistanceMap(LabelVolume& a, int label, const float spacing[3], Bound
         std::fprintf(stderr, "BoundaryDistanceMap: the volume holds no labels\n");
         return -1;
     }
-    const bool sized = !surfaceBuffer.Empty() && surfaceBuffer.Dim(0) == dimX && surfaceBuffer.Dim(1) == dimY &&
-                       surfaceBuffer.Dim(2) == dimZ;
-    if (!sized && !surfaceBuffer.Allocate(dimX, dimY, dimZ)) {
-        std::fprintf(stderr, "BoundaryDistanceMap: cannot allocate the surface buffer\n");
+    if (!SizeSurfaceBuffer(surfaceBuffer, dimX, dimY, dimZ, "BoundaryDistanceMap"))
         return -1;
-    }
     const bool inRange = label >= 0 && label <= 255;
     const uint8_t value = uint8_t(inRange ? label : 0);
     const uint8_t off = value == 0 ? 1 : 0;

@@ -24,6 +24,7 @@
 #include "TestUtil.h"
 #include "app/MainWindow.h"
 #include "app/ProgressPanel.h"
+#include "app/ShownMainWindow.h"
 #include "app/UserDialogs.h"
 #include "metrics3d/StudyComparison.h"
 #include "views/ViewState.h"
@@ -63,32 +64,16 @@ int RunProgram(const std::vector<std::string>& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class CompareCommandsTest : public ::testing::Test {
+class CompareCommandsTest : public test::ShownMainWindow {
 protected:
     void SetUp() override
     {
-        Dialogs().showError = [this](const std::string& message) { errors.push_back(message); };
-        Dialogs().chooseFile = [this](const char* title, const char*, std::string& path) {
-            titles.push_back(title ? title : "");
-            if (answers.empty())
-                return false;
-            path = answers.front();
-            answers.erase(answers.begin());
-            return true;
-        };
-        DisplayState() = ViewState();
-        window = std::make_unique<MainWindow>();
-        window->ShowAll();
+        ShownMainWindow::SetUp();
         Fl::check();
         testing::internal::CaptureStdout();
         window->LoadScriptFile(kDemo);
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(window->volumeCount, 4);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UseToolkitDialogs();
     }
     void Press(Fl_Widget* w)
     {
@@ -97,9 +82,7 @@ protected:
         console = testing::internal::GetCapturedStdout();
     }
 
-    std::unique_ptr<MainWindow> window;
     test::TempDir dir;
-    std::vector<std::string> errors, titles, answers;
     std::string console;
 };
 
@@ -117,7 +100,7 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
 
     answers = {dir.File("table")};
     Press(w.computeButton);
-    EXPECT_EQ(titles.back(), "Select the export file name");
+    EXPECT_EQ(chooserTitles.back(), "Select the export file name");
     EXPECT_FALSE(w.busy);
     EXPECT_FALSE(w.progress->group->visible());
     EXPECT_NE(console.find("nb compare6\n"), std::string::npos);
@@ -156,9 +139,9 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
 
     // "Always Write" off: no chooser, nothing written, the records renewed.
     w.alwaysWriteButton->value(0);
-    const size_t asked = titles.size();
+    const size_t asked = chooserTitles.size();
     Press(w.computeButton);
-    EXPECT_EQ(titles.size(), asked);
+    EXPECT_EQ(chooserTitles.size(), asked);
     EXPECT_EQ(test::ReadText(dir.File("table.xls")), table);
 }
 

@@ -23,6 +23,7 @@
 #include "app/ColorSwatch.h"
 #include "app/MainWindow.h"
 #include "app/ProgressPanel.h"
+#include "app/ShownMainWindow.h"
 #include "app/SlicePlot.h"
 #include "app/UserDialogs.h"
 #include "views/ViewState.h"
@@ -40,27 +41,12 @@ std::vector<std::string> Entries(Fl_Choice* choice)
     return texts;
 }
 
-class LoadingTest : public ::testing::Test {
+class LoadingTest : public test::ShownMainWindow {
 protected:
     void SetUp() override
     {
-        Dialogs().showError = [this](const std::string& message) { errors.push_back(message); };
-        Dialogs().chooseFile = [this](const char*, const char*, std::string& path) {
-            if (answers.empty())
-                return false;
-            path = answers.front();
-            answers.erase(answers.begin());
-            return true;
-        };
-        DisplayState() = ViewState();
-        window = std::make_unique<MainWindow>();
-        window->ShowAll();
+        ShownMainWindow::SetUp();
         Fl::check();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UseToolkitDialogs();
     }
 
     // A 4 x 3 x 2 original (8-bit) and segmentations of it as GIPL files.
@@ -90,9 +76,6 @@ protected:
     }
 
     test::TempDir dir;
-    std::unique_ptr<MainWindow> window;
-    std::vector<std::string> errors;
-    std::vector<std::string> answers;
 };
 
 TEST_F(LoadingTest, DialogGreyThenTwoSegmentations)

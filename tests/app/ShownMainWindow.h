@@ -1,5 +1,7 @@
 // The fixture of the GUI tests that drive a real MainWindow: error boxes
-// collected in `errors`, file choosers cancelled, the display state and the
+// collected in `errors`, file choosers answered from `answers` in turn (and
+// cancelled once none is left), their titles kept in `chooserTitles`, the
+// display state and the
 // last-used orientation at their start values, the main window built and
 // shown; afterwards the toolkit's dialogs and the event state restored.
 #pragma once
@@ -25,7 +27,14 @@ protected:
     void SetUp() override
     {
         Dialogs().showError = [this](const std::string& message) { errors.push_back(message); };
-        Dialogs().chooseFile = [](const char*, const char*, std::string&) { return false; };
+        Dialogs().chooseFile = [this](const char* title, const char*, std::string& path) {
+            chooserTitles.push_back(title ? title : "");
+            if (answers.empty())
+                return false;
+            path = answers.front();
+            answers.erase(answers.begin());
+            return true;
+        };
         DisplayState() = ViewState();
         SetLastUsedOrientation(0);
         window = std::make_unique<MainWindow>();
@@ -42,6 +51,8 @@ protected:
 
     std::unique_ptr<MainWindow> window;
     std::vector<std::string> errors;
+    std::vector<std::string> answers;
+    std::vector<std::string> chooserTitles;
 };
 
 }  // namespace test

@@ -23,6 +23,7 @@
 #include "app/ColorScale.h"
 #include "app/MainWindow.h"
 #include "app/ProgressPanel.h"
+#include "app/ShownMainWindow.h"
 #include "app/SlicePlot.h"
 #include "app/UserDialogs.h"
 #include "view3d/Window3D.h"
@@ -60,23 +61,17 @@ std::vector<std::string> Cells(const std::string& line)
     return cells;
 }
 
-class StudyCommandsTest : public ::testing::Test {
+class StudyCommandsTest : public test::ShownMainWindow {
 protected:
     void SetUp() override
     {
-        Dialogs().showError = [this](const std::string& message) { errors.push_back(message); };
-        Dialogs().chooseFile = [this](const char* title, const char*, std::string& path) {
-            chooserTitles.push_back(title);
+        ShownMainWindow::SetUp();
+        // The choosers also note whether the window was busy when they opened.
+        auto answer = Dialogs().chooseFile;
+        Dialogs().chooseFile = [this, answer](const char* title, const char* pattern, std::string& path) {
             chooserSawBusy = window->busy;
-            if (answers.empty())
-                return false;
-            path = answers.front();
-            answers.erase(answers.begin());
-            return true;
+            return answer(title, pattern, path);
         };
-        DisplayState() = ViewState();
-        window = std::make_unique<MainWindow>();
-        window->ShowAll();
         Fl::check();
         window->LoadScriptFile(kDemo);
         ASSERT_EQ(window->volumeCount, 4);
@@ -85,13 +80,6 @@ protected:
         label = window->currentLabel;
         ASSERT_EQ(label, 1);
     }
-    void TearDown() override
-    {
-        window.reset();
-        UseToolkitDialogs();
-        Fl::e_keysym = 0;
-    }
-
     // The button's callback as a left click runs it.
     void Click(Fl_Widget* button)
     {
@@ -114,10 +102,6 @@ protected:
     }
 
     test::TempDir dir;
-    std::unique_ptr<MainWindow> window;
-    std::vector<std::string> errors;
-    std::vector<std::string> answers;
-    std::vector<std::string> chooserTitles;
     bool chooserSawBusy = false;
     int label = 0;
     Fl_Choice* choices[6] = {};
