@@ -184,7 +184,7 @@ void MainWindow::AfterGreyLoaded(int slot)
 // keeps its menu entry whatever the read gave, so that entry i stays slot i.
 void MainWindow::LoadSeg(const std::string& path)
 {
-    if (path.find(".gipl") == std::string::npos && path.find(".raw") == std::string::npos)
+    if (!IsSegmentationName(path))
         return;
     if (imageSelector->value() != imageSelector->maximum())
         imageSelector->value(imageSelector->value() + 1);
@@ -327,7 +327,7 @@ void MainWindow::CreateListLoadSeg()
         return;
     }
     std::string path;
-    if (!ChooseFile("Select a File", nullptr, path))
+    if (!ChooseFile("Select a File", kImageFilePattern, path))
         return;
     segListBuffer->append((path + "\n").c_str());
     nbSegPerUserInput->value(nbSegPerUserInput->value() + 1);
