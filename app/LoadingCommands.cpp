@@ -292,8 +292,13 @@ void MainWindow::LoadScriptFile(const std::string& path)
     DiscardStudy();
 
     ScriptPlan plan;
-    if (ReadScriptPlan(path.c_str(), plan) != 1)
+    std::string why;
+    if (ReadScriptPlan(path.c_str(), plan, &why) != 1) {
+        const std::string line = "Cannot read the study list " + path + ": " + why;
+        std::fprintf(stderr, "%s\n", line.c_str());
+        statusOutput->value(line.c_str());
         return;
+    }
     userCountOutput->value(plan.usersLine.c_str());
     userCount = plan.userCount;
     scriptImageCount = plan.imageCount;
@@ -353,9 +358,15 @@ void MainWindow::CreateListSaveList()
     if (!ChooseFile("Select a File", nullptr, path))
         return;
     char* list = segListBuffer->text();
-    WriteScriptFile(ScriptFileName(path).c_str(), int(nbUserInput->value()), int(nbSegPerUserInput->value()),
-                    originalImageInput->value() ? originalImageInput->value() : "", list ? list : "");
+    const std::string name = ScriptFileName(path);
+    std::string why;
+    const int written =
+        WriteScriptFile(name.c_str(), int(nbUserInput->value()), int(nbSegPerUserInput->value()),
+                        originalImageInput->value() ? originalImageInput->value() : "", list ? list : "", &why);
     std::free(list);
+    // The old list, if any, is still whole; say why the new one is not there.
+    if (written != 1)
+        statusOutput->value(("Cannot save the list " + name + ": " + why).c_str());
 }
 
 // ---- Per-slice plot ------------------------------------------------------------------
