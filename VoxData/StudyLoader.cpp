@@ -35,7 +35,7 @@ void StudyVolumes::Clear()
 int ReadScriptPlan(const char* fileName, ScriptPlan& plan)
 {
     plan = ScriptPlan();
-    FILE* f = std::fopen(fileName, "rb");
+    FILE* f = OpenChecked(fileName, "rb");
     if (!f)
         return -1;
     std::string line;
@@ -63,7 +63,7 @@ int ReadScriptPlan(const char* fileName, ScriptPlan& plan)
             ++counter;
         if (counter == 1)
             plan.original = line;
-        else if (counter >= 2 && (Contains(line, ".gipl") || Contains(line, ".raw")))
+        else if (counter >= 2 && IsSegmentationName(line))
             plan.segmentations.push_back(line);
     }
     std::fclose(f);
@@ -96,6 +96,11 @@ std::string UniqueName(const std::vector<std::string>& existing, const std::stri
         if (!used(candidate))
             return candidate;
     }
+}
+
+bool IsSegmentationName(const std::string& path)
+{
+    return Contains(path, ".gipl") || Contains(path, ".raw");
 }
 
 std::vector<int> PresentLabels(const uint8_t presence[256])
@@ -164,7 +169,7 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
 int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path, bool fromScript,
                          const LoadHooks& hooks)
 {
-    if (!Contains(path, ".gipl") && !Contains(path, ".raw"))
+    if (!IsSegmentationName(path))
         return 0;
     if (fromScript)
         hooks.progress.Step();
@@ -172,6 +177,9 @@ int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path,
     std::fflush(stdout);
     if (fromScript)
         hooks.progress.Status("Opening Segmentation Data..... " + path);
+    // Without an original image there is no grid to read the labels into.
+    if (study.volumes.empty())
+        std::fprintf(stderr, "grey data not read in yet.\n");
     if (slot < 0 || slot >= study.Count() || study.volumes[size_t(slot)]->ReadLabels(path.c_str(), 256) != 1) {
         Status(hooks, "Loading failed");
         return -1;

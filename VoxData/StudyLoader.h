@@ -43,7 +43,7 @@ struct ScriptPlan {
 };
 
 // Reads both passes of a study list.  Returns 1, or -1 when the file cannot
-// be opened.
+// be opened (reported on the error stream as for every unreadable file).
 int ReadScriptPlan(const char* fileName, ScriptPlan& plan);
 
 // Last non-empty "/"-separated component of a path (the path itself when it
@@ -53,6 +53,10 @@ std::string BaseName(const std::string& path);
 // `name`, or `name` with " (2)", " (3)", ... appended when an earlier slot
 // already uses that menu text, so that entry i always selects slot i.
 std::string UniqueName(const std::vector<std::string>& existing, const std::string& name);
+
+// True for a name the segmentation loaders read: one holding ".gipl" or
+// ".raw" anywhere.
+bool IsSegmentationName(const std::string& path);
 
 // Label values present in the study, in increasing order, without 0.
 std::vector<int> PresentLabels(const uint8_t presence[256]);
@@ -81,7 +85,8 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
 // The segmentation loading command: reads the labels of `path` (256 header
 // bytes skipped) into `slot` and adds its values to the study's labels.
 // Returns 1, 0 for a name holding neither ".gipl" nor ".raw" (nothing read),
-// or -1 when the read failed.
+// or -1 when the read failed (also when the study holds no original image
+// yet: "grey data not read in yet." on the error stream).
 int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path, bool fromScript,
                          const LoadHooks& hooks);
 
