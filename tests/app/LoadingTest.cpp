@@ -354,9 +354,9 @@ TEST_F(LoadingTest, StudyListLeavesSelectorViewsAndNameOnOneImage)
     }
 }
 
-// A segmentation file whose name holds neither ".gipl" nor ".raw" is refused
-// and leaves every slot, name and menu as it was, whether or not a
-// segmentation was loaded before.
+// A segmentation file whose name the readers do not take (a MetaImage, no
+// name at all) is refused and leaves every slot, name and menu as it was,
+// whether or not a segmentation was loaded before.
 TEST_F(LoadingTest, RefusedSegmentationNameChangesNothing)
 {
     const std::string grey = Gipl("orig.gipl", std::vector<uint8_t>(24, 1));
@@ -374,7 +374,7 @@ TEST_F(LoadingTest, RefusedSegmentationNameChangesNothing)
             testing::internal::CaptureStderr();
             DialogSegLoad(refused);
             const std::string console = testing::internal::GetCapturedStderr();
-            EXPECT_NE(console.find("neither"), std::string::npos) << console;
+            EXPECT_NE(console.find(refused + ": not read as a segmentation"), std::string::npos) << console;
             EXPECT_STREQ(window->statusOutput->value(), "Loading failed");
             EXPECT_EQ(window->volumeCount, count) << refused;
             EXPECT_EQ(window->study.Count(), slots) << refused;
