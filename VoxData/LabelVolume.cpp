@@ -723,6 +723,52 @@ int LabelVolume::ShareGeometry(const LabelVolume& owner, int dimX, int dimY, int
     SetRanges(flipX, flipY, flipZ);
     grey_ = owner.grey_;
     scale_ = owner.scale_;
+    geometry_ = owner.geometry_;
+    return 1;
+}
+
+int LabelVolume::AdoptGrey(std::shared_ptr<GreyGrid> grey, double scale, const int dims[3],
+                           const VolumeGeometry& geometry)
+{
+    const int64_t n = VoxelCount(dims[0], dims[1], dims[2]);
+    ByteGrid labels;
+    std::shared_ptr<ScalarArray> scalars;
+    if (n < 0 || !labels.Allocate(dims[0], dims[1], dims[2]) || (keepMirror_ && !(scalars = ScalarArray::Create(n)))) {
+        std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dims[0], dims[1], dims[2]);
+        return -1;
+    }
+    for (int a = 0; a < 3; ++a)
+        dims_[a] = dims[a];
+    SetRanges(0, 0, 0);
+    scale_ = scale;
+    grey_ = std::move(grey);
+    labels_.Swap(labels);
+    imageData_ = std::make_shared<ImageData>();
+    for (int a = 0; a < 3; ++a)
+        imageData_->dims[a] = dims_[a];
+    imageData_->scalars = scalars;
+    SetGeometry(geometry);
+    return 1;
+}
+
+int LabelVolume::AdoptLabels(ByteGrid& labels, std::shared_ptr<ScalarArray> mirror, const uint8_t present[256])
+{
+    if (labels.Dim(0) != dims_[0] || labels.Dim(1) != dims_[1] || labels.Dim(2) != dims_[2])
+        return -1;
+    labels_.Swap(labels);
+    ResetLabelTable();
+    std::memcpy(present_, present, sizeof present_);
+    for (int v = 0; v < 256; ++v)
+        if (present_[v] && !labelTable_[v].defined) {
+            labelTable_[v].defined = 1;
+            ++labelCount_;
+        }
+    if (!imageData_) {
+        imageData_ = std::make_shared<ImageData>();
+        for (int a = 0; a < 3; ++a)
+            imageData_->dims[a] = dims_[a];
+    }
+    imageData_->scalars = std::move(mirror);
     return 1;
 }
 
@@ -866,6 +912,7 @@ int LabelVolume::CopyFrom(const LabelVolume& source)
         spacing_[a] = source.spacing_[a];
     }
     scale_ = source.scale_;
+    geometry_ = source.geometry_;
     labelCount_ = source.labelCount_;
     grey_ = source.grey_;
     labels_.Swap(labels);
@@ -1014,6 +1061,17 @@ void LabelVolume::SetSpacing(float sx, float sy, float sz)
     spacing_[0] = sx;
     spacing_[1] = sy;
     spacing_[2] = sz;
+    // The geometry keeps its double value when it rounds to the same float.
+    for (int a = 0; a < 3; ++a)
+        if (float(geometry_.spacing[a]) != spacing_[a])
+            geometry_.spacing[a] = spacing_[a];
+}
+
+void LabelVolume::SetGeometry(const VolumeGeometry& geometry)
+{
+    geometry_ = geometry;
+    for (int a = 0; a < 3; ++a)
+        spacing_[a] = float(geometry.spacing[a]);
 }
 
 }  // namespace zepris

@@ -17,6 +17,7 @@
 
 #include "BigBlock.h"
 #include "Grid3.h"
+#include "VolumeGeometry.h"
 
 namespace zepris {
 
@@ -74,10 +75,20 @@ public:
     int ReadGreyGeometry(const char* fileName, int dimX, int dimY, int dimZ, int bytesPerVoxel, int flipX, int flipY,
                          int flipZ);
     int ShareGeometry(const LabelVolume& owner, int dimX, int dimY, int dimZ, int flipX, int flipY, int flipZ);
+    // For readers that place the voxels themselves (file voxel (i, j, k) at
+    // grid [i][j][k], no flips): installs their grey grid (none for programs
+    // that measure labels only) with an empty label grid (and its mirror
+    // unless KeepMirror(false)), as ReadGrey leaves a volume.
+    int AdoptGrey(std::shared_ptr<GreyGrid> grey, double scale, const int dims[3], const VolumeGeometry& geometry);
+    // Installs a label grid of this volume's size placed with its ranges,
+    // with its mirror (may be null) and the values it holds, as ReadLabels
+    // leaves a volume.
+    int AdoptLabels(ByteGrid& labels, std::shared_ptr<ScalarArray> mirror, const uint8_t present[256]);
     int ReadLabels(const char* fileName, int headerBytes);
     // Whether ReadLabels makes the 0/255 mirror (default yes); programs that
     // draw no surface need none.
     void KeepMirror(bool keep) { keepMirror_ = keep; }
+    bool KeepsMirror() const { return keepMirror_; }
     // Whether a label file shorter than the grid is an error (-1 after
     // "ERROR: <file> is short: <read> of <expected> voxels") rather than a
     // warning with the missing voxels set to 0 (the default).
@@ -111,6 +122,10 @@ public:
     double Scale() const { return scale_; }
     void GetSpacing(float spacing[3]) const;
     void SetSpacing(float sx, float sy, float sz);
+    // Where the grid lies in patient space.  The spacing is kept in both
+    // forms: SetSpacing sets the geometry's, SetGeometry the float triple.
+    const VolumeGeometry& Geometry() const { return geometry_; }
+    void SetGeometry(const VolumeGeometry& geometry);
     const std::shared_ptr<ImageData>& GetImageData() const { return imageData_; }
     int LabelCount() const { return labelCount_; }
     const IndexRange& Range(int axis) const { return range_[axis]; }
@@ -147,6 +162,7 @@ private:
     std::shared_ptr<ScalarArray> codeScalars_;
     int dims_[3] = {0, 0, 0};
     bool keepMirror_ = true;
+    VolumeGeometry geometry_;
     bool requireWholeFile_ = false;
     bool littleEndian_ = false;
     std::string readWarning_;
