@@ -202,7 +202,7 @@ TEST(CaseList, FoldersMatchByNameAndReportOneSidedCases)
     ASSERT_EQ(mkdir(ref.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(pred.c_str(), 0755), 0);
     for (const std::string& f : std::vector<std::string>{ref + "/a.nii.gz", ref + "/b.nrrd", ref + "/notes.txt", pred + "/a.nii",
-                                 pred + "/c.mha", pred + "/b.nii.gz", pred + "/b.nhdr"})
+                                 pred + "/c.nii.gz", pred + "/b.nii.gz", pred + "/b.nhdr"})
         std::ofstream(f) << "x";
     CaseList list;
     std::string error;

@@ -15,7 +15,7 @@ namespace zepris {
 
 namespace {
 
-const char* const kExtensions[] = {".nii.gz", ".nii", ".nrrd", ".nhdr", ".mha", ".mhd"};
+const char* const kExtensions[] = {".nii.gz", ".nii", ".nrrd", ".nhdr"};
 
 bool EndsWith(const std::string& s, const std::string& tail)
 {
@@ -58,7 +58,7 @@ bool ScanFolder(const std::string& dir, std::map<std::string, std::string>& file
     }
     closedir(d);
     if (files.empty()) {
-        error = "no image file (.nii, .nii.gz, .nrrd, .nhdr, .mha, .mhd) in folder " + dir;
+        error = "no image file (.nii, .nii.gz, .nrrd, .nhdr) in folder " + dir;
         return false;
     }
     return true;

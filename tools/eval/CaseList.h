@@ -23,7 +23,7 @@ struct CaseList {
 };
 
 // The file name without its image extension (".nii.gz", ".nii", ".nrrd",
-// ".nhdr", ".mha", ".mhd"); empty when the name has none of them.
+// ".nhdr"); empty when the name has none of them.
 std::string CaseNameOf(const std::string& fileName);
 
 // Matches the image files of two folders by case name.  A case found on one
