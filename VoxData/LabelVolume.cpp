@@ -650,6 +650,7 @@ int LabelVolume::ShareGeometry(const LabelVolume& owner, int dimX, int dimY, int
     SetRanges(flipX, flipY, flipZ);
     grey_ = owner.grey_;
     scale_ = owner.scale_;
+    geometry_ = owner.geometry_;
     return 1;
 }
 
@@ -781,6 +782,7 @@ int LabelVolume::CopyFrom(const LabelVolume& source)
         spacing_[a] = source.spacing_[a];
     }
     scale_ = source.scale_;
+    geometry_ = source.geometry_;
     labelCount_ = source.labelCount_;
     grey_ = source.grey_;
     labels_.Swap(labels);
@@ -929,6 +931,17 @@ void LabelVolume::SetSpacing(float sx, float sy, float sz)
     spacing_[0] = sx;
     spacing_[1] = sy;
     spacing_[2] = sz;
+    // The geometry keeps its double value when it rounds to the same float.
+    for (int a = 0; a < 3; ++a)
+        if (float(geometry_.spacing[a]) != spacing_[a])
+            geometry_.spacing[a] = spacing_[a];
+}
+
+void LabelVolume::SetGeometry(const VolumeGeometry& geometry)
+{
+    geometry_ = geometry;
+    for (int a = 0; a < 3; ++a)
+        spacing_[a] = float(geometry.spacing[a]);
 }
 
 }  // namespace zepris

@@ -16,6 +16,7 @@
 
 #include "BigBlock.h"
 #include "Grid3.h"
+#include "VolumeGeometry.h"
 
 namespace zepris {
 
@@ -101,6 +102,10 @@ public:
     double Scale() const { return scale_; }
     void GetSpacing(float spacing[3]) const;
     void SetSpacing(float sx, float sy, float sz);
+    // Where the grid lies in patient space.  The spacing is kept in both
+    // forms: SetSpacing sets the geometry's, SetGeometry the float triple.
+    const VolumeGeometry& Geometry() const { return geometry_; }
+    void SetGeometry(const VolumeGeometry& geometry);
     const std::shared_ptr<ImageData>& GetImageData() const { return imageData_; }
     int LabelCount() const { return labelCount_; }
     const IndexRange& Range(int axis) const { return range_[axis]; }
@@ -137,6 +142,7 @@ private:
     std::shared_ptr<ScalarArray> codeScalars_;
     int dims_[3] = {0, 0, 0};
     bool keepMirror_ = true;
+    VolumeGeometry geometry_;
 };
 
 // Opens a file; on failure prints

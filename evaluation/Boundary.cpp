@@ -1,0 +1,153 @@
+#include "Boundary.h"
+
+#include <algorithm>
+#include <new>
+#include <numeric>
+
+#include "Workers.h"
+
+namespace zepris::eval {
+
+void VoxelBox::Merge(const VoxelBox& other)
+{
+    if (other.Empty())
+        return;
+    if (Empty()) {
+        *this = other;
+        return;
+    }
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], other.lo[a]);
+        hi[a] = std::max(hi[a], other.hi[a]);
+    }
+}
+
+VoxelBox VoxelBox::Grown(int margin, const int dims[3]) const
+{
+    if (Empty())
+        return *this;
+    VoxelBox g;
+    for (int a = 0; a < 3; ++a) {
+        g.lo[a] = std::max(0, lo[a] - margin);
+        g.hi[a] = std::min(dims[a], hi[a] + margin);
+    }
+    return g;
+}
+
+namespace {
+
+struct OneLabel {
+    int64_t value;
+    bool operator()(int64_t v) const { return v == value; }
+};
+
+struct AnyLabel {
+    const LabelSet* set;
+    bool operator()(int64_t v) const { return std::binary_search(set->begin(), set->end(), v); }
+};
+
+// Marks the voxels of one view's mask and of its boundary.
+template <class T, class Member>
+void MarkView(const LabelView& view, Member member, uint8_t inBit, uint8_t edgeBit, int workers, BoundaryMask& m,
+              std::vector<uint8_t>& rows, int64_t& edgeCount)
+{
+    const T* data = static_cast<const T*>(view.data);
+    const int d0 = m.dims[0], d1 = m.dims[1], d2 = m.dims[2];
+    int64_t st[3], first[3], last[3];
+    for (int a = 0; a < 3; ++a) {
+        st[a] = view.strides[m.axes[a]];
+        first[a] = m.box.lo[m.axes[a]];
+        last[a] = view.dims[m.axes[a]] - 1;
+    }
+    const int64_t origin = first[0] * st[0] + first[1] * st[1] + first[2] * st[2];
+    const int64_t rowCount = int64_t(d1) * d2;
+    std::vector<std::vector<uint8_t>> workerRows(static_cast<size_t>(workers));
+    std::vector<int64_t> workerCounts(size_t(workers), 0);
+    ForChunks(workers, d0, [&](int64_t begin, int64_t end, int w) {
+        std::vector<uint8_t>& flags = workerRows[size_t(w)];
+        flags.assign(size_t(rowCount), 0);
+        int64_t count = 0;
+        for (int64_t i0 = begin; i0 < end; ++i0) {
+            const int64_t c0 = first[0] + i0;
+            const bool border0 = c0 == 0 || c0 == last[0];
+            for (int i1 = 0; i1 < d1; ++i1) {
+                const int64_t c1 = first[1] + i1;
+                const bool border01 = border0 || c1 == 0 || c1 == last[1];
+                const T* row = data + origin + i0 * st[0] + i1 * st[1];
+                uint8_t* out = m.bits.data() + (i0 * d1 + i1) * d2;
+                for (int i2 = 0; i2 < d2; ++i2) {
+                    const T* p = row + i2 * st[2];
+                    if (!member(int64_t(*p)))
+                        continue;
+                    const int64_t c2 = first[2] + i2;
+                    const bool edge = border01 || c2 == 0 || c2 == last[2] || !member(int64_t(p[-st[0]])) ||
+                                      !member(int64_t(p[st[0]])) || !member(int64_t(p[-st[1]])) ||
+                                      !member(int64_t(p[st[1]])) || !member(int64_t(p[-st[2]])) ||
+                                      !member(int64_t(p[st[2]]));
+                    out[i2] |= edge ? uint8_t(inBit | edgeBit) : inBit;
+                    if (edge) {
+                        flags[size_t(i1) * d2 + i2] = 1;
+                        ++count;
+                    }
+                }
+            }
+        }
+        workerCounts[size_t(w)] = count;
+    });
+    edgeCount = 0;
+    rows.assign(size_t(rowCount), 0);
+    for (int w = 0; w < workers; ++w) {
+        edgeCount += workerCounts[size_t(w)];
+        const std::vector<uint8_t>& flags = workerRows[size_t(w)];
+        for (size_t r = 0; r < flags.size(); ++r)
+            rows[r] |= flags[r];
+    }
+}
+
+template <class Member>
+void MarkBoth(const LabelView& ref, const LabelView& test, Member member, int workers, BoundaryMask& m)
+{
+    WithLabelType(ref.type, [&](auto t) {
+        MarkView<decltype(t)>(ref, member, kInReference, kReferenceBoundary, workers, m, m.referenceRows,
+                              m.referenceBoundary);
+    });
+    WithLabelType(test.type, [&](auto t) {
+        MarkView<decltype(t)>(test, member, kInTest, kTestBoundary, workers, m, m.testRows, m.testBoundary);
+    });
+}
+
+}  // namespace
+
+bool BuildBoundaryMask(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
+                       int workers, BoundaryMask& out)
+{
+    workers = WorkerCount(workers);
+    out.box = box;
+    // Frame axes by decreasing step in the reference's memory.
+    std::iota(out.axes, out.axes + 3, 0);
+    std::stable_sort(out.axes, out.axes + 3, [&](int a, int b) { return ref.strides[a] > ref.strides[b]; });
+    for (int a = 0; a < 3; ++a) {
+        out.dims[a] = box.Empty() ? 0 : box.hi[out.axes[a]] - box.lo[out.axes[a]];
+        out.spacing[a] = ref.spacing[out.axes[a]];
+    }
+    out.referenceBoundary = out.testBoundary = 0;
+    try {
+        out.bits.assign(size_t(box.VoxelCount()), 0);
+        if (box.Empty()) {
+            out.referenceRows.clear();
+            out.testRows.clear();
+            return true;
+        }
+        if (labels.size() == 1)
+            MarkBoth(ref, test, OneLabel{labels[0]}, workers, out);
+        else
+            MarkBoth(ref, test, AnyLabel{&labels}, workers, out);
+    } catch (const std::bad_alloc&) {
+        out.bits.clear();
+        out.bits.shrink_to_fit();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zepris::eval

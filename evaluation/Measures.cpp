@@ -1,0 +1,140 @@
+#include "Measures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zepris::eval {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// a / b, NaN when b is 0.
+double Ratio(double a, double b) { return b == 0.0 ? kNaN : a / b; }
+
+double Sum(const std::vector<double>& v)
+{
+    double s = 0.0;
+    for (double d : v)
+        s += d;
+    return s;
+}
+
+double PercentileOfMerged(const std::vector<double>& a, const std::vector<double>& b, double p)
+{
+    std::vector<double> pooled(a.size() + b.size());
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), pooled.begin());
+    return Percentile(pooled, p);
+}
+
+double FractionWithin(const std::vector<double>& ascending, double tolerance, int64_t& count)
+{
+    count = std::upper_bound(ascending.begin(), ascending.end(), tolerance) - ascending.begin();
+    return double(count) / double(ascending.size());
+}
+
+void FillOverlap(const OverlapCounts& c, PairMeasures& m)
+{
+    const int64_t tp = c.bothVoxels;
+    m.truePositives = tp;
+    m.falsePositives = c.testVoxels - tp;
+    m.falseNegatives = c.referenceVoxels - tp;
+    m.trueNegatives = c.voxels - c.referenceVoxels - c.testVoxels + tp;
+    m.referenceVoxels = c.referenceVoxels;
+    m.testVoxels = c.testVoxels;
+
+    const double TP = double(tp), FP = double(m.falsePositives), FN = double(m.falseNegatives);
+    const double TN = double(m.trueNegatives), A = double(c.referenceVoxels), B = double(c.testVoxels);
+    const double N = double(c.voxels);
+    m.dice = Ratio(2.0 * TP, 2.0 * TP + FP + FN);
+    m.jaccard = Ratio(TP, TP + FP + FN);
+    m.sensitivity = Ratio(TP, TP + FN);
+    m.specificity = Ratio(TN, TN + FP);
+    m.precision = Ratio(TP, TP + FP);
+    const double a = A / N, b = B / N;
+    const double po = (TP + TN) / N;
+    const double pe = a * b + (1.0 - a) * (1.0 - b);
+    m.cohenKappa = Ratio(po - pe, 1.0 - pe);
+    m.relativeVolumeDifference = Ratio(B - A, A);
+    m.volumeSimilaritySigned = Ratio(2.0 * (B - A), B + A);
+    m.volumeSimilarityOverlap = 1.0 - Ratio(std::fabs(FN - FP), 2.0 * TP + FP + FN);
+}
+
+void FillDistances(const SurfaceDistances& d, const MeasureOptions& o, PairMeasures& m)
+{
+    const std::vector<double>& ab = d.referenceToTest;
+    const std::vector<double>& ba = d.testToReference;
+    m.maxReferenceToTest = ab.back();
+    m.maxTestToReference = ba.back();
+    m.hausdorff = std::max(m.maxReferenceToTest, m.maxTestToReference);
+    m.percentileReferenceToTest = Percentile(ab, o.percentile);
+    m.percentileTestToReference = Percentile(ba, o.percentile);
+    m.hausdorffPercentile = std::max(m.percentileReferenceToTest, m.percentileTestToReference);
+    m.hausdorffPercentilePooled = PercentileOfMerged(ab, ba, o.percentile);
+    m.hausdorffPercentileMean = (m.percentileReferenceToTest + m.percentileTestToReference) / 2.0;
+    const double sumAB = Sum(ab), sumBA = Sum(ba);
+    m.meanReferenceToTest = sumAB / double(ab.size());
+    m.meanTestToReference = sumBA / double(ba.size());
+    m.assd = (sumAB + sumBA) / double(ab.size() + ba.size());
+    m.masd = (m.meanReferenceToTest + m.meanTestToReference) / 2.0;
+    for (double t : o.tolerances) {
+        SurfaceDiceAt s;
+        s.tolerance = t;
+        int64_t inAB = 0, inBA = 0;
+        s.referenceWithin = FractionWithin(ab, t, inAB);
+        s.testWithin = FractionWithin(ba, t, inBA);
+        s.surfaceDice = double(inAB + inBA) / double(ab.size() + ba.size());
+        m.surfaceDice.push_back(s);
+    }
+}
+
+void FillEmptyDistances(EmptyCase c, const MeasureOptions& o, PairMeasures& m)
+{
+    const double d = EmptyDistance(c);
+    m.hausdorff = m.maxReferenceToTest = m.maxTestToReference = d;
+    m.percentileReferenceToTest = m.percentileTestToReference = d;
+    m.hausdorffPercentile = m.hausdorffPercentilePooled = m.hausdorffPercentileMean = d;
+    m.assd = m.masd = m.meanReferenceToTest = m.meanTestToReference = d;
+    const double score = EmptyScore(c);
+    for (double t : o.tolerances)
+        m.surfaceDice.push_back(SurfaceDiceAt{t, score, score, score});
+}
+
+}  // namespace
+
+double Percentile(const std::vector<double>& v, double p)
+{
+    if (v.empty())
+        return kNaN;
+    const double h = double(v.size() - 1) * p / 100.0;
+    const size_t i = std::min(size_t(h), v.size() - 1);
+    if (i + 1 >= v.size())
+        return v[i];
+    return v[i] + (h - double(i)) * (v[i + 1] - v[i]);
+}
+
+PairMeasures ComputeMeasures(const OverlapCounts& counts, const double spacing[3], const SurfaceDistances& distances,
+                             const MeasureOptions& options)
+{
+    PairMeasures m;
+    m.referenceEmpty = counts.referenceVoxels == 0;
+    m.testEmpty = counts.testVoxels == 0;
+    m.percentile = options.percentile;
+    FillOverlap(counts, m);
+    const double voxelVolume = spacing[0] * spacing[1] * spacing[2];
+    m.referenceVolume = double(counts.referenceVoxels) * voxelVolume;
+    m.testVolume = double(counts.testVoxels) * voxelVolume;
+    m.referenceBoundaryVoxels = int64_t(distances.referenceToTest.size());
+    m.testBoundaryVoxels = int64_t(distances.testToReference.size());
+
+    const EmptyCase c = EmptyCaseOf(m.referenceEmpty, m.testEmpty);
+    if (c == kNoneEmpty) {
+        FillDistances(distances, options, m);
+    } else {
+        m.dice = m.jaccard = EmptyScore(c);
+        FillEmptyDistances(c, options, m);
+    }
+    return m;
+}
+
+}  // namespace zepris::eval

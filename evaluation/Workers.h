@@ -1,0 +1,42 @@
+// Worker threads over ranges of rows.  The range [0, n) is cut into one
+// contiguous chunk per worker; what a chunk computes never depends on how
+// the range was cut, so results do not depend on the worker count.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace zepris::eval {
+
+// The worker count to use: `requested` when above 0, else the hardware's
+// (at least 1).
+inline int WorkerCount(int requested)
+{
+    if (requested > 0)
+        return requested;
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw > 0 ? int(hw) : 1;
+}
+
+// Calls f(begin, end, worker) for `workers` contiguous chunks of [0, n), the
+// first on the calling thread.  Fewer workers run when n is small.
+template <class F>
+void ForChunks(int workers, int64_t n, F&& f)
+{
+    const int64_t count = std::max<int64_t>(1, std::min<int64_t>(workers, n));
+    if (count == 1) {
+        f(int64_t(0), n, 0);
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(count - 1));
+    for (int64_t w = 1; w < count; ++w)
+        pool.emplace_back([&f, w, n, count] { f(n * w / count, n * (w + 1) / count, int(w)); });
+    f(int64_t(0), n / count, 0);
+    for (auto& t : pool)
+        t.join();
+}
+
+}  // namespace zepris::eval
