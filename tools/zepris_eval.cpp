@@ -1,5 +1,10 @@
 // zepris-eval: the standard measures over a whole dataset (see
 // eval/EvalCli.h, and --help).
+//
+// The study-list loader prints the program's console lines on the standard
+// output; the tool writes its results into files, so those lines go to the
+// error stream with the plain progress, or nowhere beside a progress bar.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +17,17 @@ int main(int argc, char** argv)
 {
     using namespace zepris;
     const std::vector<std::string> args(argv + 1, argv + argc);
+    bool help = false;
+    for (const std::string& a : args)
+        help = help || a == "-h" || a == "--help";
+    if (help)
+        return RunEvalCli(args, stdout, EvalProgress::kNone);
     const EvalProgress mode = isatty(STDERR_FILENO) ? EvalProgress::kBar : EvalProgress::kLines;
-    const bool help = args.size() >= 1 && (args[0] == "-h" || args[0] == "--help");
-    return RunEvalCli(args, help ? stdout : stderr, mode);
+    std::fflush(stdout);
+    const int sink = mode == EvalProgress::kBar ? open("/dev/null", O_WRONLY) : dup(STDERR_FILENO);
+    if (sink >= 0) {
+        dup2(sink, STDOUT_FILENO);
+        close(sink);
+    }
+    return RunEvalCli(args, stderr, mode);
 }

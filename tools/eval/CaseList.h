@@ -15,6 +15,7 @@ struct CaseInput {
     std::string prediction;  // path, empty when missing
     std::vector<std::string> extra;  // the manifest's other columns, in its order
     std::string problem;             // non-empty: why the case cannot be measured
+    int referenceSlot = -1, predictionSlot = -1;  // a pair of a study's slots, else -1
 };
 
 struct CaseList {

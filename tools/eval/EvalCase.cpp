@@ -148,6 +148,33 @@ std::string CaseInputsStamp(const CaseInput& input)
     return Stamp(input.reference) + "|" + Stamp(input.prediction);
 }
 
+void MeasureViews(const eval::LabelView& reference, const eval::LabelView& test, const EvalSettings& settings,
+                  int workers, CaseResult& result)
+{
+    try {
+        eval::EvaluationOptions options = settings.evaluation;
+        options.workers = workers;
+        std::vector<eval::LabelResult> labels;
+        std::string why;
+        if (eval::EvaluatePair(reference, test, options, labels, why) != 1) {
+            result.error = why;
+            return;
+        }
+        for (const eval::LabelResult& l : labels) {
+            LabelRow row;
+            row.label = l.region.empty() ? std::to_string(l.label) : l.region;
+            row.referenceEmpty = l.measures.referenceEmpty;
+            row.testEmpty = l.measures.testEmpty;
+            row.status = EmptyStatus(row.referenceEmpty, row.testEmpty);
+            row.values = RowValues(settings, l.measures);
+            result.rows.push_back(row);
+        }
+    } catch (const std::bad_alloc&) {
+        result.rows.clear();
+        result.error = "out of memory";
+    }
+}
+
 CaseResult MeasureCase(const CaseInput& input, const EvalSettings& settings, int workers)
 {
     CaseResult result;
@@ -169,23 +196,7 @@ CaseResult MeasureCase(const CaseInput& input, const EvalSettings& settings, int
             result.error = "the grids differ: " + difference;
             return result;
         }
-        eval::EvaluationOptions options = settings.evaluation;
-        options.workers = workers;
-        std::vector<eval::LabelResult> labels;
-        std::string why;
-        if (eval::EvaluatePair(refView, predView, options, labels, why) != 1) {
-            result.error = why;
-            return result;
-        }
-        for (const eval::LabelResult& l : labels) {
-            LabelRow row;
-            row.label = l.region.empty() ? std::to_string(l.label) : l.region;
-            row.referenceEmpty = l.measures.referenceEmpty;
-            row.testEmpty = l.measures.testEmpty;
-            row.status = EmptyStatus(row.referenceEmpty, row.testEmpty);
-            row.values = RowValues(settings, l.measures);
-            result.rows.push_back(row);
-        }
+        MeasureViews(refView, predView, settings, workers, result);
     } catch (const std::bad_alloc&) {
         result.rows.clear();
         result.error = "out of memory";

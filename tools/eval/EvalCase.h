@@ -44,6 +44,11 @@ bool EstimateCaseBytes(const CaseInput& input, int64_t& bytes, std::string& erro
 // `workers`: threads inside the case.
 CaseResult MeasureCase(const CaseInput& input, const EvalSettings& settings, int workers);
 
+// Measures two label views already in memory (a pair of a study's
+// segmentations) into `result`'s rows, or sets its error.
+void MeasureViews(const eval::LabelView& reference, const eval::LabelView& test, const EvalSettings& settings,
+                  int workers, CaseResult& result);
+
 // What a case is measured from: both paths with their sizes and change
 // times, so that a resumed run measures a changed file again.
 std::string CaseInputsStamp(const CaseInput& input);

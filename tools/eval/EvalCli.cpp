@@ -22,6 +22,9 @@
 #include "EvalCase.h"
 #include "EvalResults.h"
 #include "EvalText.h"
+#include "VoxData/StudyLoader.h"
+#include "evaluation/LabelView.h"
+#include "evaluation/RaterAgreement.h"
 
 namespace zepris {
 
@@ -32,6 +35,7 @@ const char kTidyFile[] = "tidy.csv";
 const char kWideFile[] = "wide.csv";
 const char kSummaryFile[] = "summary.json";
 const char kJournalFile[] = "journal.txt";
+const char kAgreementFile[] = "agreement.json";
 
 struct Options {
     // Inputs: two folders, or a manifest.
@@ -297,9 +301,12 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
     }
     if (!o.manifest.empty() && !o.folders.empty())
         return error = "give either a manifest or two folders, not both", false;
-    if (o.manifest.empty() && o.folders.size() != 2)
-        return error = o.folders.empty() ? "no input given (two folders REFERENCE PREDICTION, or --manifest FILE)"
-                                         : "two folders are needed: REFERENCE PREDICTION",
+    const bool studyList =
+        o.folders.size() == 1 && o.folders[0].size() > 4 && o.folders[0].compare(o.folders[0].size() - 4, 4, ".zpr") == 0;
+    if (o.manifest.empty() && o.folders.size() != 2 && !studyList)
+        return error = o.folders.empty()
+                           ? "no input given (two folders REFERENCE PREDICTION, --manifest FILE, or a study list)"
+                           : "two folders are needed: REFERENCE PREDICTION (or one study list, .zpr)",
                false;
     if (o.settings.nsd && o.settings.evaluation.measures.tolerances.empty())
         return error = "the nsd measures need a tolerance", false;
@@ -490,38 +497,35 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-// Runs the cases on `jobs` worker threads; a case starts only while the
-// estimated memory of the cases running with it fits the budget (a case
-// alone always runs, whatever its size).  `finished` is called under a lock
+// Runs cases 0 .. count-1 on `jobs` worker threads; a case starts only
+// while the estimated memory of the cases running with it fits the budget
+// (a case alone always runs, whatever its size).  estimate(i) gives a case's
+// bytes, measure(i, workers) its result; `finished` is called under a lock
 // as each case ends.
-template <class Finished>
-void RunCases(const std::vector<CaseInput>& cases, const EvalSettings& settings, int jobs, int64_t budget,
-              Finished&& finished)
+template <class Estimate, class Measure, class Finished>
+void RunCases(size_t count, int jobs, int64_t budget, Estimate&& estimate, Measure&& measure, Finished&& finished)
 {
     std::mutex lock;
     std::condition_variable changed;
     size_t next = 0;
     int running = 0;
     int64_t inUse = 0;
-    const int workers = int(std::min<size_t>(size_t(jobs), cases.size()));
+    const int workers = int(std::min<size_t>(size_t(jobs), count));
     const int caseWorkers = std::max(1, jobs / std::max(1, workers));
     auto work = [&] {
         for (;;) {
             std::unique_lock<std::mutex> guard(lock);
-            if (next >= cases.size())
+            if (next >= count)
                 return;
-            const CaseInput& input = cases[next++];
+            const size_t i = next++;
             guard.unlock();
-            int64_t need = 0;
-            std::string error;
-            if (!input.problem.empty() || !EstimateCaseBytes(input, need, error))
-                need = 0;  // the case fails quickly: measuring it reports why
+            const int64_t need = estimate(i);
             guard.lock();
             changed.wait(guard, [&] { return running == 0 || inUse + need <= budget; });
             ++running;
             inUse += need;
             guard.unlock();
-            CaseResult r = MeasureCase(input, settings, caseWorkers);
+            CaseResult r = measure(i, caseWorkers);
             guard.lock();
             finished(std::move(r));
             --running;
@@ -542,6 +546,123 @@ int Fail(FILE* messages, const std::string& text, int status)
 {
     std::fprintf(messages, "%s: %s\n", kName, text.c_str());
     return status;
+}
+
+// Loads a study list's segmentations (labels only) and lists every pair of
+// slots as a case: "A vs B" by the slots' names, with the two file names and
+// whether one rater made both (intra) or two (inter) as extra columns.
+bool LoadStudy(const std::string& path, ScriptPlan& plan, StudyVolumes& study, CaseList& list, std::string& error)
+{
+    if (ReadScriptPlan(path.c_str(), plan) != 1) {
+        error = "cannot open study list " + path;
+        return false;
+    }
+    GreyDialogFields fields;
+    LoadHooks hooks;
+    hooks.labelsOnly = true;
+    if (LoadScriptPlan(plan, study, fields, hooks) != 1) {
+        error = "the study list " + path + " did not load (the line above says why)";
+        return false;
+    }
+    if (study.Count() < 2) {
+        error = "the study list " + path + " holds fewer than two segmentations: no pair to compare";
+        return false;
+    }
+    const bool grouped = plan.userCount > 0 && plan.segsPerUser > 0 && plan.userCount * plan.segsPerUser == study.Count();
+    list = CaseList();
+    list.extraColumns = {"reference_file", "test_file", "raters"};
+    for (int i = 0; i < study.Count(); ++i)
+        for (int j = i + 1; j < study.Count(); ++j) {
+            CaseInput c;
+            c.name = study.names[size_t(i)] + " vs " + study.names[size_t(j)];
+            c.reference = plan.segmentations[size_t(i)];
+            c.prediction = plan.segmentations[size_t(j)];
+            c.referenceSlot = i;
+            c.predictionSlot = j;
+            c.extra = {c.reference, c.prediction,
+                       grouped ? (i / plan.segsPerUser == j / plan.segsPerUser ? "intra" : "inter") : ""};
+            list.cases.push_back(c);
+        }
+    std::sort(list.cases.begin(), list.cases.end(),
+              [](const CaseInput& a, const CaseInput& b) { return a.name < b.name; });
+    return true;
+}
+
+// A number of the agreement file: JSON has no infinities or NaN, so those
+// are written as the strings "inf", "-inf" and "nan".
+std::string AgreementNumber(double v) { return std::isfinite(v) ? NumberText(v) : "\"" + NumberText(v) + "\""; }
+
+std::string AgreementMatrix(const std::vector<double>& m, int n)
+{
+    std::string out = "[";
+    for (int r = 0; r < n; ++r) {
+        out += r ? ",\n      [" : "\n      [";
+        for (int c = 0; c < n; ++c)
+            out += (c ? ", " : "") + AgreementNumber(m[size_t(r * n + c)]);
+        out += "]";
+    }
+    return out + "]";
+}
+
+std::string AgreementGroup(const eval::PairGroup& g)
+{
+    return "{\"pairs\": " + std::to_string(g.pairs.size()) + ", \"mean_dice\": " + AgreementNumber(g.meanDice) +
+           ", \"mean_hd\": " + AgreementNumber(g.meanHausdorffPercentile) +
+           ", \"mean_nsd\": " + AgreementNumber(g.meanSurfaceDice) + "}";
+}
+
+// The raters' agreement for every label measured: pairwise matrices, the
+// intra- and inter-rater means, Fleiss' kappa and the tolerance the raters
+// give.
+std::string AgreementJson(const Options& o, const ScriptPlan& plan, const StudyVolumes& study, int jobs)
+{
+    std::vector<const LabelVolume*> slots;
+    std::vector<std::string> names;
+    for (int i = 0; i < study.Count(); ++i) {
+        slots.push_back(study.volumes[size_t(i)].get());
+        names.push_back(study.names[size_t(i)]);
+    }
+    eval::RaterStudy raters;
+    raters.segmentations = eval::ViewsOfSlots(slots);
+    const bool grouped = plan.userCount > 0 && plan.segsPerUser > 0 && plan.userCount * plan.segsPerUser == study.Count();
+    raters.userCount = grouped ? plan.userCount : study.Count();
+    raters.segsPerUser = grouped ? plan.segsPerUser : 1;
+    std::vector<int32_t> labels = o.settings.evaluation.labels;
+    if (labels.empty())
+        for (int l : PresentLabels(study.labelPresence))
+            labels.push_back(l);
+    eval::AgreementOptions options;
+    options.percentile = o.settings.evaluation.measures.percentile;
+    options.workers = jobs;
+    std::string out = "{\n  \"tool\": \"zepris-eval\",\n  \"slots\": [";
+    for (size_t i = 0; i < names.size(); ++i)
+        out += (i ? ", " : "") + JsonString(names[i]);
+    out += "],\n  \"users\": " + std::to_string(raters.userCount) +
+           ", \"segmentations_per_user\": " + std::to_string(raters.segsPerUser) +
+           ",\n  \"percentile\": " + NumberText(options.percentile) +
+           ",\n  \"note\": \"hd is the larger of the two directed percentiles (mm); nsd uses the tolerance below, "
+           "derived from the raters as the percentile of every inter-rater directed surface distance; inf and nan "
+           "are written as strings\",\n  \"labels\": [";
+    for (size_t l = 0; l < labels.size(); ++l) {
+        eval::RaterAgreement a;
+        std::string error;
+        out += l ? ",\n    {" : "\n    {";
+        out += "\"label\": " + std::to_string(labels[l]);
+        if (eval::MeasureRaterAgreement(raters, labels[l], options, a, error) != 1) {
+            out += ", \"error\": " + JsonString(error) + "}";
+            continue;
+        }
+        out += ", \"tolerance_mm\": " + AgreementNumber(a.tolerance) +
+               ", \"tolerance_derived\": " + (a.toleranceDerived ? "true" : "false") +
+               ", \"fleiss_kappa\": " + AgreementNumber(a.fleissKappa) +
+               ", \"kappa_voxels\": " + std::to_string(a.kappaVoxels) +
+               ",\n     \"intra_rater\": " + AgreementGroup(a.intraRater) +
+               ",\n     \"inter_rater\": " + AgreementGroup(a.interRater) +
+               ",\n     \"dice\": " + AgreementMatrix(a.dice, a.slots) +
+               ",\n     \"hd\": " + AgreementMatrix(a.hausdorffPercentile, a.slots) +
+               ",\n     \"nsd\": " + AgreementMatrix(a.surfaceDice, a.slots) + "}";
+    }
+    return out + (labels.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
 
 int RunMerge(const Options& o, FILE* messages)
@@ -606,6 +727,7 @@ std::string EvalHelp()
 {
     return "Usage: zepris-eval [options] -o OUT REFERENCE_DIR PREDICTION_DIR\n"
            "       zepris-eval [options] -o OUT --manifest CASES.csv\n"
+           "       zepris-eval [options] -o OUT STUDY.zpr\n"
            "       zepris-eval merge -o OUT SHARD_OUT...\n"
            "\n"
            "Measures every case of a dataset (a reference and a prediction label image,\n"
@@ -628,6 +750,9 @@ std::string EvalHelp()
            "  --manifest FILE       CSV with a header naming case,reference,prediction\n"
            "                        (other columns are copied to the tables; relative\n"
            "                        paths are taken from the manifest's folder)\n"
+           "  STUDY.zpr             every pair of a study list's segmentations, and\n"
+           "                        agreement.json: the raters' Dice, HD and NSD\n"
+           "                        matrices, Fleiss' kappa, the raters' tolerance\n"
            "Options:\n"
            "  -o, --output DIR      the output folder (created when missing)\n"
            "  -l, --labels LIST     all (every label present in either image; default)\n"
@@ -694,15 +819,24 @@ int RunEvalCli(const std::vector<std::string>& args, FILE* messages, EvalProgres
     if (o.merge)
         return RunMerge(o, messages);
 
+    // The cases: files of a dataset, or the pairs of a study's segmentations.
     CaseList list;
-    const bool listed = o.manifest.empty() ? ListCaseFolders(o.folders[0], o.folders[1], list, error)
-                                           : ReadManifest(o.manifest, list, error);
-    if (!listed)
-        return Fail(messages, error, kEvalCaseFailed);
-    std::vector<CaseInput> cases;
-    for (const CaseInput& c : list.cases)
-        if (ShardOf(c.name, o.shardCount) == o.shardIndex)
-            cases.push_back(c);
+    StudyVolumes study;
+    ScriptPlan plan;
+    const bool studyMode = o.folders.size() == 1;
+    if (studyMode) {
+        if (!LoadStudy(o.folders[0], plan, study, list, error))
+            return Fail(messages, error, kEvalCaseFailed);
+    } else {
+        const bool listed = o.manifest.empty() ? ListCaseFolders(o.folders[0], o.folders[1], list, error)
+                                               : ReadManifest(o.manifest, list, error);
+        if (!listed)
+            return Fail(messages, error, kEvalCaseFailed);
+    }
+    std::vector<size_t> mine;  // this shard's cases, by index in the list
+    for (size_t i = 0; i < list.cases.size(); ++i)
+        if (ShardOf(list.cases[i].name, o.shardCount) == o.shardIndex)
+            mine.push_back(i);
     if (!MakeFolder(o.output, error))
         return Fail(messages, error, kEvalCaseFailed);
 
@@ -732,25 +866,26 @@ int RunEvalCli(const std::vector<std::string>& args, FILE* messages, EvalProgres
                    old.info.shardCount != info.shardCount || old.info.measures != info.measures ||
                    old.info.extraColumns != info.extraColumns) {
             if (!o.quiet)
-                std::fprintf(messages, "%s: the journal was written with other options: measuring every case again\n",
-                             kName);
+                std::fprintf(messages,
+                             "%s: the journal was written with other options: measuring every case again\n", kName);
         } else {
             keepBytes = old.completeBytes;
             for (CaseResult& c : old.cases)
                 kept[c.name] = std::move(c);
         }
     }
-    std::vector<CaseInput> todo;
-    for (const CaseInput& c : cases) {
+    std::vector<size_t> todo;
+    for (size_t i : mine) {
+        const CaseInput& c = list.cases[i];
         auto it = kept.find(c.name);
         if (it != kept.end() && it->second.inputs == CaseInputsStamp(c) && it->second.extra == c.extra)
             run.cases.push_back(it->second);
         else
-            todo.push_back(c);
+            todo.push_back(i);
     }
-    if (!kept.empty() && todo.size() < cases.size() && !o.quiet)
+    if (todo.size() < mine.size() && !o.quiet)
         std::fprintf(messages, "%s: resuming: %zu of %zu cases kept from the journal\n", kName,
-                     cases.size() - todo.size(), cases.size());
+                     mine.size() - todo.size(), mine.size());
 
     JournalWriter journal;
     if (!journal.Open(journalPath, keepBytes, JournalHeader(info), error))
@@ -759,12 +894,40 @@ int RunEvalCli(const std::vector<std::string>& args, FILE* messages, EvalProgres
     const int64_t budget = o.memory > 0 ? o.memory : DefaultMemoryBudget();
     CaseProgress shown(messages, progress, todo.size());
     bool journalFailed = false;
-    RunCases(todo, o.settings, jobs, budget, [&](CaseResult&& r) {
+    auto finished = [&](CaseResult&& r) {
         if (!journalFailed && !journal.Append(JournalBlock(run, r), error))
             journalFailed = true;
         shown.Done(r);
         run.cases.push_back(std::move(r));
-    });
+    };
+    if (studyMode) {
+        // The study is in memory already; a pair needs the distance work only.
+        const int64_t pairBytes = study.volumes.empty() ? 0 : study.volumes[0]->VoxelTotal() * 12;
+        RunCases(
+            todo.size(), jobs, budget, [&](size_t) { return pairBytes; },
+            [&](size_t t, int workers) {
+                const CaseInput& c = list.cases[todo[t]];
+                CaseResult r;
+                r.name = c.name;
+                r.extra = c.extra;
+                r.inputs = CaseInputsStamp(c);
+                MeasureViews(eval::ViewOfLabels(*study.volumes[size_t(c.referenceSlot)]),
+                             eval::ViewOfLabels(*study.volumes[size_t(c.predictionSlot)]), o.settings, workers, r);
+                return r;
+            },
+            finished);
+    } else {
+        RunCases(
+            todo.size(), jobs, budget,
+            [&](size_t t) {
+                int64_t need = 0;
+                std::string why;
+                const CaseInput& c = list.cases[todo[t]];
+                // A case whose header cannot be read fails quickly: measuring it says why.
+                return c.problem.empty() && EstimateCaseBytes(c, need, why) ? need : int64_t(0);
+            },
+            [&](size_t t, int workers) { return MeasureCase(list.cases[todo[t]], o.settings, workers); }, finished);
+    }
     shown.Finish();
     if (journalFailed)
         return Fail(messages, error, kEvalCaseFailed);
@@ -772,6 +935,9 @@ int RunEvalCli(const std::vector<std::string>& args, FILE* messages, EvalProgres
     std::sort(run.cases.begin(), run.cases.end(),
               [](const CaseResult& a, const CaseResult& b) { return a.name < b.name; });
     if (!WriteOutputs(o.output, run, info.fingerprint, error))
+        return Fail(messages, error, kEvalCaseFailed);
+    if (studyMode && o.shardCount == 1 &&
+        !WriteFileAtomically(PathIn(o.output, kAgreementFile), AgreementJson(o, plan, study, jobs), error))
         return Fail(messages, error, kEvalCaseFailed);
     size_t failed = 0;
     for (const CaseResult& c : run.cases)
