@@ -654,6 +654,51 @@ int LabelVolume::ShareGeometry(const LabelVolume& owner, int dimX, int dimY, int
     return 1;
 }
 
+int LabelVolume::AdoptGrey(std::shared_ptr<GreyGrid> grey, double scale, const int dims[3],
+                           const VolumeGeometry& geometry)
+{
+    const int64_t n = VoxelCount(dims[0], dims[1], dims[2]);
+    ByteGrid labels;
+    std::shared_ptr<ScalarArray> scalars;
+    if (n < 0 || !labels.Allocate(dims[0], dims[1], dims[2]) || (keepMirror_ && !(scalars = ScalarArray::Create(n)))) {
+        std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dims[0], dims[1], dims[2]);
+        return -1;
+    }
+    for (int a = 0; a < 3; ++a)
+        dims_[a] = dims[a];
+    SetRanges(0, 0, 0);
+    scale_ = scale;
+    grey_ = std::move(grey);
+    labels_.Swap(labels);
+    imageData_ = std::make_shared<ImageData>();
+    for (int a = 0; a < 3; ++a)
+        imageData_->dims[a] = dims_[a];
+    imageData_->scalars = scalars;
+    SetGeometry(geometry);
+    return 1;
+}
+
+int LabelVolume::AdoptLabels(ByteGrid& labels, std::shared_ptr<ScalarArray> mirror, const uint8_t present[256])
+{
+    if (labels.Dim(0) != dims_[0] || labels.Dim(1) != dims_[1] || labels.Dim(2) != dims_[2])
+        return -1;
+    labels_.Swap(labels);
+    ResetLabelTable();
+    std::memcpy(present_, present, sizeof present_);
+    for (int v = 0; v < 256; ++v)
+        if (present_[v] && !labelTable_[v].defined) {
+            labelTable_[v].defined = 1;
+            ++labelCount_;
+        }
+    if (!imageData_) {
+        imageData_ = std::make_shared<ImageData>();
+        for (int a = 0; a < 3; ++a)
+            imageData_->dims[a] = dims_[a];
+    }
+    imageData_->scalars = std::move(mirror);
+    return 1;
+}
+
 int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
 {
     std::memset(present_, 0, sizeof present_);

@@ -74,10 +74,20 @@ public:
     int ReadGreyGeometry(const char* fileName, int dimX, int dimY, int dimZ, int bytesPerVoxel, int flipX, int flipY,
                          int flipZ);
     int ShareGeometry(const LabelVolume& owner, int dimX, int dimY, int dimZ, int flipX, int flipY, int flipZ);
+    // For readers that place the voxels themselves (file voxel (i, j, k) at
+    // grid [i][j][k], no flips): installs their grey grid (none for programs
+    // that measure labels only) with an empty label grid (and its mirror
+    // unless KeepMirror(false)), as ReadGrey leaves a volume.
+    int AdoptGrey(std::shared_ptr<GreyGrid> grey, double scale, const int dims[3], const VolumeGeometry& geometry);
+    // Installs a label grid of this volume's size placed with its ranges,
+    // with its mirror (may be null) and the values it holds, as ReadLabels
+    // leaves a volume.
+    int AdoptLabels(ByteGrid& labels, std::shared_ptr<ScalarArray> mirror, const uint8_t present[256]);
     int ReadLabels(const char* fileName, int headerBytes);
     // Whether ReadLabels makes the 0/255 mirror (default yes); programs that
     // draw no surface need none.
     void KeepMirror(bool keep) { keepMirror_ = keep; }
+    bool KeepsMirror() const { return keepMirror_; }
     int ResizeAsResult(int dimX, int dimY, int dimZ, int flipX, int flipY, int flipZ);
     void SetCode(int x, int y, int z, uint8_t code);
     int CopyFrom(const LabelVolume& source);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "GiplIO.h"
+#include "ImageFile.h"
+#include "ImageToVolume.h"
 #include "ScriptFile.h"
 
 namespace zepris {
@@ -21,7 +23,23 @@ void Status(const LoadHooks& hooks, const std::string& text)
         hooks.statusLine(text);
 }
 
+// A line of a study list that names an image where a ".gipl" line counts.
+bool CountsAsImage(const std::string& line)
+{
+    return Contains(line, ".gipl") || IsDescribedImageName(line);
+}
+
 }  // namespace
+
+bool IsDescribedImageName(const std::string& path)
+{
+    return ImageFormatOf(path) != ImageFormat::kOther;
+}
+
+bool IsSegmentationName(const std::string& path)
+{
+    return Contains(path, ".gipl") || Contains(path, ".raw") || IsDescribedImageName(path);
+}
 
 void StudyVolumes::Clear()
 {
@@ -30,6 +48,8 @@ void StudyVolumes::Clear()
         volumes.pop_back();
     std::memset(labelPresence, 0, sizeof labelPresence);
     names.clear();
+    originalPath.clear();
+    originalDescribed = false;
 }
 
 int ReadScriptPlan(const char* fileName, ScriptPlan& plan)
@@ -45,7 +65,7 @@ int ReadScriptPlan(const char* fileName, ScriptPlan& plan)
     plan.userCount = ScriptInteger(plan.usersLine);
     ReadScriptLine(f, line);
     while (ReadScriptLine(f, line))
-        if (Contains(line, "gipl") || Contains(line, "raw"))
+        if (Contains(line, "gipl") || Contains(line, "raw") || IsDescribedImageName(line))
             ++plan.imageCount;
 
     // Second pass: the images.  Lines before the first ".gipl" line are
@@ -59,11 +79,11 @@ int ReadScriptPlan(const char* fileName, ScriptPlan& plan)
     plan.segsPerUser = ScriptInteger(plan.segsLine);
     int counter = 0;
     while (ReadScriptLine(f, line)) {
-        if (Contains(line, ".gipl"))
+        if (CountsAsImage(line))
             ++counter;
         if (counter == 1)
             plan.original = line;
-        else if (counter >= 2 && (Contains(line, ".gipl") || Contains(line, ".raw")))
+        else if (counter >= 2 && IsSegmentationName(line))
             plan.segmentations.push_back(line);
     }
     std::fclose(f);
@@ -107,6 +127,62 @@ std::vector<int> PresentLabels(const uint8_t presence[256])
     return labels;
 }
 
+namespace {
+
+// A NIfTI or NRRD original: its own geometry and no flips; the fields take
+// its dims and spacing so that the dialog shows them.
+int ReadDescribedGrey(LabelVolume& volume, const std::string& path, GreyDialogFields& fields, const LoadHooks& hooks)
+{
+    ImageFile image;
+    std::string error;
+    int result = ReadImageFile(path, image, error, !hooks.labelsOnly) ? 1 : -1;
+    if (result == 1)
+        result = hooks.labelsOnly ? GreyGeometryFromImage(image, volume, error)
+                                  : GreyFromImage(image, fields.minVal, fields.maxVal, volume, error);
+    if (result != 1) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return -1;
+    }
+    fields.dimX = image.dims[0];
+    fields.dimY = image.dims[1];
+    fields.dimZ = image.dims[2];
+    fields.spacingX = float(image.geometry.spacing[0]);
+    fields.spacingY = float(image.geometry.spacing[1]);
+    fields.spacingZ = float(image.geometry.spacing[2]);
+    fields.headerSize = 0;
+    fields.flipX = fields.flipY = fields.flipZ = 0;
+    if (hooks.greyHeaderRead)
+        hooks.greyHeaderRead(fields);
+    return 1;
+}
+
+// A NIfTI or NRRD segmentation into a slot: on the original's grid, labels
+// 0..255.
+int ReadDescribedLabels(LabelVolume& volume, const std::string& path, const std::string& original)
+{
+    ImageFile image;
+    std::string error;
+    if (!ReadImageFile(path, image, error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return -1;
+    }
+    int dims[3];
+    volume.GetDims(dims);
+    const std::string difference = GridDifference(image.dims, image.geometry, dims, volume.Geometry());
+    if (!difference.empty()) {
+        std::fprintf(stderr, "%s does not lie on the grid of %s: %s\n", path.c_str(), original.c_str(),
+                     difference.c_str());
+        return -1;
+    }
+    if (LabelsFromImage(image, volume, error) != 1) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return -1;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields& fields, bool first,
                  bool fromScript, const LoadHooks& hooks)
 {
@@ -122,7 +198,12 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
     auto volume = std::make_unique<LabelVolume>();
     volume->KeepMirror(!hooks.labelsOnly);
     int result;
-    if (first) {
+    const bool described = first ? IsDescribedImageName(path) : study.originalDescribed;
+    if (first && described) {
+        std::printf("Attempting to read %s\n", path.c_str());
+        std::fflush(stdout);
+        result = ReadDescribedGrey(*volume, path, fields, hooks);
+    } else if (first) {
         std::printf("Attempting to read %s\n", path.c_str());
         std::fflush(stdout);
         result = hooks.labelsOnly
@@ -138,6 +219,10 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
         if (study.volumes.empty()) {
             std::fprintf(stderr, "grey data not read in yet.\n");
             result = -1;
+        } else if (described) {
+            // The original's own grid, whatever the fields say.
+            const LabelVolume& owner = *study.volumes[0];
+            result = volume->ShareGeometry(owner, owner.DimX(), owner.DimY(), owner.DimZ(), 0, 0, 0);
         } else {
             result = volume->ShareGeometry(*study.volumes[0], fields.dimX, fields.dimY, fields.dimZ, fields.flipX,
                                            fields.flipY, fields.flipZ);
@@ -148,10 +233,15 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
         return -1;
     }
     Status(hooks, "Loading Successful");
-    volume->SetSpacing(fields.spacingX, fields.spacingY, fields.spacingZ);
+    if (!described)  // a described original's spacing is its geometry's, shared with its slots
+        volume->SetSpacing(fields.spacingX, fields.spacingY, fields.spacingZ);
     if (fromScript) {
         hooks.progress.Step();
         hooks.progress.Status("Allocate Memory...");
+    }
+    if (first) {
+        study.originalPath = path;
+        study.originalDescribed = described;
     }
     study.volumes.push_back(std::move(volume));
     study.names.emplace_back();
@@ -164,7 +254,7 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
 int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path, bool fromScript,
                          const LoadHooks& hooks)
 {
-    if (!Contains(path, ".gipl") && !Contains(path, ".raw"))
+    if (!IsSegmentationName(path))
         return 0;
     if (fromScript)
         hooks.progress.Step();
@@ -172,7 +262,12 @@ int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path,
     std::fflush(stdout);
     if (fromScript)
         hooks.progress.Status("Opening Segmentation Data..... " + path);
-    if (slot < 0 || slot >= study.Count() || study.volumes[size_t(slot)]->ReadLabels(path.c_str(), 256) != 1) {
+    const bool valid = slot >= 0 && slot < study.Count();
+    const int read = !valid ? -1
+                     : IsDescribedImageName(path)
+                         ? ReadDescribedLabels(*study.volumes[size_t(slot)], path, study.originalPath)
+                         : study.volumes[size_t(slot)]->ReadLabels(path.c_str(), 256);
+    if (read != 1) {
         Status(hooks, "Loading failed");
         return -1;
     }
