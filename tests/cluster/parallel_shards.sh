@@ -25,5 +25,5 @@ done
 for i in 0 1 2; do
   [ "$(grep -c '^E,' "$WORK/shard$i/journal.txt")" -gt 0 ]
 done
-[ "$(cut -d, -f1 "$WORK/merged/wide.csv" | sort -u | grep -c '^case')" -eq 9 ]
+[ "$(cut -d, -f1 "$WORK/merged/wide.csv" | sort -u | grep -c '^case[0-9]')" -eq 9 ]
 echo "parallel shards: merged tables equal the single run"

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -239,6 +240,47 @@ TEST(ZeprisEval, ResumeAfterAKillWritesTheSameFilesAsAnUninterruptedRun)
     EXPECT_NE(ReadText(killed + "/wide.csv").find("nsd_2mm"), std::string::npos);
 }
 
+TEST(ZeprisEval, StudyListPairsAgreeWithTheRatersMatrices)
+{
+    test::TempDir dir;
+    const std::string out = dir.File("study");
+    testing::internal::CaptureStdout();  // the loader's console lines
+    const Outcome o = Eval({"-q", "-l", "2", "-o", out, std::string(ZEPRIS_DEMO_DIR) + "/study.zpr"});
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(o.status, kEvalOk) << o.messages;
+    const auto rows = WideRows(out + "/wide.csv");
+    ASSERT_EQ(rows.size(), 6u);  // every pair of four segmentations, label 2
+    const std::string agreement = ReadText(out + "/agreement.json");
+    // The raters' Dice and HD95 matrices hold the numbers of the pair table.
+    const std::vector<std::string> slots = {"user1_seg1.gipl", "user1_seg2.gipl", "user2_seg1.gipl",
+                                            "user2_seg2.gipl"};
+    for (const auto& r : rows) {
+        const std::string name = r.at("case");
+        const size_t vs = name.find(" vs ");
+        ASSERT_NE(vs, std::string::npos);
+        const int a = int(std::find(slots.begin(), slots.end(), name.substr(0, vs)) - slots.begin());
+        const int b = int(std::find(slots.begin(), slots.end(), name.substr(vs + 4)) - slots.begin());
+        ASSERT_LT(a, b) << name;
+        EXPECT_EQ(r.at("raters"), a / 2 == b / 2 ? "intra" : "inter") << name;
+        // Row a of the matrix: "[d0, d1, d2, d3]" after the a-th line of the "dice" block.
+        for (const char* matrix : {"\"dice\": [", "\"hd\": ["}) {
+            size_t at = agreement.find(matrix);
+            ASSERT_NE(at, std::string::npos);
+            for (int i = 0; i <= a; ++i)
+                at = agreement.find("\n      [", at + 1);
+            const std::string line = agreement.substr(at + 8, agreement.find(']', at) - at - 8);
+            std::vector<std::string> cells;
+            std::string why;
+            ASSERT_TRUE(ParseCsvLine(line, cells, why));
+            std::string cell = cells.at(size_t(b));
+            cell.erase(0, cell.find_first_not_of(' '));
+            EXPECT_EQ(cell, r.at(std::string(matrix) == "\"dice\": [" ? "dice" : "hd95")) << name << " " << matrix;
+        }
+    }
+    EXPECT_NE(agreement.find("\"fleiss_kappa\": "), std::string::npos);
+    EXPECT_NE(agreement.find("\"tolerance_derived\": true"), std::string::npos);
+}
+
 TEST(ZeprisEval, UsageErrorsAndUnreadableInputsSayWhy)
 {
     test::TempDir dir;
@@ -249,13 +291,13 @@ TEST(ZeprisEval, UsageErrorsAndUnreadableInputsSayWhy)
         std::string line;
     } cases[] = {
         {{}, kEvalUsage, "zepris-eval: no output folder given (-o DIR)"},
-        {{"-o", out}, kEvalUsage, "zepris-eval: no input given (two folders REFERENCE PREDICTION, or --manifest FILE)"},
+        {{"-o", out}, kEvalUsage, "zepris-eval: no input given (two folders REFERENCE PREDICTION, --manifest FILE, or a study list)"},
         {{"-o", out, "--frobnicate"}, kEvalUsage, "zepris-eval: unknown option --frobnicate"},
         {{"-o", out, "-p", "120", "a", "b"}, kEvalUsage, "zepris-eval: bad percentile \"120\" (a number from 0 to 100)"},
         {{"-o", out, "--shard", "3/3", "a", "b"}, kEvalUsage, "zepris-eval: bad shard \"3/3\""},
         {{"-o", out, "-l", "0", "a", "b"}, kEvalUsage, "zepris-eval: bad label \"0\""},
         {{"-o", out, "-m", "speed", "a", "b"}, kEvalUsage, "zepris-eval: unknown measure group \"speed\""},
-        {{"-o", out, "a"}, kEvalUsage, "zepris-eval: two folders are needed: REFERENCE PREDICTION"},
+        {{"-o", out, "a"}, kEvalUsage, "zepris-eval: two folders are needed: REFERENCE PREDICTION (or one study list, .zpr)"},
         {{"-o", out, "--manifest", dir.File("none.csv")}, kEvalCaseFailed,
          "zepris-eval: cannot open manifest " + dir.File("none.csv")},
         {{"-o", out, dir.File("r"), dir.File("p")}, kEvalCaseFailed, "zepris-eval: cannot read folder " + dir.File("r")},
