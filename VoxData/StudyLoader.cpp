@@ -55,7 +55,7 @@ void StudyVolumes::Clear()
 int ReadScriptPlan(const char* fileName, ScriptPlan& plan)
 {
     plan = ScriptPlan();
-    FILE* f = std::fopen(fileName, "rb");
+    FILE* f = OpenChecked(fileName, "rb");
     if (!f)
         return -1;
     std::string line;
@@ -262,6 +262,9 @@ int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path,
     std::fflush(stdout);
     if (fromScript)
         hooks.progress.Status("Opening Segmentation Data..... " + path);
+    // Without an original image there is no grid to read the labels into.
+    if (study.volumes.empty())
+        std::fprintf(stderr, "grey data not read in yet.\n");
     const bool valid = slot >= 0 && slot < study.Count();
     const int read = !valid ? -1
                      : IsDescribedImageName(path)

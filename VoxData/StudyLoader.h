@@ -54,7 +54,7 @@ bool IsDescribedImageName(const std::string& path);
 bool IsSegmentationName(const std::string& path);
 
 // Reads both passes of a study list.  Returns 1, or -1 when the file cannot
-// be opened.
+// be opened (reported on the error stream as for every unreadable file).
 int ReadScriptPlan(const char* fileName, ScriptPlan& plan);
 
 // Last non-empty "/"-separated component of a path (the path itself when it
@@ -96,7 +96,9 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
 // A NIfTI or NRRD segmentation must lie on the original's grid (see
 // GridDifference) and hold labels 0..255; otherwise one line on the error
 // stream names both files and what differs.  Returns 1, 0 for a name
-// IsSegmentationName refuses (nothing read), or -1 when the read failed.
+// IsSegmentationName refuses (nothing read), or -1 when the read failed
+// (also when the study holds no original image yet: "grey data not read in
+// yet." on the error stream).
 int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path, bool fromScript,
                          const LoadHooks& hooks);
 

@@ -194,8 +194,7 @@ void ImageSelectorCallback(Fl_Widget* widget, void*)
     }
     owner->view3D->show();
     owner->RedrawViews();
-    const char* name = ChoiceItemText(owner->image1Choice, static_cast<int>(owner->imageSelector->value()));
-    owner->imageNameOutput->value(name ? name : "");
+    owner->ShowDisplayedImageName();
 }
 
 void DirectionCallback(Fl_Widget* widget, void* orientation)

@@ -130,6 +130,12 @@ public:
     // Clears the display state of the previous study: surfaces, image and
     // label menus, label list and result fields.
     void ResetStudyDisplay();
+    // Views and fields that say no study is loaded: blank views, no slice
+    // counts, voxel sizes or user counts, no image name.
+    void ShowNoStudy();
+    // The name of the image the selector shows into the field under the
+    // display controls.
+    void ShowDisplayedImageName();
     void PlotSliceCounts();  // over the sliders' range, each image with its own label
     void PlotAllSlices();    // over every slice, both images with currentLabel
     void CreateAverage();
