@@ -10,19 +10,19 @@
 # tools/make_eval_dataset); RUNS defaults to 3, CASES to 20, DIMS to
 # "256 256 200".  The dataset has 5 labels (make_eval_dataset's edge cases
 # included).  plastimatch takes every non-zero voxel as foreground, so each
-# label is first written as a binary mask of its own (plastimatch
-# threshold; not timed).  The grid-mismatch case is left out of the
+# label is first written as a binary mask of its own, uncompressed (with
+# Debian's python3-nibabel; not timed).  The grid-mismatch case is left out of the
 # plastimatch loop (it would stop there); zepris-eval reports it as an error
 # row.
 #
-# Runs, each repeated RUNS times:
-#   plastimatch  the loop over cases and labels
-#   eval-j1      zepris-eval -j 1 over the manifest
-#   eval-j2      zepris-eval -j 2 over the manifest
+# Runs:
+#   plastimatch  the loop over cases and labels, once
+#   eval-j1      zepris-eval -j 1 over the manifest, RUNS times
+#   eval-j2      zepris-eval -j 2 over the manifest, RUNS times (after each -j 1)
 set -eu
 
 BUILD=${1:-build}
-RUNS=${2:-3}
+RUNS=${2:-3}  # zepris-eval runs; the plastimatch loop (95 processes) runs once
 CASES=${3:-20}
 DIMS=${4:-256 256 200}
 EVAL=$BUILD/tools/zepris-eval
@@ -35,17 +35,23 @@ trap 'rm -rf "$WORK"' EXIT
 # shellcheck disable=SC2086
 "$MAKE" "$WORK/data" "$CASES" $DIMS 5
 mkdir "$WORK/masks"
-for ref in "$WORK"/data/reference/*.nii.gz; do
-    c=$(basename "$ref" .nii.gz)
-    [ "$c" = case003 ] && continue
-    for l in 1 2 3 4 5; do
-        plastimatch threshold --input "$ref" --output "$WORK/masks/${c}_ref_$l.nii.gz" --range "$l,$l" >/dev/null
-        plastimatch threshold --input "$WORK/data/prediction/$c.nii.gz" --output "$WORK/masks/${c}_pred_$l.nii.gz" \
-            --range "$l,$l" >/dev/null
-    done
-done
+/usr/bin/python3 - "$WORK" <<'SPLIT'
+import os, sys
+import nibabel, numpy
+work = sys.argv[1]
+for name in sorted(os.listdir(work + "/data/reference")):
+    case = name[:-len(".nii.gz")]
+    if case == "case003":
+        continue
+    for side, folder in (("ref", "reference"), ("pred", "prediction")):
+        image = nibabel.load(f"{work}/data/{folder}/{name}")
+        labels = numpy.asarray(image.dataobj)
+        for label in range(1, 6):
+            mask = nibabel.Nifti1Image((labels == label).astype(numpy.uint8), image.affine)
+            nibabel.save(mask, f"{work}/masks/{case}_{side}_{label}.nii")
+SPLIT
 cat >"$WORK/loop.sh" <<LOOP
-for ref in "$WORK"/masks/*_ref_*.nii.gz; do
+for ref in "$WORK"/masks/*_ref_*.nii; do
     plastimatch dice --all "\$ref" "\$(echo "\$ref" | sed 's/_ref_/_pred_/')" >/dev/null || exit 1
 done
 LOOP
@@ -63,10 +69,10 @@ run() {
 }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+run plastimatch sh "$WORK/loop.sh"
 i=0
 while [ "$i" -lt "$RUNS" ]; do
     i=$((i + 1))
-    run plastimatch sh "$WORK/loop.sh"
     rm -rf "$WORK/out1" "$WORK/out2"
     run eval-j1 "$EVAL" -q -j 1 -o "$WORK/out1" --manifest "$WORK/data/manifest.csv"
     run eval-j2 "$EVAL" -q -j 2 -o "$WORK/out2" --manifest "$WORK/data/manifest.csv"
