@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FileAccess.h"
 #include "GiplIO.h"
+#include "ImageFile.h"
+#include "ImageToVolume.h"
 #include "ScriptFile.h"
+#include "VoxelSize.h"
 
 namespace zepris {
 
@@ -21,7 +25,23 @@ void Status(const LoadHooks& hooks, const std::string& text)
         hooks.statusLine(text);
 }
 
+// A line of a study list that names an image where a ".gipl" line counts.
+bool CountsAsImage(const std::string& line)
+{
+    return Contains(line, ".gipl") || IsDescribedImageName(line);
+}
+
 }  // namespace
+
+bool IsDescribedImageName(const std::string& path)
+{
+    return ImageFormatOf(path) != ImageFormat::kOther;
+}
+
+bool IsSegmentationName(const std::string& path)
+{
+    return Contains(path, ".gipl") || Contains(path, ".raw") || IsDescribedImageName(path);
+}
 
 void StudyVolumes::Clear()
 {
@@ -30,23 +50,44 @@ void StudyVolumes::Clear()
         volumes.pop_back();
     std::memset(labelPresence, 0, sizeof labelPresence);
     names.clear();
+    originalPath.clear();
+    originalDescribed = false;
 }
 
-int ReadScriptPlan(const char* fileName, ScriptPlan& plan)
+int ReadScriptPlan(const char* fileName, ScriptPlan& plan, std::string* why)
 {
     plan = ScriptPlan();
-    FILE* f = std::fopen(fileName, "rb");
+    FILE* f = why ? OpenRegularFile(fileName, why) : OpenChecked(fileName, "rb");
     if (!f)
         return -1;
     std::string line;
-    // First pass: the users line and the image count.
-    if (ReadScriptLine(f, line))
+    // First pass: the users line and the image count; it also proves that
+    // every line is short enough to name a path.
+    int lineNumber = 0;
+    bool overlong = false;
+    auto next = [&] {
+        ++lineNumber;
+        return ReadScriptLine(f, line, nullptr, &overlong) && !overlong;
+    };
+    if (next())
         plan.usersLine = line;
     plan.userCount = ScriptInteger(plan.usersLine);
-    ReadScriptLine(f, line);
-    while (ReadScriptLine(f, line))
-        if (Contains(line, "gipl") || Contains(line, "raw"))
+    if (!overlong)
+        next();
+    while (!overlong && next())
+        if (Contains(line, "gipl") || Contains(line, "raw") || IsDescribedImageName(line))
             ++plan.imageCount;
+    if (overlong) {
+        const std::string reason = "line " + std::to_string(lineNumber) + " is longer than " +
+                                   std::to_string(MAX_PATH_LINE) + " characters: not a study list";
+        if (why)
+            *why = reason;
+        else
+            std::fprintf(stderr, "ERROR: %s: %s\n", fileName, reason.c_str());
+        std::fclose(f);
+        plan = ScriptPlan();
+        return -1;
+    }
 
     // Second pass: the images.  Lines before the first ".gipl" line are
     // skipped; every line read while one ".gipl" line has been met names the
@@ -59,11 +100,11 @@ int ReadScriptPlan(const char* fileName, ScriptPlan& plan)
     plan.segsPerUser = ScriptInteger(plan.segsLine);
     int counter = 0;
     while (ReadScriptLine(f, line)) {
-        if (Contains(line, ".gipl"))
+        if (CountsAsImage(line))
             ++counter;
         if (counter == 1)
             plan.original = line;
-        else if (counter >= 2 && (Contains(line, ".gipl") || Contains(line, ".raw")))
+        else if (counter >= 2 && IsSegmentationName(line))
             plan.segmentations.push_back(line);
     }
     std::fclose(f);
@@ -107,6 +148,77 @@ std::vector<int> PresentLabels(const uint8_t presence[256])
     return labels;
 }
 
+bool LabelOccurs(const std::vector<const LabelVolume*>& volumes, int label)
+{
+    for (const LabelVolume* v : volumes) {
+        const ByteGrid& grid = v->LabelGrid();
+        if (!grid.Empty() && std::memchr(grid.Data(), label, size_t(grid.Count())) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+std::string AbsentLabelText(int label)
+{
+    return "label " + std::to_string(label) + " occurs in no compared segmentation: its rows are those of empty objects";
+}
+
+namespace {
+
+// A NIfTI or NRRD original: its own geometry and no flips; the fields take
+// its dims and spacing so that the dialog shows them.
+int ReadDescribedGrey(LabelVolume& volume, const std::string& path, GreyDialogFields& fields, const LoadHooks& hooks)
+{
+    ImageFile image;
+    std::string error;
+    int result = ReadImageFile(path, image, error, !hooks.labelsOnly) ? 1 : -1;
+    if (result == 1)
+        result = hooks.labelsOnly ? GreyGeometryFromImage(image, volume, error)
+                                  : GreyFromImage(image, fields.minVal, fields.maxVal, volume, error);
+    if (result != 1) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return -1;
+    }
+    fields.dimX = image.dims[0];
+    fields.dimY = image.dims[1];
+    fields.dimZ = image.dims[2];
+    fields.spacingX = float(image.geometry.spacing[0]);
+    fields.spacingY = float(image.geometry.spacing[1]);
+    fields.spacingZ = float(image.geometry.spacing[2]);
+    fields.headerSize = 0;
+    fields.flipX = fields.flipY = fields.flipZ = 0;
+    if (hooks.greyHeaderRead)
+        hooks.greyHeaderRead(fields);
+    return 1;
+}
+
+// A NIfTI or NRRD segmentation into a slot: on the original's grid, labels
+// 0..255.
+int ReadDescribedLabels(LabelVolume& volume, const std::string& path, const std::string& original)
+{
+    ImageFile image;
+    std::string error;
+    if (!ReadImageFile(path, image, error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return -1;
+    }
+    int dims[3];
+    volume.GetDims(dims);
+    const std::string difference = GridDifference(image.dims, image.geometry, dims, volume.Geometry());
+    if (!difference.empty()) {
+        std::fprintf(stderr, "%s does not lie on the grid of %s: %s\n", path.c_str(), original.c_str(),
+                     difference.c_str());
+        return -1;
+    }
+    if (LabelsFromImage(image, volume, error) != 1) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return -1;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields& fields, bool first,
                  bool fromScript, const LoadHooks& hooks)
 {
@@ -119,10 +231,21 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
         Status(hooks, "You must enter a non-null string");
         return -2;
     }
+    const float sizes[3] = {fields.spacingX, fields.spacingY, fields.spacingZ};
+    if (!CheckVoxelSizes(sizes, path.c_str())) {
+        Status(hooks, "Loading failed");
+        return -1;
+    }
     auto volume = std::make_unique<LabelVolume>();
     volume->KeepMirror(!hooks.labelsOnly);
+    volume->ReadLittleEndian(fields.littleEndian);
     int result;
-    if (first) {
+    const bool described = first ? IsDescribedImageName(path) : study.originalDescribed;
+    if (first && described) {
+        std::printf("Attempting to read %s\n", path.c_str());
+        std::fflush(stdout);
+        result = ReadDescribedGrey(*volume, path, fields, hooks);
+    } else if (first) {
         std::printf("Attempting to read %s\n", path.c_str());
         std::fflush(stdout);
         result = hooks.labelsOnly
@@ -138,6 +261,10 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
         if (study.volumes.empty()) {
             std::fprintf(stderr, "grey data not read in yet.\n");
             result = -1;
+        } else if (described) {
+            // The original's own grid, whatever the fields say.
+            const LabelVolume& owner = *study.volumes[0];
+            result = volume->ShareGeometry(owner, owner.DimX(), owner.DimY(), owner.DimZ(), 0, 0, 0);
         } else {
             result = volume->ShareGeometry(*study.volumes[0], fields.dimX, fields.dimY, fields.dimZ, fields.flipX,
                                            fields.flipY, fields.flipZ);
@@ -148,10 +275,15 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
         return -1;
     }
     Status(hooks, "Loading Successful");
-    volume->SetSpacing(fields.spacingX, fields.spacingY, fields.spacingZ);
+    if (!described)  // a described original's spacing is its geometry's, shared with its slots
+        volume->SetSpacing(fields.spacingX, fields.spacingY, fields.spacingZ);
     if (fromScript) {
         hooks.progress.Step();
         hooks.progress.Status("Allocate Memory...");
+    }
+    if (first) {
+        study.originalPath = path;
+        study.originalDescribed = described;
     }
     study.volumes.push_back(std::move(volume));
     study.names.emplace_back();
@@ -164,7 +296,7 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
 int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path, bool fromScript,
                          const LoadHooks& hooks)
 {
-    if (!Contains(path, ".gipl") && !Contains(path, ".raw"))
+    if (!IsSegmentationName(path))
         return 0;
     if (fromScript)
         hooks.progress.Step();
@@ -172,15 +304,34 @@ int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path,
     std::fflush(stdout);
     if (fromScript)
         hooks.progress.Status("Opening Segmentation Data..... " + path);
-    if (slot < 0 || slot >= study.Count() || study.volumes[size_t(slot)]->ReadLabels(path.c_str(), 256) != 1) {
+    // Without an original image there is no grid to read the labels into.
+    if (study.volumes.empty())
+        std::fprintf(stderr, "grey data not read in yet.\n");
+    LabelVolume* volume = slot >= 0 && slot < study.Count() ? study.volumes[size_t(slot)].get() : nullptr;
+    int read = -1;
+    if (volume && IsDescribedImageName(path)) {
+        read = ReadDescribedLabels(*volume, path, study.originalPath);
+    } else if (volume) {
+        volume->RequireWholeFile(hooks.wholeFiles);
+        // A GIPL segmentation says its own size and type: one that does not
+        // fit the original's grid is refused rather than cut or padded.
+        int dims[3];
+        volume->GetDims(dims);
+        if (!Contains(path, ".gipl") || IsCompressedName(path.c_str()) ||
+            CheckGiplSegmentation(path.c_str(), dims) == 1)
+            read = volume->ReadLabels(path.c_str(), 256);
+    }
+    if (read != 1) {
         Status(hooks, "Loading failed");
         return -1;
     }
-    const uint8_t* present = study.volumes[size_t(slot)]->Present();
+    const uint8_t* present = volume->Present();
     for (int v = 0; v < 256; ++v)
         if (present[v])
             study.labelPresence[v] = uint8_t(v);
     Status(hooks, "Loading Successful");
+    if (!volume->ReadWarning().empty())
+        Status(hooks, volume->ReadWarning());
     if (fromScript) {
         hooks.progress.Step();
         hooks.progress.Status("Allocating memory...");

@@ -22,6 +22,8 @@ struct StudyVolumes {
     std::vector<std::unique_ptr<LabelVolume>> volumes;  // slot i; slot 0 owns the grey grid
     uint8_t labelPresence[256] = {};                    // byte v = v when value v occurs in a segmentation
     std::vector<std::string> names;                     // the menu entry of each slot, unique
+    std::string originalPath;                           // the file slot 0 was read from
+    bool originalDescribed = false;                     // it was a NIfTI or NRRD file (its own geometry)
 
     int Count() const { return int(volumes.size()); }
     void Clear();
@@ -33,8 +35,8 @@ struct ScriptPlan {
     std::string segsLine;                   // line 2, as shown in "Nb Slice / User:"
     int userCount = 0;
     int segsPerUser = 0;
-    int imageCount = 0;                     // lines holding "gipl" or "raw" (the first pass)
-    std::string original;                   // the last line read while one ".gipl" line had been met
+    int imageCount = 0;                     // lines naming an image: "gipl", "raw", NIfTI, NRRD (the first pass)
+    std::string original;                   // the last line read while one image line had been met
     std::vector<std::string> segmentations; // lines that load a segmentation, in slot order
 
     // Progress steps of the whole load: one per grey loading command and two
@@ -42,9 +44,20 @@ struct ScriptPlan {
     int ProgressSteps() const { return 3 * imageCount - 3; }
 };
 
-// Reads both passes of a study list.  Returns 1, or -1 when the file cannot
-// be opened.
-int ReadScriptPlan(const char* fileName, ScriptPlan& plan);
+// Whether a name is one of the formats whose header describes the image
+// (NIfTI, NRRD): such files are loaded with their own geometry, without the
+// raw-geometry fields.
+bool IsDescribedImageName(const std::string& path);
+
+// Whether the segmentation loading command reads a file of this name
+// (".gipl", ".raw", NIfTI, NRRD).
+bool IsSegmentationName(const std::string& path);
+
+// Reads both passes of a study list.  Returns 1, or -1 when the file is not
+// a readable regular file or holds a line longer than any path: `why` then
+// says why, or, without `why`, one line on the error stream as for every
+// unreadable file.
+int ReadScriptPlan(const char* fileName, ScriptPlan& plan, std::string* why = nullptr);
 
 // Last non-empty "/"-separated component of a path (the path itself when it
 // holds no "/").
@@ -57,6 +70,15 @@ std::string UniqueName(const std::vector<std::string>& existing, const std::stri
 // Label values present in the study, in increasing order, without 0.
 std::vector<int> PresentLabels(const uint8_t presence[256]);
 
+// Whether any of the volumes holds `label` in its label grid.  A comparison
+// of a label that none holds gives the rows of empty objects, which deserves
+// a warning.
+bool LabelOccurs(const std::vector<const LabelVolume*>& volumes, int label);
+
+// The text of that warning: "label <n> occurs in no compared segmentation:
+// its rows are those of empty objects".
+std::string AbsentLabelText(int label);
+
 // Reports of the loading steps; every member may be left empty.
 struct LoadHooks {
     ProgressSink progress;                                // steps and the progress text
@@ -68,20 +90,32 @@ struct LoadHooks {
     // not read (its file and geometry are checked as usual) and no 0/255
     // mirror is made.
     bool labelsOnly = false;
+    // Whether a segmentation file shorter than the grid fails the load
+    // (batch runs) instead of a warning, also shown as the status line, with
+    // the missing voxels read as 0.
+    bool wholeFiles = false;
 };
 
-// The grey loading command: with `first`, reads the original image from
+// The grey loading command: refuses unusable voxel sizes in `fields`; with
+// `first`, reads the original image from
 // `path` with the fields' geometry, range and flips, else appends a slot that
 // shares slot 0's grey grid.  In a study list run, a ".gipl" original's
-// header is read into `fields` first.  Returns the new slot, -1 when the read
+// header is read into `fields` first.  A NIfTI or NRRD original is read with
+// its own geometry (no flips; the fields' range still applies) and the
+// fields take its dims and spacing.  Returns the new slot, -1 when the read
 // failed, or -2 for an empty name (nothing appended).
 int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields& fields, bool first,
                  bool fromScript, const LoadHooks& hooks);
 
 // The segmentation loading command: reads the labels of `path` (256 header
-// bytes skipped) into `slot` and adds its values to the study's labels.
-// Returns 1, 0 for a name holding neither ".gipl" nor ".raw" (nothing read),
-// or -1 when the read failed.
+// bytes skipped; a GIPL header must give the grid's size and 8-bit labels)
+// into `slot` and adds its values to the study's labels.
+// A NIfTI or NRRD segmentation must lie on the original's grid (see
+// GridDifference) and hold labels 0..255; otherwise one line on the error
+// stream names both files and what differs.  Returns 1, 0 for a name
+// IsSegmentationName refuses (nothing read), or -1 when the read failed
+// (also when the study holds no original image yet: "grey data not read in
+// yet." on the error stream).
 int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path, bool fromScript,
                          const LoadHooks& hooks);
 

@@ -188,7 +188,9 @@ void MainWindow::BuildCreateListWindow()
 {
     createListWindow = new Fl_Window(625, 349, "Create List");
     originalImageInput = new Fl_Input(75, 3, 550, 22, "Original image:");
-    originalImageInput->labelsize(10);  // the label fits the 75 pixels left of the field
+    // The caption sits in the 75 pixels left of the field, window edge
+    // included: at size 8 it fits whole.
+    originalImageInput->labelsize(8);
     originalImageInput->textsize(11);
     segListBuffer = new Fl_Text_Buffer();
     segListEditor = new Fl_Text_Editor(0, 28, 625, 295);

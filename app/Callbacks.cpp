@@ -194,8 +194,7 @@ void ImageSelectorCallback(Fl_Widget* widget, void*)
     }
     owner->view3D->show();
     owner->RedrawViews();
-    const char* name = ChoiceItemText(owner->image1Choice, static_cast<int>(owner->imageSelector->value()));
-    owner->imageNameOutput->value(name ? name : "");
+    owner->ShowDisplayedImageName();
 }
 
 void DirectionCallback(Fl_Widget* widget, void* orientation)
@@ -327,6 +326,7 @@ void GreySelectCallback(Fl_Widget* widget, void*)
     if (!ChooseFile("Select a File", nullptr, path))
         return;
     owner->greyFileName->value(path.c_str());
+    owner->greyLittleEndian = false;  // raw files are most significant byte first
     if (Contains(path, ".gipl")) {
         GreyDialogFields fields = owner->GreyFieldsFromDialog();
         ReadGiplHeader(path.c_str(), fields);

@@ -24,6 +24,7 @@
 #include "Busy.h"
 #include "ColorScale.h"
 #include "ColorSwatch.h"
+#include "FieldText.h"
 #include "MainWindow.h"
 #include "ProgressPanel.h"
 #include "SlicePlot.h"
@@ -89,10 +90,40 @@ void MainWindow::DiscardStudy()
     study.Clear();
     volumeCount = 0;
     averageCounter = 0;
-    for (Window2D* view : sliceViews)
-        view->redraw();
-    resultView->redraw();
     ResetStudyDisplay();
+    ShowNoStudy();
+}
+
+// Views and fields as at start-up: nothing to show, no sizes, no users.
+void MainWindow::ShowNoStudy()
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        viewDims[axis] = 0;
+        sliceScrollbars[axis]->bounds(0, 3);
+        sliceScrollbars[axis]->value(0);
+        sliceCounters[axis]->value("");
+        sliceCounters[axis]->deactivate();
+        voxelSizeOutputs[axis]->value(0);
+    }
+    userCount = 0;
+    segsPerUser = 0;
+    userCountOutput->value("");
+    segsPerUserOutput->value("");
+    intraUserSlider->bounds(0, 1);
+    intraUserSlider->value(0);
+    SetFieldText(imageNameOutput, "");
+    // Without a displayed image the views drop their slices and draw blank.
+    for (Window2D* view : sliceViews)
+        view->InitSlice();
+    resultView->InitSlice();
+    RedrawViews();
+    mainWindow->redraw();
+}
+
+void MainWindow::ShowDisplayedImageName()
+{
+    const int slot = static_cast<int>(imageSelector->value());
+    SetFieldText(imageNameOutput, slot >= 0 && slot < study.Count() ? study.names[size_t(slot)] : std::string());
 }
 
 void MainWindow::ResetStudyDisplay()
@@ -106,7 +137,7 @@ void MainWindow::ResetStudyDisplay()
     }
     std::fill(std::begin(labelList), std::end(labelList), uint8_t(0));
     for (Fl_Output* output : resultOutputs)
-        output->value("");
+        SetFieldText(output, "");
 }
 
 LoadHooks MainWindow::MakeLoadHooks(bool fromScript)
@@ -125,7 +156,12 @@ LoadHooks MainWindow::MakeLoadHooks(bool fromScript)
         viewDims[1] = read.dimY;
         viewDims[2] = read.dimZ;
     };
-    hooks.greyLoaded = [this](int slot) { AfterGreyLoaded(slot); };
+    hooks.greyLoaded = [this, fromScript](int slot) {
+        AfterGreyLoaded(slot);
+        // A study list fills the slot it has just appended: the views show it.
+        if (fromScript)
+            imageSelector->value(slot);
+    };
     hooks.segmentationLoaded = [this, fromScript](int, const std::string&) {
         if (fromScript)
             RebuildImageMenus();
@@ -148,6 +184,8 @@ void MainWindow::LoadGrey(const std::string& path)
         loader.originalPath = path;
         loader.firstGrey = false;
     }
+    if (study.Count() == 0)
+        ShowNoStudy();  // the sizes read from the dialog belong to no image
 }
 
 void MainWindow::AfterGreyLoaded(int slot)
@@ -184,9 +222,7 @@ void MainWindow::AfterGreyLoaded(int slot)
 // keeps its menu entry whatever the read gave, so that entry i stays slot i.
 void MainWindow::LoadSeg(const std::string& path)
 {
-    if (path.find(".gipl") == std::string::npos && path.find(".raw") == std::string::npos)
-        return;
-    if (imageSelector->value() != imageSelector->maximum())
+    if (study.Count() > 0 && imageSelector->value() != imageSelector->maximum())
         imageSelector->value(imageSelector->value() + 1);
     const int slot = int(imageSelector->value());
     LoadSegmentationSlot(study, slot, path, false, MakeLoadHooks(false));
@@ -266,11 +302,20 @@ void MainWindow::LoadGreyFromDialog()
 
 void MainWindow::LoadSegFromDialog()
 {
+    const std::string path = segFileName->value() ? segFileName->value() : "";
+    // A name the readers do not take is refused before any slot is added,
+    // so that the study, its names and its menus stay as they were.
+    if (!IsSegmentationName(path)) {
+        std::fprintf(stderr, "%s: not read as a segmentation: not the name of a GIPL, raw, NIfTI or NRRD file\n",
+                     path.c_str());
+        statusOutput->value("Loading failed");
+        return;
+    }
     if (!loader.firstSeg)
         LoadGrey(loader.originalPath);
-    const std::string path = segFileName->value() ? segFileName->value() : "";
     LoadSeg(path);
-    loader.firstSeg = false;
+    if (study.Count() > 0)
+        loader.firstSeg = false;
     const int slot = int(imageSelector->value());
     if (slot >= 0 && slot < study.Count()) {
         std::vector<std::string> others = study.names;
@@ -281,19 +326,28 @@ void MainWindow::LoadSegFromDialog()
     RebuildLabelMenus();
     SelectFirstImages();
     SetPlotSlidersToDimZ();
+    ShowDisplayedImageName();
 }
 
 // ---- Study list ------------------------------------------------------------------------
 
 void MainWindow::LoadScriptFile(const std::string& path)
 {
+    // A list that cannot be read, or that names nothing to load, leaves the
+    // loaded study in place.
+    ScriptPlan plan;
+    if (ReadScriptPlan(path.c_str(), plan) != 1) {
+        statusOutput->value(("Loading failed: cannot open " + path).c_str());
+        return;
+    }
+    if (plan.segmentations.empty()) {
+        std::fprintf(stderr, "%s: the study list names no segmentation to load\n", path.c_str());
+        statusOutput->value(("Loading failed: " + path + " names no segmentation").c_str());
+        return;
+    }
     loader.firstGrey = true;
     scriptImageCount = 0;
     DiscardStudy();
-
-    ScriptPlan plan;
-    if (ReadScriptPlan(path.c_str(), plan) != 1)
-        return;
     userCountOutput->value(plan.usersLine.c_str());
     userCount = plan.userCount;
     scriptImageCount = plan.imageCount;
@@ -309,11 +363,15 @@ void MainWindow::LoadScriptFile(const std::string& path)
         RebuildLabelMenus();
         SelectFirstImages();
         SetPlotSlidersToDimZ();
-        for (auto it = study.names.rbegin(); it != study.names.rend(); ++it)
-            if (!it->empty()) {
-                imageNameOutput->value(it->c_str());
-                break;
-            }
+    }
+    // The selector stays on the last slot filled; the views and the name
+    // under the display controls show that image.
+    if (study.Count() == 0) {
+        ShowNoStudy();
+    } else {
+        ReloadSliceViews();
+        RedrawViews();
+        ShowDisplayedImageName();
     }
     progress->End();
     Fl::check();
@@ -353,9 +411,15 @@ void MainWindow::CreateListSaveList()
     if (!ChooseFile("Select a File", nullptr, path))
         return;
     char* list = segListBuffer->text();
-    WriteScriptFile(ScriptFileName(path).c_str(), int(nbUserInput->value()), int(nbSegPerUserInput->value()),
-                    originalImageInput->value() ? originalImageInput->value() : "", list ? list : "");
+    const std::string name = ScriptFileName(path);
+    std::string why;
+    const int written =
+        WriteScriptFile(name.c_str(), int(nbUserInput->value()), int(nbSegPerUserInput->value()),
+                        originalImageInput->value() ? originalImageInput->value() : "", list ? list : "", &why);
     std::free(list);
+    // The old list, if any, is still whole; say why the new one is not there.
+    if (written != 1)
+        statusOutput->value(("Cannot save the list " + name + ": " + why).c_str());
 }
 
 // ---- Per-slice plot ------------------------------------------------------------------

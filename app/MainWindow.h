@@ -105,6 +105,9 @@ public:
 
     // The load dialogs as records: the header readers fill a record, the
     // loaders read one.
+    // The grey dialog's byte order, which no widget shows: set by the header
+    // of the chosen file (a MetaImage may be least significant byte first).
+    bool greyLittleEndian = false;
     GreyDialogFields GreyFieldsFromDialog() const;
     void GreyFieldsToDialog(const GreyDialogFields& fields);
     SegDialogFields SegFieldsFromDialog() const;
@@ -130,6 +133,12 @@ public:
     // Clears the display state of the previous study: surfaces, image and
     // label menus, label list and result fields.
     void ResetStudyDisplay();
+    // Views and fields that say no study is loaded: blank views, no slice
+    // counts, voxel sizes or user counts, no image name.
+    void ShowNoStudy();
+    // The name of the image the selector shows into the field under the
+    // display controls.
+    void ShowDisplayedImageName();
     void PlotSliceCounts();  // over the sliders' range, each image with its own label
     void PlotAllSlices();    // over every slice, both images with currentLabel
     void CreateAverage();

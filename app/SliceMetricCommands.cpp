@@ -17,12 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "Commands.h"
+#include "FieldText.h"
 #include "MainWindow.h"
 #include "ProgressPanel.h"
+#include "UserDialogs.h"
 #include "metrics2d/ContourComplexity.h"
 #include "metrics2d/SliceDistance.h"
 #include "metrics2d/SliceOverlap.h"
 #include "metrics2d/SliceWork.h"
+#include "metrics3d/StudySlots.h"
 #include "views/Segimage.h"
 #include "views/ViewState.h"
 
@@ -131,11 +135,6 @@ ProgressSink CoarseProgress(ProgressPanel& panel)
     return sink;
 }
 
-void SetField(Fl_Output* field, const std::string& text)
-{
-    field->value(text.c_str());
-}
-
 // "Overlay Result" on the chosen slice: the map into the result view's work,
 // the three fields; `a` and `b` receive the two slices.  False when it could
 // not run.
@@ -147,9 +146,9 @@ bool RunOverlap(MainWindow& m, int orientation, LabelSlice& a, LabelSlice& b)
                                            static_cast<int>(m.SelectedOverlapFormula()), m.resultView->Work());
     if (r.status != 1)
         return false;
-    SetField(m.union2DOutput, r.union_text);
-    SetField(m.intersection2DOutput, r.intersection_text);
-    SetField(m.overlapRatio2DOutput, r.ratio_text);
+    SetFieldText(m.union2DOutput, r.union_text);
+    SetFieldText(m.intersection2DOutput, r.intersection_text);
+    SetFieldText(m.overlapRatio2DOutput, r.ratio_text);
     return true;
 }
 
@@ -176,7 +175,8 @@ bool ReadStudySlices(const MainWindow& m, int orientation, std::vector<LabelSlic
 // "Overlay Intra" and "Overlay Inter": the overlap first, then the
 // probability map of the study's slices in place of its picture.  Without
 // users and segmentations per user (a study loaded without a list) the
-// probability field is emptied and the overlap map stays.
+// probability field is emptied, the overlap map stays and an error box says
+// why.
 void RunProbability(MainWindow& m, bool intra)
 {
     const int orientation = ChosenOrientation(m);
@@ -186,10 +186,13 @@ void RunProbability(MainWindow& m, bool intra)
         return;
     }
     Fl_Output* field = intra ? m.probaIntraOutput : m.probaInterOutput;
+    int grouping = 1;
+    const std::string problem =
+        UserSlotsProblem(LoadedSlots(m.volumes, m.volumeCount), m.userCount, m.segsPerUser, grouping);
     std::vector<LabelSlice> slices;
     std::vector<const uint8_t*> pointers;
     ProbabilityResult r;
-    if (ReadStudySlices(m, orientation, slices, pointers)) {
+    if (grouping == 1 && ReadStudySlices(m, orientation, slices, pointers)) {
         const LabelSlice& s = slices[0];
         SliceWork& work = m.resultView->Work();
         r = intra ? ComputeProbabilityIntra(s.width, s.height, pointers, m.userCount, m.segsPerUser,
@@ -197,8 +200,10 @@ void RunProbability(MainWindow& m, bool intra)
                   : ComputeProbabilityInter(s.width, s.height, pointers, m.userCount, m.segsPerUser, m.currentLabel,
                                             work);
     }
-    SetField(field, r.status == 1 ? r.text : std::string());
+    SetFieldText(field, r.status == 1 ? r.text : std::string());
     ShowResult(m, false);
+    if (grouping != 1)
+        ShowError(std::string(Command(intra ? CMD_OVERLAY_INTRA : CMD_OVERLAY_INTER).label) + ": " + problem);
 }
 
 }  // namespace
@@ -244,9 +249,9 @@ void MainWindow::Complexity()
         ShowNoResult(*this);
         return;
     }
-    SetField(perimeterOutput, r.perimeter_text);
-    SetField(areaOutput, r.area_text);
-    SetField(complexityRatioOutput, r.ratio_text);
+    SetFieldText(perimeterOutput, r.perimeter_text);
+    SetFieldText(areaOutput, r.area_text);
+    SetFieldText(complexityRatioOutput, r.ratio_text);
     ShowResult(*this, false);
 }
 
@@ -261,9 +266,9 @@ void MainWindow::AreaPerimeter()
         ShowNoResult(*this);
         return;
     }
-    SetField(interPerimeterOutput, r.perimeter_text);
-    SetField(nonCommonAreaOutput, r.area_text);
-    SetField(areaPerimeterRatioOutput, r.ratio_text);
+    SetFieldText(interPerimeterOutput, r.perimeter_text);
+    SetFieldText(nonCommonAreaOutput, r.area_text);
+    SetFieldText(areaPerimeterRatioOutput, r.ratio_text);
     ShowResult(*this, false);
 }
 
@@ -300,9 +305,9 @@ void MainWindow::Hausdorff2D()
         ShowNoResult(*this);
         return;
     }
-    SetField(hausdorffAB2DOutput, r.a_to_b_text);
-    SetField(hausdorffBA2DOutput, r.b_to_a_text);
-    SetField(hausdorff2DOutput, r.hausdorff_text);
+    SetFieldText(hausdorffAB2DOutput, r.a_to_b_text);
+    SetFieldText(hausdorffBA2DOutput, r.b_to_a_text);
+    SetFieldText(hausdorff2DOutput, r.hausdorff_text);
     ShowResult(*this, false);
 }
 

@@ -17,8 +17,11 @@
 #include <vector>
 
 #include "ColorScale.h"
+#include "Commands.h"
+#include "FieldText.h"
 #include "MainWindow.h"
 #include "ProgressPanel.h"
+#include "UserDialogs.h"
 #include "metrics3d/Averages.h"
 #include "metrics3d/ConfusionMatrix.h"
 #include "metrics3d/ProbabilityMap.h"
@@ -60,6 +63,17 @@ const LabelVolume* SlotWithLabels(const std::vector<std::unique_ptr<LabelVolume>
     return volumes[size_t(slot)].get();
 }
 
+// A study-wide command that did not run because the study does not group
+// its segmentations by user says so in an error box.
+void ShowUserGroupingProblem(const MainWindow& m, CommandId command)
+{
+    int grouping = 1;
+    const std::string problem =
+        UserSlotsProblem(LoadedSlots(m.volumes, m.volumeCount), m.userCount, m.segsPerUser, grouping);
+    if (grouping != 1)
+        ShowError(std::string(Command(command).label) + ": " + problem);
+}
+
 }  // namespace
 
 void MainWindow::Probability()
@@ -74,9 +88,10 @@ void MainWindow::Probability()
     if (done != 1) {
         // The core has said why on the error stream; the display stays.
         progress->End();
+        ShowUserGroupingProblem(*this, CMD_PROBABILITY);
         return;
     }
-    probaOverlap3DOutput->value(result.overlapText.c_str());
+    SetFieldText(probaOverlap3DOutput, result.overlapText);
     view3D->redraw();
     Fl::check();
     view3D->BuildSurface(*resultVolumes[0], 1);
@@ -95,8 +110,10 @@ void MainWindow::CreateAverage()
     std::vector<AverageVolume> made;
     CreateAverages(LoadedSlots(volumes, volumeCount), userCount, segsPerUser, currentLabel, averageCounter,
                    progress->Sink(), made);
-    if (made.empty())
+    if (made.empty()) {
+        ShowUserGroupingProblem(*this, CMD_CREATE_AVERAGE);
         return;
+    }
 
     // The averages follow the last slot (the loaded segmentations and the
     // averages of earlier runs) and take the menu entry of their slot, so

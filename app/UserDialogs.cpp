@@ -1,8 +1,9 @@
 #include "UserDialogs.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_File_Chooser.H>
 #include <FL/fl_ask.H>
+
+#include "FileChooser.h"
 
 namespace zepris {
 
@@ -20,11 +21,7 @@ void ToolkitError(const std::string& message)
 
 bool ToolkitChooser(const char* title, const char* pattern, std::string& path)
 {
-    const char* chosen = fl_file_chooser(title, pattern, nullptr);
-    if (!chosen)
-        return false;
-    path = chosen;
-    return true;
+    return RunFileChooser(title, pattern, path);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The two modal services that commands use: the error box and the file
-// chooser.  The program always uses the toolkit's own dialogs; a test swaps
+// chooser.  The program uses the toolkit's alert box and the toolkit's
+// chooser window with dependable typing (FileChooser.h); a test swaps
 // in its own functions to read the message or to pick a path without
 // blocking on a modal window.
 #pragma once

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "ColorScale.h"
+#include "FieldText.h"
 #include "MainWindow.h"
 #include "ProgressPanel.h"
 #include "metrics3d/DistanceMap3D.h"
@@ -79,11 +80,6 @@ VolumeInputs ReadInputs(MainWindow& m)
     if (!in.ok)
         std::fprintf(stderr, "3D command: Image 1, Image 2 or the displayed image holds no segmentation\n");
     return in;
-}
-
-void SetField(Fl_Output* output, const std::string& text)
-{
-    output->value(text.c_str());
 }
 
 void ShowLegend(MainWindow& m, int mode, const char* const captions[5])
@@ -152,11 +148,11 @@ void MainWindow::OverlayResult3D()
     options.intersect = overlapRadios[OVERLAP_UNION_INTERSECT]->value() != 0;
     options.overA = overlapRadios[OVERLAP_UNION_A]->value() != 0;
     const OverlapFieldTexts texts = FormatOverlapFields(counts, options);
-    SetField(pixelCountAOutput, texts.nbPixelA);
-    SetField(pixelCountBOutput, texts.nbPixelB);
-    SetField(intersect3DOutput, texts.intersect);
-    SetField(unionMinusIntersectOutput, texts.unionIntersect);
-    SetField(overlapRatio3DOutput, texts.overlapRatio);
+    SetFieldText(pixelCountAOutput, texts.nbPixelA);
+    SetFieldText(pixelCountBOutput, texts.nbPixelB);
+    SetFieldText(intersect3DOutput, texts.intersect);
+    SetFieldText(unionMinusIntersectOutput, texts.unionIntersect);
+    SetFieldText(overlapRatio3DOutput, texts.overlapRatio);
     updateColorButton->deactivate();
     Fl::check();
 
@@ -228,9 +224,9 @@ void MainWindow::Hausdorff3D()
     }
     Fl::check();
     const HausdorffFieldTexts texts = FormatHausdorffFields(out);
-    SetField(hausdorffAB3DOutput, texts.aToB);
-    SetField(hausdorffBA3DOutput, texts.bToA);
-    SetField(hausdorff3DOutput, texts.hausdorff);
+    SetFieldText(hausdorffAB3DOutput, texts.aToB);
+    SetFieldText(hausdorffBA3DOutput, texts.bToA);
+    SetFieldText(hausdorff3DOutput, texts.hausdorff);
 
     BuildSlot(*this, result, 1);
     FinishDisplay(*this, kShowBuiltSurface);
@@ -256,31 +252,31 @@ void MainWindow::SurfaceDistance()
     }
     const SurfaceDistanceTexts texts = FormatSurfaceDistanceFields(out);
     if (out.withMedian) {
-        SetField(medianOutOutput, texts.medianOut);
-        SetField(firstQuartOutOutput, texts.firstOut);
-        SetField(thirdQuartOutOutput, texts.thirdOut);
-        SetField(medianInsOutput, texts.medianIns);
-        SetField(firstQuartInsOutput, texts.firstIns);
-        SetField(thirdQuartInsOutput, texts.thirdIns);
-        SetField(medianOutput, texts.median);
-        SetField(firstQuartOutput, texts.first);
-        SetField(thirdQuartOutput, texts.third);
+        SetFieldText(medianOutOutput, texts.medianOut);
+        SetFieldText(firstQuartOutOutput, texts.firstOut);
+        SetFieldText(thirdQuartOutOutput, texts.thirdOut);
+        SetFieldText(medianInsOutput, texts.medianIns);
+        SetFieldText(firstQuartInsOutput, texts.firstIns);
+        SetFieldText(thirdQuartInsOutput, texts.thirdIns);
+        SetFieldText(medianOutput, texts.median);
+        SetFieldText(firstQuartOutput, texts.first);
+        SetFieldText(thirdQuartOutput, texts.third);
     }
     // The rollers show the two maxima; their callbacks do not run, so the
     // opacities stay until a roller is moved.
     opacityRollers[0]->value(out.maxIn);
     opacityRollers[1]->value(out.maxOut);
-    maxOutInput->value(texts.maxOut.c_str());
-    maxInsInput->value(texts.maxIns.c_str());
-    SetField(sumDistOutOutput, texts.sumOut);
-    SetField(nbPixelOutOutput, texts.nbPixelOut);
-    SetField(averageOutOutput, texts.avOut);
-    SetField(sumDistInsOutput, texts.sumIns);
-    SetField(nbPixelInsOutput, texts.nbPixelIns);
-    SetField(averageInsOutput, texts.avIns);
-    SetField(sumDistOutput, texts.sum);
-    SetField(nbPixelOutput, texts.nbPixel);
-    SetField(averageOutput, texts.average);
+    SetFieldText(maxOutInput, texts.maxOut);
+    SetFieldText(maxInsInput, texts.maxIns);
+    SetFieldText(sumDistOutOutput, texts.sumOut);
+    SetFieldText(nbPixelOutOutput, texts.nbPixelOut);
+    SetFieldText(averageOutOutput, texts.avOut);
+    SetFieldText(sumDistInsOutput, texts.sumIns);
+    SetFieldText(nbPixelInsOutput, texts.nbPixelIns);
+    SetFieldText(averageInsOutput, texts.avIns);
+    SetFieldText(sumDistOutput, texts.sum);
+    SetFieldText(nbPixelOutput, texts.nbPixel);
+    SetFieldText(averageOutput, texts.average);
 
     BuildSlot(*this, result, 1);
     FinishDisplay(*this, kShowOneSurface);

@@ -15,29 +15,43 @@ SlotList LoadedSlots(const std::vector<std::unique_ptr<LabelVolume>>& volumes, i
     return slots;
 }
 
-int CheckUserSlots(const SlotList& slots, int userCount, int segsPerUser, const char* command)
+std::string UserSlotsProblem(const SlotList& slots, int userCount, int segsPerUser, int& result)
 {
+    char text[160];
+    result = 1;
     if (userCount < 1 || segsPerUser < 1) {
-        std::fprintf(stderr, "%s: the study has %d users with %d segmentations each: nothing to compute\n", command,
-                     userCount, segsPerUser);
-        return 0;
+        std::snprintf(text, sizeof text, "the study has %d users with %d segmentations each: nothing to compute",
+                      userCount, segsPerUser);
+        result = 0;
+        return text;
     }
     const int64_t needed = int64_t(userCount) * segsPerUser;
     if (needed > int64_t(slots.size())) {
-        std::fprintf(stderr, "%s: the study declares %d users with %d segmentations each, but %zu are loaded\n",
-                     command, userCount, segsPerUser, slots.size());
-        return -1;
+        std::snprintf(text, sizeof text, "the study declares %d users with %d segmentations each, but %zu are loaded",
+                      userCount, segsPerUser, slots.size());
+        result = -1;
+        return text;
     }
     const LabelVolume* first = slots[0];
     for (int64_t i = 0; i < needed; ++i) {
         const LabelVolume* v = slots[size_t(i)];
         if (!v || !v->Labels() || v->DimX() != first->DimX() || v->DimY() != first->DimY() ||
             v->DimZ() != first->DimZ()) {
-            std::fprintf(stderr, "%s: segmentation %lld has no labels on the grid of slot 0\n", command, (long long)i);
-            return -1;
+            std::snprintf(text, sizeof text, "segmentation %lld has no labels on the grid of slot 0", (long long)i);
+            result = -1;
+            return text;
         }
     }
-    return 1;
+    return std::string();
+}
+
+int CheckUserSlots(const SlotList& slots, int userCount, int segsPerUser, const char* command)
+{
+    int result = 1;
+    const std::string problem = UserSlotsProblem(slots, userCount, segsPerUser, result);
+    if (result != 1)
+        std::fprintf(stderr, "%s: %s\n", command, problem.c_str());
+    return result;
 }
 
 void FillMirror(const ByteGrid& grid, uint8_t* mirror)

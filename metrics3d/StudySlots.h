@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "VoxData/LabelVolume.h"
@@ -22,10 +23,13 @@ using SlotList = std::vector<const LabelVolume*>;
 SlotList LoadedSlots(const std::vector<std::unique_ptr<LabelVolume>>& volumes, int count);
 
 // Checks that the study holds userCount * segsPerUser segmentations, each
-// with a label grid of slot 0's size.  1 when it does; 0 when userCount or
-// segsPerUser is below 1 (no user owns a segmentation: nothing to compute);
-// -1 when a slot is missing, has no labels or another size.  0 and -1 print
-// one line, starting with `command`, on the error stream.
+// with a label grid of slot 0's size.  `result` is 1 when it does (the text
+// is then empty); 0 when userCount or segsPerUser is below 1 (no user owns a
+// segmentation: nothing to compute); -1 when a slot is missing, has no labels
+// or another size.  The text says which, for the error stream or an error box.
+std::string UserSlotsProblem(const SlotList& slots, int userCount, int segsPerUser, int& result);
+// The same check; 0 and -1 print the problem on one line, starting with
+// `command`, on the error stream.
 int CheckUserSlots(const SlotList& slots, int userCount, int segsPerUser, const char* command);
 
 // mirror[x + (y + z * dimY) * dimX] = 255 where grid[x][y][z] is not 0,

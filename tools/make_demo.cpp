@@ -1,6 +1,8 @@
 // Writes the demo study: a 16-bit grey phantom of a head, four 8-bit
 // segmentations of it by two raters (two each) and the study list that names
-// them with absolute paths.  Everything is computed from fixed formulas and a
+// them with absolute paths; then the same study as gzipped NIfTI files in
+// nifti/ with its own study list, stored the way scanners' converters
+// commonly do (x towards the patient's left, y posterior, z superior).  Everything is computed from fixed formulas and a
 // fixed pseudo-random sequence, so every build writes the same bytes.
 //
 //   make_demo OUTPUT_DIR [small|medium|large]
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "VoxData/GiplIO.h"
+#include "VoxData/NiftiIO.h"
 #include "VoxData/ScriptFile.h"
 
 using namespace zepris;
@@ -135,6 +138,33 @@ uint16_t Grey(const Phantom& p, int x, int y, int z, const int d[3])
     return uint16_t(std::lround(std::fmax(0.0, value)));
 }
 
+// Writes file-order voxels as a gzipped NIfTI file of the demo's geometry.
+template <class T>
+bool WriteDemoNifti(const std::string& path, const Geometry& g, VoxelType type, const std::vector<T>& values)
+{
+    ImageFile image;
+    for (int a = 0; a < 3; ++a) {
+        image.dims[a] = g.dims[a];
+        image.geometry.spacing[a] = g.spacing[a];
+        // Centred on the world origin.
+        image.geometry.origin[a] = (a < 2 ? 1.0 : -1.0) * 0.5 * (g.dims[a] - 1) * g.spacing[a];
+    }
+    image.geometry.direction[0][0] = -1.0;
+    image.geometry.direction[1][1] = -1.0;
+    image.geometry.oriented = true;
+    image.type = type;
+    image.voxels = AllocateZeroed<uint8_t>(values.size() * sizeof(T));
+    if (!image.voxels)
+        return false;
+    std::memcpy(image.voxels.get(), values.data(), values.size() * sizeof(T));
+    std::string error;
+    if (!WriteNifti(path, image, error)) {
+        std::fprintf(stderr, "make_demo: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool MakeDirectory(const std::string& path)
 {
     return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
@@ -179,9 +209,14 @@ int main(int argc, char** argv)
     const std::string greyPath = dir + "grey.gipl";
     if (WriteGipl(greyPath.c_str(), d, GIPL_U_SHORT, g.spacing, grey.data()) != 1)
         return 1;
+    const std::string niftiDir = dir + "nifti/";
+    if (!MakeDirectory(niftiDir) || !WriteDemoNifti(niftiDir + "grey.nii.gz", g, VoxelType::kUInt16, grey)) {
+        std::fprintf(stderr, "make_demo: cannot write %s\n", niftiDir.c_str());
+        return 1;
+    }
 
     const char* names[4] = {"user1_seg1.gipl", "user1_seg2.gipl", "user2_seg1.gipl", "user2_seg2.gipl"};
-    std::vector<std::string> segs;
+    std::vector<std::string> segs, niftiSegs;
     std::vector<uint8_t> labels(n);
     for (int rater = 0; rater < 4; ++rater) {
         i = 0;
@@ -192,10 +227,20 @@ int main(int argc, char** argv)
         segs.push_back(dir + names[rater]);
         if (WriteGipl(segs.back().c_str(), d, GIPL_U_CHAR, g.spacing, labels.data()) != 1)
             return 1;
+        std::string niftiName = names[rater];
+        niftiName.replace(niftiName.size() - 5, 5, ".nii.gz");
+        niftiSegs.push_back(niftiDir + niftiName);
+        if (!WriteDemoNifti(niftiSegs.back(), g, VoxelType::kUInt8, labels))
+            return 1;
     }
     const std::string study = dir + "study.zpr";
     if (WriteScriptFile(study.c_str(), 2, 2, greyPath, ScriptListText(segs)) != 1) {
         std::fprintf(stderr, "make_demo: cannot write %s\n", study.c_str());
+        return 1;
+    }
+    const std::string niftiStudy = niftiDir + "study.zpr";
+    if (WriteScriptFile(niftiStudy.c_str(), 2, 2, niftiDir + "grey.nii.gz", ScriptListText(niftiSegs)) != 1) {
+        std::fprintf(stderr, "make_demo: cannot write %s\n", niftiStudy.c_str());
         return 1;
     }
     std::printf("demo study (%s, %d x %d x %d) written to %s\n", variant.c_str(), d[0], d[1], d[2],

@@ -9,6 +9,7 @@
 #include "TestUtil.h"
 #include "VoxData/GiplIO.h"
 #include "VoxData/LabelVolume.h"
+#include "VoxData/StudyLoader.h"
 
 using namespace zepris;
 
@@ -71,4 +72,56 @@ TEST(DemoStudy, ListAndVolumesLoad)
     EXPECT_NEAR(double(lesion[1]), double(lesion[0]), 0.05 * lesion[0]);
     EXPECT_LT(lesion[2], lesion[0] * 9 / 10);
     EXPECT_NE(lesion[3], lesion[0]);
+}
+
+// The NIfTI twin of the demo study loads, through the same loader, the same
+// voxels in file order as the GIPL study, and carries an orientation.
+TEST(DemoStudy, NiftiTwinLoadsTheSameVoxels)
+{
+    StudyVolumes studies[2];
+    for (int s = 0; s < 2; ++s) {
+        ScriptPlan plan;
+        const std::string list = std::string(ZEPRIS_DEMO_DIR) + (s == 0 ? "/study.zpr" : "/nifti/study.zpr");
+        ASSERT_EQ(ReadScriptPlan(list.c_str(), plan), 1) << list;
+        EXPECT_EQ(plan.imageCount, 5);
+        GreyDialogFields fields;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(LoadScriptPlan(plan, studies[s], fields, LoadHooks()), 1) << list;
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(studies[s].Count(), 4);
+    }
+    const LabelVolume& gipl0 = *studies[0].volumes[0];
+    const LabelVolume& nifti0 = *studies[1].volumes[0];
+    int dims[3];
+    gipl0.GetDims(dims);
+    EXPECT_EQ(nifti0.DimX(), dims[0]);
+    EXPECT_EQ(nifti0.DimY(), dims[1]);
+    EXPECT_EQ(nifti0.DimZ(), dims[2]);
+    EXPECT_EQ(gipl0.Scale(), nifti0.Scale());
+    EXPECT_FALSE(gipl0.Geometry().oriented);
+    EXPECT_TRUE(nifti0.Geometry().oriented);
+    EXPECT_EQ(float(nifti0.Geometry().spacing[2]), 2.0f);
+    auto at = [](const LabelVolume& v, int axis, int k) { return v.Range(axis).start + k * v.Range(axis).step; };
+    int64_t differences = 0, labelled = 0;
+    for (int slot = 0; slot < 4; ++slot) {
+        const LabelVolume& a = *studies[0].volumes[size_t(slot)];
+        const LabelVolume& b = *studies[1].volumes[size_t(slot)];
+        for (int k = 0; k < dims[2]; ++k)
+            for (int j = 0; j < dims[1]; ++j)
+                for (int i = 0; i < dims[0]; ++i) {
+                    const uint8_t la = a.Labels()[at(a, 0, i)][at(a, 1, j)][at(a, 2, k)];
+                    const uint8_t lb = b.Labels()[at(b, 0, i)][at(b, 1, j)][at(b, 2, k)];
+                    differences += la != lb;
+                    labelled += la != 0;
+                    if (slot == 0)
+                        differences += a.Grey()[at(a, 0, i)][at(a, 1, j)][at(a, 2, k)] !=
+                                       b.Grey()[at(b, 0, i)][at(b, 1, j)][at(b, 2, k)];
+                }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(labelled, 0);
+    // The GIPL study stores y and z flipped, the NIfTI one in file order: the
+    // comparison above is not a comparison of identical grids.
+    EXPECT_EQ(gipl0.Range(1).step, -1);
+    EXPECT_EQ(nifti0.Range(1).step, 1);
 }

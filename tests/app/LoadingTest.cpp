@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Output.H>
+#include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Value_Input.H>
@@ -26,7 +29,10 @@
 #include "app/ShownMainWindow.h"
 #include "app/SlicePlot.h"
 #include "app/UserDialogs.h"
+#include "views/Segimage.h"
+#include "views/SliceViewGl.h"
 #include "views/ViewState.h"
+#include "views/Window2D.h"
 
 namespace zepris {
 namespace {
@@ -73,6 +79,51 @@ protected:
     {
         window->segFileName->value(path.c_str());
         window->LoadSegFromDialog();
+    }
+
+    // "Selection File" from the menu bar, as a click on the entry runs it.
+    void MenuLoadStudy(const std::string& path)
+    {
+        answers = {path};
+        const Fl_Menu_Item* item = window->menuBar->find_item("File/Load/Selection File");
+        ASSERT_NE(item, nullptr);
+        Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+        item->do_callback(window->menuBar);
+    }
+
+    void Click(Fl_Widget* button)
+    {
+        Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+        button->do_callback();
+    }
+
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            Fl::flush();
+            Fl::wait(0.01);
+        }
+    }
+
+    // What the main window shows when no study is loaded.
+    void ExpectNothingShown()
+    {
+        MainWindow& m = *window;
+        for (Window2D* view : m.sliceViews)
+            EXPECT_FALSE(view->Initialised()) << view->Id();
+        EXPECT_FALSE(m.resultView->Initialised());
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_STREQ(m.sliceCounters[axis]->value(), "") << axis;
+            EXPECT_FALSE(m.sliceCounters[axis]->active()) << axis;
+            EXPECT_EQ(m.voxelSizeOutputs[axis]->value(), 0.0) << axis;
+            EXPECT_EQ(m.viewDims[axis], 0) << axis;
+        }
+        EXPECT_STREQ(m.userCountOutput->value(), "");
+        EXPECT_STREQ(m.segsPerUserOutput->value(), "");
+        EXPECT_EQ(m.userCount, 0);
+        EXPECT_EQ(m.segsPerUser, 0);
+        EXPECT_STREQ(m.imageNameOutput->value(), "");
+        EXPECT_EQ(m.image1Choice->size(), 0);
     }
 
     test::TempDir dir;
@@ -260,6 +311,181 @@ TEST_F(LoadingTest, SlicePlotRangesAndClicks)
     // "Plot": every slice along z with the current label.
     window->PlotAllSlices();
     EXPECT_EQ(plot.Count(), 80);
+}
+
+// After a study list, the slice views, the image selector and the name under
+// "Brightness" all name the same (last loaded) segmentation, whether the list
+// came from the menu or from the "Create List" window.
+TEST_F(LoadingTest, StudyListLeavesSelectorViewsAndNameOnOneImage)
+{
+    for (const bool fromCreateList : {false, true}) {
+        testing::internal::CaptureStdout();
+        if (fromCreateList) {
+            answers = {kDemo};
+            Click(window->createLoadButton);
+        } else {
+            MenuLoadStudy(kDemo);
+        }
+        testing::internal::GetCapturedStdout();
+        MainWindow& m = *window;
+        ASSERT_EQ(m.volumeCount, 4);
+        EXPECT_EQ(m.imageSelector->value(), 3.0) << fromCreateList;
+        EXPECT_EQ(m.imageSelector->maximum(), 3.0);
+        EXPECT_EQ(DisplayedVolume(&m), m.volumes[3].get());
+        EXPECT_STREQ(m.imageNameOutput->value(), "user2_seg2.gipl");
+        // The views show that image's labels (slot 0 differs there: a
+        // check that could not pass by accident).
+        m.sliceScrollbars[VIEW_XY]->value(40);
+        Click(m.sliceScrollbars[VIEW_XY]);
+        Settle();
+        Window2D& xy = *m.sliceViews[VIEW_XY];
+        ASSERT_TRUE(xy.Initialised());
+        std::vector<uint8_t> shown(xy.Fields().label_slice.size()), first(shown.size());
+        ASSERT_EQ(CopyLabelSlice(*m.volumes[3], VIEW_XY, 40, shown.data()), 1);
+        ASSERT_EQ(CopyLabelSlice(*m.volumes[0], VIEW_XY, 40, first.data()), 1);
+        EXPECT_NE(shown, first);
+        EXPECT_EQ(xy.Fields().label_slice, shown);
+
+        // Moving the selector keeps them together.
+        m.imageSelector->value(0);
+        Click(m.imageSelector);
+        EXPECT_STREQ(m.imageNameOutput->value(), "user1_seg1.gipl");
+        EXPECT_EQ(DisplayedVolume(&m), m.volumes[0].get());
+    }
+}
+
+// A segmentation file whose name the readers do not take (a MetaImage, no
+// name at all) is refused and leaves every slot, name and menu as it was,
+// whether or not a segmentation was loaded before.
+TEST_F(LoadingTest, RefusedSegmentationNameChangesNothing)
+{
+    const std::string grey = Gipl("orig.gipl", std::vector<uint8_t>(24, 1));
+    std::vector<uint8_t> labels(24, 0);
+    labels[3] = 2;
+    const std::string seg = Gipl("seg_a.gipl", labels);
+    for (const bool afterOne : {false, true}) {
+        DialogGreyLoad(grey);
+        if (afterOne)
+            DialogSegLoad(seg);
+        const std::vector<std::string> before = Entries(window->image1Choice);
+        const int count = window->volumeCount;
+        const int slots = window->study.Count();
+        for (const std::string& refused : {dir.File("atlas.mha"), std::string()}) {
+            testing::internal::CaptureStderr();
+            DialogSegLoad(refused);
+            const std::string console = testing::internal::GetCapturedStderr();
+            EXPECT_NE(console.find(refused + ": not read as a segmentation"), std::string::npos) << console;
+            EXPECT_STREQ(window->statusOutput->value(), "Loading failed");
+            EXPECT_EQ(window->volumeCount, count) << refused;
+            EXPECT_EQ(window->study.Count(), slots) << refused;
+            EXPECT_EQ(window->imageSelector->maximum(), double(slots - 1)) << refused;
+            EXPECT_EQ(Entries(window->image1Choice), before) << refused;
+            EXPECT_EQ(Entries(window->image2Choice), before) << refused;
+        }
+        // The next segmentation still goes where it would have gone.
+        DialogSegLoad(seg);
+        EXPECT_EQ(window->volumeCount, afterOne ? 2 : 1);
+        EXPECT_EQ(Entries(window->image1Choice).back(), afterOne ? "seg_a.gipl (2)" : "seg_a.gipl");
+        uint8_t value = 0;
+        window->volumes.back()->GetLabel(3, 2, 1, &value);
+        EXPECT_EQ(value, 2);
+    }
+}
+
+// A failed grey load discards the study and every view and field says so; a
+// study list that cannot be opened says so and keeps the study.
+TEST_F(LoadingTest, FailedLoadsShowNothingOrKeepTheStudy)
+{
+    testing::internal::CaptureStdout();
+    MenuLoadStudy(kDemo);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(window->volumeCount, 4);
+    window->sliceScrollbars[VIEW_XY]->value(20);
+    Click(window->sliceScrollbars[VIEW_XY]);
+
+    testing::internal::CaptureStderr();
+    DialogGreyLoad(dir.File("missing.raw"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(window->statusOutput->value(), "Loading failed");
+    EXPECT_EQ(window->volumeCount, 0);
+    ExpectNothingShown();
+    // Scrolling shows nothing either.
+    window->sliceScrollbars[VIEW_XY]->value(2);
+    Click(window->sliceScrollbars[VIEW_XY]);
+    Fl::flush();
+    EXPECT_FALSE(window->sliceViews[VIEW_XY]->Initialised());
+
+    testing::internal::CaptureStdout();
+    MenuLoadStudy(kDemo);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(window->volumeCount, 4);
+    const std::string missing = dir.File("missing.zpr");
+    testing::internal::CaptureStderr();
+    MenuLoadStudy(missing);
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(console, "ERROR: Cannot open file " + missing + " with permission \"rb\"\n");
+    EXPECT_EQ(std::string(window->statusOutput->value()), "Loading failed: cannot open " + missing);
+    EXPECT_EQ(window->volumeCount, 4);
+    EXPECT_EQ(Entries(window->image1Choice).size(), 4u);
+    EXPECT_TRUE(window->sliceViews[VIEW_XY]->Initialised());
+
+    // A list that names an original but no segmentation loads nothing and
+    // keeps the study too.
+    const std::string bare = dir.File("bare.zpr");
+    test::WriteText(bare, "1\n1\n/data/orig.gipl\n");
+    testing::internal::CaptureStderr();
+    MenuLoadStudy(bare);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("names no segmentation"), std::string::npos);
+    EXPECT_EQ(std::string(window->statusOutput->value()), "Loading failed: " + bare + " names no segmentation");
+    EXPECT_EQ(window->volumeCount, 4);
+}
+
+// Loading by hand after a study list: the user counts follow what is loaded,
+// and the commands that need users say why they refuse in an error box.
+TEST_F(LoadingTest, HandLoadAfterStudyListClearsUserCounts)
+{
+    testing::internal::CaptureStdout();
+    MenuLoadStudy(kDemo);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(window->userCount, 2);
+    std::vector<uint8_t> a(24, 0), b(24, 0);
+    a[0] = 2;
+    b[0] = 2;
+    b[1] = 2;
+    DialogGreyLoad(Gipl("orig.gipl", std::vector<uint8_t>(24, 1)));
+    DialogSegLoad(Gipl("seg_a.gipl", a));
+    DialogSegLoad(Gipl("seg_b.gipl", b));
+    ASSERT_EQ(window->volumeCount, 2);
+    EXPECT_EQ(window->userCount, 0);
+    EXPECT_EQ(window->segsPerUser, 0);
+    EXPECT_STREQ(window->userCountOutput->value(), "");
+    EXPECT_STREQ(window->segsPerUserOutput->value(), "");
+
+    for (Fl_Button* button : {window->overlayIntraButton, window->overlayInterButton, window->probabilityButton,
+                              window->createAverageButton}) {
+        errors.clear();
+        testing::internal::CaptureStderr();
+        Click(button);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(errors.size(), 1u) << button->label();
+        EXPECT_NE(errors[0].find("users"), std::string::npos) << errors[0];
+    }
+}
+
+// A segmentation before any grey image: the reader's message on the error
+// stream, "Loading failed" in the status line, nothing added.
+TEST_F(LoadingTest, SegmentationBeforeGreyImage)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    DialogSegLoad(Gipl("seg_a.gipl", std::vector<uint8_t>(24, 1)));
+    const std::string console = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console, "grey data not read in yet.\n");
+    EXPECT_STREQ(window->statusOutput->value(), "Loading failed");
+    EXPECT_EQ(window->volumeCount, 0);
+    EXPECT_EQ(window->image1Choice->size(), 0);
+    EXPECT_EQ(window->imageSelector->value(), 0.0);
 }
 
 }  // namespace

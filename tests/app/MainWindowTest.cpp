@@ -906,6 +906,34 @@ TEST_F(MainWindowTest, ColorScalePixels)
     }
 }
 
+// The "Create List" window's field caption lies whole inside the window: the
+// window's left edge shows background, and the caption is drawn left of its
+// field.
+TEST_F(MainWindowTest, CreateListCaptionInsideTheWindow)
+{
+    Fl_Window* w = window->createListWindow;
+    Fl_Input* field = window->originalImageInput;
+    w->show();
+    Settle();
+    w->make_current();
+    const int h = field->y() + field->h();
+    std::vector<uchar> pixels(size_t(field->x()) * h * 3);
+    fl_read_image(pixels.data(), 0, 0, field->x(), h);
+    auto dark = [&](int x, int y) {
+        const uchar* p = &pixels[(size_t(y) * field->x() + x) * 3];
+        return p[0] + p[1] + p[2] < 3 * 96;
+    };
+    int edge = 0, caption = 0;
+    for (int y = field->y(); y < h; ++y) {
+        edge += dark(0, y) + dark(1, y);
+        for (int x = 2; x < field->x() - 1; ++x)
+            caption += dark(x, y);
+    }
+    EXPECT_EQ(edge, 0);
+    EXPECT_GT(caption, 60);
+    w->hide();
+}
+
 // Every window, shown, draws something other than a blank background.  With
 // ZEPRIS_SHOT_DIR set, each one is also saved there as a PPM picture for a
 // person to look at.

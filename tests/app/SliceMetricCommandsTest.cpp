@@ -343,14 +343,15 @@ TEST_F(SliceMetricCommandsTest, ProbabilityMapsAndValues)
     EXPECT_STREQ(m.overlapRatio2DOutput->value(), "0");
 
     // A study without users and segmentations per user: no probability,
-    // the overlap map stays in the view.
+    // the overlap map stays in the view, an error box says why.
     SetCursor(lesion[0], lesion[1], lesion[2]);
     m.userCount = 0;
     Click(m.overlayInterButton);
     EXPECT_STREQ(m.probaInterOutput->value(), "");
     EXPECT_TRUE(m.resultView->HasResult());
     EXPECT_NE(m.resultView->Work().Result(lesion[0], lesion[1]), 0);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(errors, std::vector<std::string>{
+                          "Overlay Inter: the study has 0 users with 2 segmentations each: nothing to compute"});
 }
 
 // "Complexity" traces the image selector's image, "Area/Perimeter" Image 1

@@ -24,6 +24,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -495,6 +496,84 @@ TEST_F(SurfaceDistanceTest, EmptyBoundaryOfImage2GivesZerosNotGarbage)
     EXPECT_NE(console.find("UpdateSurfaceColours: no distance map of this grid"), std::string::npos) << console;
     EXPECT_FALSE(m.updateColorButton->active());
     EXPECT_FALSE(m.progress->group->visible());
+}
+
+// The pixels of a main-window widget as drawn (the whole window for the
+// window itself).
+std::vector<uchar> Drawn(MainWindow& m, Fl_Widget* widget)
+{
+    m.mainWindow->make_current();
+    const bool whole = widget == m.mainWindow;
+    std::vector<uchar> pixels(size_t(widget->w()) * widget->h() * 3);
+    fl_read_image(pixels.data(), whole ? 0 : widget->x(), whole ? 0 : widget->y(), widget->w(), widget->h());
+    return pixels;
+}
+
+// Every result field shows its number from the first digit: the left end of
+// the field as drawn matches the field drawn with the first character alone.
+// Fields holding more text than they can show are listed in `overflowing`.
+TEST_F(SurfaceDistanceTest, ResultFieldsShowTheirNumbersFromTheFirstDigit)
+{
+    MainWindow& m = *window;
+    MakeImage2();
+    // A small object of Image 2 far from Image 1's outline: a large maximum
+    // outside, as on real studies.
+    for (int x = 1; x < 4; ++x)
+        for (int y = 1; y < 4; ++y)
+            for (int z = 1; z < 4; ++z)
+                Labels(1)[x][y][z] = 1;
+    SelectImages(0, 1);
+    m.medianCheck->value(1);
+    Click(m.surfaceDistanceButton);
+    ASSERT_GT(std::stof(m.maxOutInput->value()), 10.0f);
+
+    std::vector<Fl_Input_*> fields(m.resultOutputs.begin(), m.resultOutputs.end());
+    fields.push_back(m.maxInsInput);
+    fields.push_back(m.maxOutInput);
+    const char* shotDir = std::getenv("ZEPRIS_SHOT_DIR");
+    if (shotDir) {
+        const std::string name = std::string(shotDir) + "/surface_distance_fields.ppm";
+        std::vector<uchar> pixels = Drawn(m, m.mainWindow);
+        if (FILE* file = std::fopen(name.c_str(), "wb")) {
+            std::fprintf(file, "P6\n%d %d\n255\n", m.mainWindow->w(), m.mainWindow->h());
+            std::fwrite(pixels.data(), 1, pixels.size(), file);
+            std::fclose(file);
+        }
+    }
+    std::vector<std::string> overflowing;
+    for (Fl_Input_* field : fields) {
+        const std::string text = field->value() ? field->value() : "";
+        if (text.empty())
+            continue;
+        fl_font(field->textfont(), field->textsize());
+        const int inner = field->w() - Fl::box_dw(field->box()) - 6;
+        if (fl_width(text.c_str()) > inner)
+            overflowing.push_back(text);
+        const std::vector<uchar> whole = Drawn(m, field);
+        field->value(text.substr(0, 1).c_str());
+        field->redraw();
+        Settle();
+        const std::vector<uchar> first = Drawn(m, field);
+        field->value(text.c_str());
+        field->redraw();
+        // The frame and the first character, short of the next one's edge.
+        const int columns = Fl::box_dx(field->box()) + int(fl_width(text.substr(0, 1).c_str()));
+        int differing = 0;
+        for (int y = 0; y < field->h(); ++y)
+            for (int x = 0; x < columns; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const size_t i = (size_t(y) * field->w() + x) * 3 + c;
+                    differing += whole[i] != first[i];
+                }
+        EXPECT_EQ(differing, 0) << "field " << (field->label() ? field->label() : "") << " holding " << text;
+        // The whole number stays at hand, as the field's tooltip.
+        EXPECT_STREQ(field->tooltip(), text.c_str()) << text;
+    }
+    // Without fields too narrow for their numbers the check above proves
+    // nothing ("MaxOut" among them: an input field scrolls to its end).
+    EXPECT_GE(overflowing.size(), 3u);
+    EXPECT_NE(std::find(overflowing.begin(), overflowing.end(), std::string(m.maxOutInput->value())),
+              overflowing.end());
 }
 
 struct Probe {

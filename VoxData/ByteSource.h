@@ -1,0 +1,50 @@
+// Sequential reading of a file that may be gzip-compressed: the compressed
+// stream is inflated straight into the caller's buffer (no whole-file copy),
+// so reading a volume costs its decompressed size plus one input block.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace zepris {
+
+class ByteSource {
+public:
+    ByteSource() = default;
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
+    ~ByteSource();
+
+    // Opens a regular file (directories, devices and pipes are refused) and
+    // tells a gzip stream by its first two bytes.
+    bool Open(const std::string& path, std::string& error);
+    bool Gzipped() const { return gzipped_; }
+    int64_t FileSize() const { return fileSize_; }
+
+    // Reads up to n bytes; returns how many were obtained.  Fewer than n means
+    // the end of the data, or corrupt compressed data (then Error() is set).
+    size_t Read(void* dst, size_t n);
+    // Skips n bytes; false when the data end first.
+    bool Skip(uint64_t n);
+    // Skips whole lines of the uncompressed file (before any Read).
+    bool SkipLines(int n);
+    const std::string& Error() const { return error_; }
+
+private:
+    size_t Inflate(uint8_t* dst, size_t n);
+
+    FILE* file_ = nullptr;
+    bool gzipped_ = false;
+    bool streamEnd_ = false;
+    int64_t fileSize_ = 0;
+    z_stream zs_{};
+    bool zsOpen_ = false;
+    std::unique_ptr<uint8_t[]> in_;
+    std::string error_;
+};
+
+}  // namespace zepris
