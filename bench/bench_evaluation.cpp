@@ -1,6 +1,7 @@
 // The standard measures on synthetic brain-sized pairs (SyntheticMasks.h):
 // the distance transform alone with 1 and 2 threads, and the whole suite of
-// one label at two sizes eight times apart in voxels.
+// one label at two sizes eight times apart in voxels, with and without the
+// near-step search.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -60,7 +61,13 @@ void BM_Transform(benchmark::State& state)
     }
     state.counters["box_voxels"] = double(m.box.VoxelCount());
 }
-BENCHMARK(BM_Transform)->Args({256, 1})->Args({256, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Transform)
+    ->Args({256, 1})
+    ->Args({256, 2})
+    ->Args({512, 1})
+    ->Args({512, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_WholeSuite(benchmark::State& state)
 {
@@ -68,6 +75,7 @@ void BM_WholeSuite(benchmark::State& state)
     EvaluationOptions o;
     o.labels = {1};
     o.workers = int(state.range(1));
+    o.searchRadius = int(state.range(2));
     std::vector<LabelResult> r;
     std::string error;
     for (auto _ : state) {
@@ -76,11 +84,17 @@ void BM_WholeSuite(benchmark::State& state)
     }
     state.counters["voxels"] = double(p.a.size());
 }
+// Arguments: edge, threads, near-step search radius (0: the transform gives
+// every distance, which shows the linear cost of the transform; the default
+// radius resolves a share of the voxels that shrinks as the lobes of the
+// larger pair lie more voxels apart).
 BENCHMARK(BM_WholeSuite)
-    ->Args({256, 1})
-    ->Args({512, 1})
-    ->Args({256, 2})
-    ->Args({512, 2})
+    ->Args({256, 1, kDefaultSearchRadius})
+    ->Args({512, 1, kDefaultSearchRadius})
+    ->Args({256, 2, kDefaultSearchRadius})
+    ->Args({512, 2, kDefaultSearchRadius})
+    ->Args({256, 1, 0})
+    ->Args({512, 1, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
