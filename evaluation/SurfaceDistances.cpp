@@ -44,13 +44,48 @@ std::vector<Step> NearSteps(const BoundaryMask& m, int radius)
     return steps;
 }
 
+// Below this many (pending voxel, boundary voxel) pairs per voxel of the
+// box, comparing every pair costs less than a transform of the box.
+constexpr double kDirectPerBoxVoxel = 16.0;
+
+// The distances of a few voxels (box indices) to the nearest voxel carrying
+// `to`, by comparing every pair, written to out[where[k]].
+void Nearest(const BoundaryMask& m, uint8_t to, const std::vector<int64_t>& voxels, int workers,
+             std::vector<double>& out, const std::vector<size_t>& where)
+{
+    const int64_t plane = int64_t(m.dims[1]) * m.dims[2];
+    std::vector<int> targets;  // i0, i1, i2 of every target voxel
+    for (int64_t i = 0; i < m.box.VoxelCount(); ++i)
+        if (m.bits[size_t(i)] & to) {
+            targets.push_back(int(i / plane));
+            targets.push_back(int(i % plane / m.dims[2]));
+            targets.push_back(int(i % m.dims[2]));
+        }
+    ForChunks(workers, int64_t(voxels.size()), [&](int64_t begin, int64_t end, int) {
+        for (int64_t k = begin; k < end; ++k) {
+            const int64_t v = voxels[size_t(k)];
+            const int c0 = int(v / plane), c1 = int(v % plane / m.dims[2]), c2 = int(v % m.dims[2]);
+            double best = kInf;
+            for (size_t t = 0; t < targets.size(); t += 3) {
+                // Summed in the transform's order: axis 2, then 1, then 0.
+                const double t0 = (targets[t] - c0) * m.spacing[0];
+                const double t1 = (targets[t + 1] - c1) * m.spacing[1];
+                const double t2 = (targets[t + 2] - c2) * m.spacing[2];
+                best = std::min(best, (t2 * t2 + t1 * t1) + t0 * t0);
+            }
+            out[where[size_t(k)]] = std::sqrt(best);
+        }
+    });
+}
+
 // Distances from the voxels carrying `from` to the nearest voxel carrying
 // `to`, ascending.  Each voxel first looks through the near steps, nearest
 // first: the first hit is its distance.  Voxels with no hit that near get
-// theirs from the distance transform, run once for the rows holding them.
+// theirs from the distance transform, run once for the rows holding them,
+// or, when they are few, by comparing them with every voxel carrying `to`.
 // Which way a voxel goes depends on the masks only, never on the workers.
-bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector<Step>& steps, int workers,
-              std::vector<double>& out)
+bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector<Step>& steps, int64_t pairVoxels,
+              int workers, std::vector<double>& out)
 {
     const int d1 = m.dims[1], d2 = m.dims[2];
     const int64_t plane = int64_t(d1) * d2;
@@ -94,7 +129,12 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         }
         out.insert(out.end(), p.distances.begin(), p.distances.end());
     }
-    if (!pending.empty()) {
+    const int64_t targets = to == kTestBoundary ? m.testBoundary : m.referenceBoundary;
+    // Without near steps (radius 0) the transform gives every distance.
+    const bool few = double(pending.size()) * double(targets) <= kDirectPerBoxVoxel * double(pairVoxels);
+    if (!pending.empty() && !steps.empty() && few) {
+        Nearest(m, to, pending, workers, out, where);
+    } else if (!pending.empty()) {
         std::vector<uint8_t> rows(size_t(plane), 0);
         for (int64_t voxel : pending)
             rows[size_t(voxel % plane)] = 1;
@@ -129,8 +169,11 @@ bool ComputeSurfaceDistances(const LabelView& ref, const LabelView& test, const 
     }
     const std::vector<Step> steps = NearSteps(m, searchRadius);
     try {
-        return Directed(m, kReferenceBoundary, kTestBoundary, steps, workers, out.referenceToTest) &&
-               Directed(m, kTestBoundary, kReferenceBoundary, steps, workers, out.testToReference);
+        // The choice between comparing pairs and the transform is made on
+        // the pair's own box, which no crop changes.
+        const int64_t pairVoxels = box.VoxelCount();
+        return Directed(m, kReferenceBoundary, kTestBoundary, steps, pairVoxels, workers, out.referenceToTest) &&
+               Directed(m, kTestBoundary, kReferenceBoundary, steps, pairVoxels, workers, out.testToReference);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -14,7 +14,9 @@
 //     probes per voxel;
 //   - the exact distance transform (DistanceTransform.h) of the other
 //     boundary over the box, run once per direction for the rows that hold
-//     voxels the search left without a distance (for every row when r = 0).
+//     voxels the search left without a distance (for every row when r = 0);
+//     when those voxels are few (a distant spurious blob), comparing them
+//     with every voxel of the other boundary instead.
 // Which way a voxel takes depends on the masks and r only, so results are
 // the same for any thread count and any crop.
 //
@@ -36,7 +38,7 @@ struct SurfaceDistances {
 };
 
 // The near-step search radius the measures use by default (voxels).
-constexpr int kDefaultSearchRadius = 5;
+constexpr int kDefaultSearchRadius = 8;
 
 // The directed distances of {ref in labels} and {test in labels}, whose
 // voxels all lie inside `box` (the union of their bounding boxes).  Returns
