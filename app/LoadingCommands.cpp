@@ -112,10 +112,14 @@ void MainWindow::ShowNoStudy()
     intraUserSlider->bounds(0, 1);
     intraUserSlider->value(0);
     SetFieldText(imageNameOutput, "");
-    // Without a displayed image the views drop their slices and draw blank.
+    SetFieldText(maxInsInput, "");
+    SetFieldText(maxOutInput, "");
+    // Without a displayed image the views drop their slices and draw blank;
+    // the 3D view draws nothing, as at start-up.
     for (Window2D* view : sliceViews)
         view->InitSlice();
     resultView->InitSlice();
+    view3D->SetDisplayMode(0);
     RedrawViews();
     mainWindow->redraw();
 }
