@@ -15,6 +15,7 @@ struct GreyDialogFields {
     int minVal = 0, maxVal = 0;          // "Min Val", "MaxVal"
     float spacingX = 1.0f, spacingY = 1.0f, spacingZ = 1.0f;  // "Xspacing", ...
     int flipX = 0, flipY = 1, flipZ = 1;  // "Origin": left/right, bottom/top, back/front
+    bool littleEndian = false;  // 16-bit voxels least significant byte first (as a MetaImage header may say)
 };
 
 struct SegDialogFields {

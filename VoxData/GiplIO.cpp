@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FileAccess.h"
 #include "LabelVolume.h"
 
 extern char** environ;
@@ -150,6 +151,13 @@ GiplInput OpenGiplInput(const char* fileName)
         return input;
     }
 
+    // The decompressor too reads regular files only: a pipe or a device
+    // would keep it (and this reader) waiting or reading for ever.
+    std::string why;
+    if (!IsReadableRegularFile(fileName, &why) && why.rfind("not a regular file", 0) == 0) {
+        std::fprintf(stderr, "ERROR: Cannot open file %s: %s\n", fileName, why.c_str());
+        return input;
+    }
     const std::vector<std::string> args = BuildArguments(command, fileName);
     std::vector<char*> argv;
     for (const auto& a : args)
@@ -161,11 +169,19 @@ GiplInput OpenGiplInput(const char* fileName)
     if (pipe2(fds, O_CLOEXEC) != 0) {
         error = errno;
     } else {
+        // No terminal input: standard input from /dev/null and a session of
+        // its own (so no /dev/tty either), so that a decompressor that wants
+        // a password fails instead of waiting for one.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
         pid_t pid = -1;
-        error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         if (error == 0) {
@@ -233,6 +249,7 @@ void ReadGiplHeader(const char* fileName, GreyDialogFields& fields)
         return;
     }
     fields.bytes = bytes;
+    fields.littleEndian = false;  // GIPL voxels are most significant byte first
 
     const size_t got = std::fread(buffer + 10, 1, 16, input.file);
     std::memset(buffer + 10 + got, 0, 16 - got);
@@ -242,6 +259,51 @@ void ReadGiplHeader(const char* fileName, GreyDialogFields& fields)
     fields.spacingY = header->pixdim[1];
     fields.spacingZ = header->pixdim[2];
     CloseInput(input);
+}
+
+int ReadGiplGeometry(const char* fileName, GiplHeader& header)
+{
+    FILE* f = OpenChecked(fileName, "rb");
+    if (!f)
+        return -1;
+    uint8_t bytes[GIPL_HEADER_BYTES];
+    const size_t got = std::fread(bytes, 1, sizeof bytes, f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || got < sizeof bytes) {
+        std::fprintf(stderr, "ERROR: %s holds %zu bytes, fewer than a GIPL header's %d\n", fileName, got,
+                     GIPL_HEADER_BYTES);
+        return -1;
+    }
+    for (int i = 0; i < 4; ++i)
+        header.dims[i] = BigEndian16(bytes + 2 * i);
+    header.imageType = BigEndian16(bytes + 8);
+    for (int i = 0; i < 4; ++i)
+        header.pixdim[i] = BigEndianFloat(bytes + 10 + 4 * i);
+    return 1;
+}
+
+int CheckGiplSegmentation(const char* fileName, const int dims[3])
+{
+    GiplHeader header{};
+    if (ReadGiplGeometry(fileName, header) != 1)
+        return -1;
+    // A fourth dimension above 1 would hold more volumes than the grid takes.
+    const int fourth = header.dims[3] > 1 ? header.dims[3] : 1;
+    if (header.dims[0] != dims[0] || header.dims[1] != dims[1] || header.dims[2] != dims[2] || fourth != 1) {
+        std::fprintf(stderr, "Segmentation size %d x %d x %d", header.dims[0], header.dims[1], header.dims[2]);
+        if (fourth != 1)
+            std::fprintf(stderr, " x %d", fourth);
+        std::fprintf(stderr, " of %s differs from the original image's %d x %d x %d\n", fileName, dims[0], dims[1],
+                     dims[2]);
+        return -1;
+    }
+    if (GiplTypeBytes(header.imageType) != 1) {
+        std::fprintf(stderr, "Segmentation %s holds values of GIPL type %d, not 8-bit labels\n", fileName,
+                     header.imageType);
+        return -1;
+    }
+    return 1;
 }
 
 void SetSegHeaderDefault(const char* /*fileName*/, SegDialogFields& fields)

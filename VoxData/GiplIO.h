@@ -70,6 +70,16 @@ void CloseInput(GiplInput& input);
 // "Size of header" 256, dimensions, bytes per voxel and voxel sizes.
 void ReadGiplHeader(const char* fileName, GreyDialogFields& fields);
 
+// Reads the dimensions, type and voxel sizes of a GIPL file's header from
+// the file itself (no decompressor).  Returns 1, or -1 after one line on the
+// error stream when the file cannot be opened or holds fewer than 256 bytes.
+int ReadGiplGeometry(const char* fileName, GiplHeader& header);
+
+// Checks that the GIPL segmentation `fileName` matches the grid it is read
+// into: the same dimensions and 8-bit labels.  Returns 1, or -1 after one
+// line naming the file and both sizes (or its label type).
+int CheckGiplSegmentation(const char* fileName, const int dims[3]);
+
 // "Size of header" of the segmentation dialog for a GIPL file.
 void SetSegHeaderDefault(const char* fileName, SegDialogFields& fields);
 

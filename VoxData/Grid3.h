@@ -23,6 +23,18 @@ int64_t VoxelCount(int dimX, int dimY, int dimZ);
 // (they do not exceed the physical memory).
 bool FitsInMemory(uint64_t bytes);
 
+// Bytes a grid takes with its row and plane tables (which alone can exceed
+// the memory for a flat header such as 65535 x 65535 x 2); UINT64_MAX when
+// the sizes are invalid.
+template <class T>
+uint64_t GridBytes(int dimX, int dimY, int dimZ)
+{
+    const int64_t n = VoxelCount(dimX, dimY, dimZ);
+    if (n < 0 || uint64_t(n) > UINT64_MAX / 16)
+        return UINT64_MAX;
+    return uint64_t(n) * sizeof(T) + uint64_t(dimX) * uint64_t(dimY) * sizeof(T*) + uint64_t(dimX) * sizeof(T**);
+}
+
 template <class T>
 class Grid3 {
 public:
@@ -36,7 +48,7 @@ public:
     {
         Free();
         const int64_t n = VoxelCount(dimX, dimY, dimZ);
-        if (n < 0 || !FitsInMemory(uint64_t(n) * sizeof(T)))
+        if (n < 0 || !FitsInMemory(GridBytes<T>(dimX, dimY, dimZ)))
             return false;
         // Fresh blocks are zero pages, untouched until written: a grid that is
         // about to be overwritten costs no extra pass.

@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <vector>
 
+#include "FileAccess.h"
 #include "Transpose8.h"
 
 namespace zepris {
@@ -47,8 +50,13 @@ std::shared_ptr<ScalarArray> ScalarArray::Create(int64_t n)
 
 FILE* OpenChecked(const char* fileName, const char* mode)
 {
-    FILE* f = std::fopen(fileName, mode);
-    if (!f)
+    // Reading takes regular files only: a pipe or a device would block or
+    // never end.
+    std::string why;
+    FILE* f = mode[0] == 'r' ? OpenRegularFile(fileName, &why) : std::fopen(fileName, mode);
+    if (!f && why.rfind("not a regular file", 0) == 0)
+        std::fprintf(stderr, "ERROR: Cannot open file %s: %s\n", fileName, why.c_str());
+    else if (!f)
         std::fprintf(stderr, "ERROR: Cannot open file %s with permission \"%s\"\n", fileName, mode);
     return f;
 }
@@ -125,9 +133,32 @@ size_t ReadValues(FILE* f, uint8_t* buffer, size_t values, int bytes)
     return got / size_t(bytes);
 }
 
-void SkipHeader(FILE* f, int headerBytes)
+// Places the file at its first voxel; false after a message when the system
+// refuses the seek.
+bool SkipHeader(FILE* f, int headerBytes, const char* fileName)
 {
-    std::fseek(f, headerBytes > 0 ? headerBytes : 0, SEEK_SET);
+    if (std::fseek(f, headerBytes > 0 ? headerBytes : 0, SEEK_SET) == 0)
+        return true;
+    std::fprintf(stderr, "ERROR: Cannot skip the %d header bytes of %s: %s\n", headerBytes, fileName,
+                 std::strerror(errno));
+    return false;
+}
+
+// False after a message when a read of the file failed (as opposed to
+// reaching its end).
+bool ReadSucceeded(FILE* f, const char* fileName)
+{
+    if (!std::ferror(f))
+        return true;
+    std::fprintf(stderr, "ERROR: Reading %s failed\n", fileName);
+    return false;
+}
+
+// Swaps the bytes of `values` 16-bit values in place.
+void SwapBytePairs(uint8_t* p, size_t values)
+{
+    for (size_t i = 0; i < values; ++i)
+        std::swap(p[2 * i], p[2 * i + 1]);
 }
 
 // z values that one row receives per block of slices: one cache line.
@@ -366,10 +397,15 @@ void MirrorRow(const uint8_t* row, int n, bool reversed, uint8_t* dst, int& last
     mark(x, n);
 }
 
-void ReportShortFile(const char* fileName, int64_t got, int64_t expected)
+// Prints the short-file warning and returns it (without the line end).
+std::string ReportShortFile(const char* fileName, int64_t got, int64_t expected)
 {
-    std::fprintf(stderr, "Warning: %s is short: %lld of %lld voxels read, the rest set to 0\n", fileName,
-                 (long long)got, (long long)expected);
+    char counts[96];
+    std::snprintf(counts, sizeof counts, " is short: %lld of %lld voxels read, the rest set to 0", (long long)got,
+                  (long long)expected);
+    const std::string text = std::string("Warning: ") + fileName + counts;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return text;
 }
 
 }  // namespace
@@ -386,15 +422,21 @@ void LabelVolume::ResetLabelTable()
     labelCount_ = 7;
 }
 
-void LabelVolume::SetRanges(int flipX, int flipY, int flipZ)
+// The placement of file values along each axis of a grid of `dims`.
+static void MakeRanges(const int dims[3], int flipX, int flipY, int flipZ, IndexRange ranges[3])
 {
     const int flips[3] = {flipX, flipY, flipZ};
     for (int a = 0; a < 3; ++a) {
         if (flips[a])
-            range_[a] = IndexRange{dims_[a] - 1, -1, -1};
+            ranges[a] = IndexRange{dims[a] - 1, -1, -1};
         else
-            range_[a] = IndexRange{0, dims_[a], 1};
+            ranges[a] = IndexRange{0, dims[a], 1};
     }
+}
+
+void LabelVolume::SetRanges(int flipX, int flipY, int flipZ)
+{
+    MakeRanges(dims_, flipX, flipY, flipZ, range_);
 }
 
 int64_t LabelVolume::VoxelTotal() const
@@ -488,7 +530,10 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
     auto grey = std::make_shared<GreyGrid>();
     ByteGrid labels;
     std::shared_ptr<ScalarArray> scalars;
-    if (!FitsInMemory(uint64_t(n) * 4) || !grey->Allocate(dimX, dimY, dimZ) ||
+    // The grey and label grids with their tables, and the 0/255 mirror.
+    const uint64_t greyBytes = GridBytes<uint16_t>(dimX, dimY, dimZ), labelBytes = GridBytes<uint8_t>(dimX, dimY, dimZ);
+    const uint64_t need = greyBytes == UINT64_MAX ? UINT64_MAX : greyBytes + labelBytes + uint64_t(n);
+    if (!FitsInMemory(need) || !grey->Allocate(dimX, dimY, dimZ) ||
         !labels.Allocate(dimX, dimY, dimZ) || !(scalars = ScalarArray::Create(n))) {
         std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dimX, dimY, dimZ);
         std::fclose(f);
@@ -514,13 +559,25 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
     // With no range given, a first pass over the file finds the observed one,
     // so that the second can rescale the values as it places them.
     bool observedRange = false;  // every value then lies in [min, max]
+    // 16-bit values are placed most significant byte first: least
+    // significant first data are swapped as they come in.
+    const bool swap = littleEndian_ && bytesPerVoxel == 2;
+    auto readBlock = [&](size_t values) {
+        const size_t read = ReadValues(f, raw.get(), values, bytesPerVoxel);
+        if (swap)
+            SwapBytePairs(raw.get(), values);
+        return read;
+    };
     if (min == 0 && max == 0) {
-        SkipHeader(f, headerBytes);
+        if (!SkipHeader(f, headerBytes, fileName)) {
+            std::fclose(f);
+            return -1;
+        }
         int seenMin = 100000, seenMax = 0;
         // Only the volume's values count, not what may follow them in the file.
         for (int k0 = 0; k0 < dimZ; k0 += blockSlices) {
             const size_t want = slice * size_t(std::min(blockSlices, dimZ - k0));
-            const size_t read = ReadValues(f, raw.get(), want, bytesPerVoxel);
+            const size_t read = readBlock(want);
             if (read == 0)
                 break;
             const uint32_t packed = bytesPerVoxel == 1 ? MinMax8(raw.get(), read) : MinMax16(raw.get(), read);
@@ -528,6 +585,10 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
             seenMax = std::max(seenMax, int(packed >> 16));
             if (read < want)
                 break;
+        }
+        if (!ReadSucceeded(f, fileName)) {
+            std::fclose(f);
+            return -1;
         }
         if (seenMin <= seenMax) {
             min = seenMin;
@@ -547,18 +608,21 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
         lut[size_t(v)] = rescale(v);
     const uint16_t* table = lut.get();
 
-    SkipHeader(f, headerBytes);
-    dims_[0] = dimX;
-    dims_[1] = dimY;
-    dims_[2] = dimZ;
-    SetRanges(flipX, flipY, flipZ);
-    scale_ = scale;
+    if (!SkipHeader(f, headerBytes, fileName)) {
+        std::fclose(f);
+        return -1;
+    }
+    // The new grid is placed through ranges of its own until the read is
+    // known to have succeeded.
+    IndexRange ranges[3];
+    const int dims[3] = {dimX, dimY, dimZ};
+    MakeRanges(dims, flipX, flipY, flipZ, ranges);
     int64_t got = 0;
     auto placeAll = [&](auto bytes, const auto& convert) {
         for (int k0 = 0; k0 < dimZ; k0 += blockSlices) {
             const int nb = std::min(blockSlices, dimZ - k0);
-            got += int64_t(ReadValues(f, raw.get(), slice * size_t(nb), bytesPerVoxel));
-            PlaceSlices<decltype(bytes)::value>(raw.get(), k0, nb, grey->Table(), range_, dimX, dimY, band.get(),
+            got += int64_t(readBlock(slice * size_t(nb)));
+            PlaceSlices<decltype(bytes)::value>(raw.get(), k0, nb, grey->Table(), ranges, dimX, dimY, band.get(),
                                                 bandRows, convert, [](const uint16_t*, size_t, int, int, auto) {});
         }
     };
@@ -583,13 +647,22 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
                 out[i] = tableSize ? table[word] : rescale(word);
             }
         });
+    const bool readOk = ReadSucceeded(f, fileName);
     std::fclose(f);
+    if (!readOk)
+        return -1;
     // Values past the end of a short file are stored as 0.
     if (got < n) {
-        ZeroFileTail(grey->Table(), range_, dimX, dimY, got, n);
+        ZeroFileTail(grey->Table(), ranges, dimX, dimY, got, n);
         ReportShortFile(fileName, got, n);
     }
 
+    dims_[0] = dimX;
+    dims_[1] = dimY;
+    dims_[2] = dimZ;
+    for (int a = 0; a < 3; ++a)
+        range_[a] = ranges[a];
+    scale_ = scale;
     grey_ = grey;
     labels_.Swap(labels);
     imageData_ = std::make_shared<ImageData>();
@@ -702,6 +775,7 @@ int LabelVolume::AdoptLabels(ByteGrid& labels, std::shared_ptr<ScalarArray> mirr
 int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
 {
     std::memset(present_, 0, sizeof present_);
+    readWarning_.clear();
     if (dims_[0] < 1 || dims_[1] < 1 || dims_[2] < 1) {
         std::fprintf(stderr, "grey data not read in yet.\n");
         return -1;
@@ -726,7 +800,10 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
         std::fclose(f);
         return -1;
     }
-    SkipHeader(f, headerBytes);
+    if (!SkipHeader(f, headerBytes, fileName)) {
+        std::fclose(f);
+        return -1;
+    }
     ResetLabelTable();
 
     // The mirror is indexed by grid position: it is filled one file row at a
@@ -752,10 +829,18 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
                            }
                        });
     }
+    const bool readOk = ReadSucceeded(f, fileName);
     std::fclose(f);
+    if (!readOk)
+        return -1;
     if (got < n) {
+        if (requireWholeFile_) {
+            std::fprintf(stderr, "ERROR: %s is short: %lld of %lld voxels\n", fileName, (long long)got,
+                         (long long)n);
+            return -1;
+        }
         present_[0] = 1;
-        ReportShortFile(fileName, got, n);
+        readWarning_ = ReportShortFile(fileName, got, n);
     }
     for (int v = 0; v < 256; ++v)
         if (present_[v] && !labelTable_[v].defined) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "BigBlock.h"
 #include "Grid3.h"
@@ -88,6 +89,15 @@ public:
     // draw no surface need none.
     void KeepMirror(bool keep) { keepMirror_ = keep; }
     bool KeepsMirror() const { return keepMirror_; }
+    // Whether a label file shorter than the grid is an error (-1 after
+    // "ERROR: <file> is short: <read> of <expected> voxels") rather than a
+    // warning with the missing voxels set to 0 (the default).
+    void RequireWholeFile(bool require) { requireWholeFile_ = require; }
+    // The warning of the last ReadLabels (a short file), empty when none.
+    const std::string& ReadWarning() const { return readWarning_; }
+    // Whether ReadGrey takes 16-bit values least significant byte first
+    // (default no: most significant first).
+    void ReadLittleEndian(bool little) { littleEndian_ = little; }
     int ResizeAsResult(int dimX, int dimY, int dimZ, int flipX, int flipY, int flipZ);
     void SetCode(int x, int y, int z, uint8_t code);
     int CopyFrom(const LabelVolume& source);
@@ -153,10 +163,16 @@ private:
     int dims_[3] = {0, 0, 0};
     bool keepMirror_ = true;
     VolumeGeometry geometry_;
+    bool requireWholeFile_ = false;
+    bool littleEndian_ = false;
+    std::string readWarning_;
 };
 
 // Opens a file; on failure prints
 // "ERROR: Cannot open file <name> with permission "<mode>"" and returns null.
+// For reading ("r" modes) only a regular file is opened, without blocking;
+// anything else gives "ERROR: Cannot open file <name>: not a regular file
+// (a named pipe)" and the like.
 FILE* OpenChecked(const char* fileName, const char* mode);
 
 // Scales (a, b, c) to unit length: 1, or -1 (unchanged) for a zero vector.

@@ -1,5 +1,6 @@
 #include "MetaImageIO.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "FileAccess.h"
 #include "LabelVolume.h"
 
 namespace zepris {
@@ -134,23 +136,40 @@ bool FormatSeriesName(const std::string& pattern, int number, std::string& out)
         size_t j = i + 1;
         while (j < pattern.size() && std::strchr("-+ #0", pattern[j]))
             ++j;
-        while (j < pattern.size() && std::isdigit((unsigned char)pattern[j]))
-            ++j;
+        // Width and precision: no file name is longer than NAME_MAX, so a
+        // wider number cannot name a file (and would take long to format).
+        auto digits = [&](int& value) {
+            value = 0;
+            for (; j < pattern.size() && std::isdigit((unsigned char)pattern[j]); ++j)
+                value = std::min(value * 10 + (pattern[j] - '0'), NAME_MAX + 1);
+        };
+        int width = 0, precision = 0;
+        digits(width);
         if (j < pattern.size() && pattern[j] == '.') {
             ++j;
-            while (j < pattern.size() && std::isdigit((unsigned char)pattern[j]))
-                ++j;
+            digits(precision);
         }
-        if (used || j >= pattern.size() || !std::strchr("diu", pattern[j]) || j - i > 12)
+        if (used || j >= pattern.size() || !std::strchr("diu", pattern[j]) || width > NAME_MAX ||
+            precision > NAME_MAX)
             return false;
         std::string conversion = pattern.substr(i, j - i) + 'd';
-        char buffer[64];
+        char buffer[NAME_MAX + 16];
         std::snprintf(buffer, sizeof buffer, conversion.c_str(), number);
         out += buffer;
         used = true;
         i = j;
     }
     return used;
+}
+
+// The element data file named in a header: a relative name is taken from
+// the header's folder, as the format defines (not from the process's
+// current folder).
+std::string DataFilePath(const std::string& name, const std::string& directory)
+{
+    if (!name.empty() && (name[0] == '/' || name[0] == '\\'))
+        return name;
+    return directory + name;
 }
 
 }  // namespace
@@ -181,7 +200,8 @@ int MetModalityCode(const char* name)
     return MET_MOD_UNKNOWN;
 }
 
-bool ParseHeader(FILE* f, int fieldCount, MetFieldDef* fields, int stopField, bool rewindFirst, char separator)
+bool ParseHeader(FILE* f, int fieldCount, MetFieldDef* fields, int stopField, bool rewindFirst, char separator,
+                 std::vector<std::pair<std::string, std::string>>* unknown)
 {
     for (int i = 0; i < fieldCount; ++i)
         fields[i].defined = false;
@@ -225,6 +245,8 @@ bool ParseHeader(FILE* f, int fieldCount, MetFieldDef* fields, int stopField, bo
             if (!ReadRestOfLine(f, rest))
                 std::printf("   error getting value.\n");
             std::printf("Unknown value = %s\n", rest.c_str());
+            if (unknown)
+                unknown->emplace_back(key, rest);
             continue;
         }
 
@@ -371,18 +393,33 @@ int MetaImage::OpenRead(const char* fileName, bool readData)
     elementBits_ = 8;
     byteOrderMSB_ = false;
 
-    header_ = std::fopen(fileName, "rb");
+    std::string why;
+    header_ = OpenRegularFile(fileName, &why);
     if (!header_) {
-        std::printf("Error: Cannot open file: %s\n", fileName);
+        if (why.rfind("not a regular file", 0) == 0)
+            std::printf("Error: Cannot open file: %s: %s\n", fileName, why.c_str());
+        else
+            std::printf("Error: Cannot open file: %s\n", fileName);
         SetError(std::string("Error: Cannot open file: ") + fileName);
         return 0;
     }
     std::unique_ptr<MetFieldDef[]> fields(new MetFieldDef[F_COUNT]);
     DefineHeaderFields(fields.get());
-    if (!ParseHeader(header_, F_COUNT, fields.get(), F_ELEMENT_DATA_FILE, true, '=')) {
+    std::vector<std::pair<std::string, std::string>> unknown;
+    if (!ParseHeader(header_, F_COUNT, fields.get(), F_ELEMENT_DATA_FILE, true, '=', &unknown)) {
         std::printf("Error parsing header file: _%s_\n", fileName);
         SetError(std::string("Error parsing header file: ") + fileName);
         return 0;
+    }
+    // Compressed element data would be read as raw voxels.
+    for (const auto& [key, value] : unknown) {
+        const size_t start = value.find_first_not_of(" \t=");
+        if (key == "CompressedData" && start != std::string::npos && (value[start] == 'T' || value[start] == 't')) {
+            std::printf("Error: %s holds compressed element data (CompressedData = True), which cannot be read\n",
+                        fileName);
+            SetError(std::string("Error: compressed element data in ") + fileName);
+            return 0;
+        }
     }
 
     auto copyFloats = [&](int field, float* out, int max) {
@@ -478,6 +515,11 @@ bool MetaImage::ReadElements(FILE* f, int64_t count)
                 break;
         }
     }
+    if (std::ferror(f)) {
+        SetError("Error: reading element data failed");
+        std::printf("Error: reading element data failed\n");
+        return false;
+    }
     if (got < count) {
         char text[128];
         if (count <= INT_MAX)
@@ -505,9 +547,7 @@ bool MetaImage::ReadElementData()
         header_ = nullptr;
         return ok;
     }
-    std::string path = dataFile_;
-    if (path.find_first_of("/\\") == std::string::npos)
-        path = directory_ + path;
+    const std::string path = DataFilePath(dataFile_, directory_);
 
     auto cannotOpen = [&](const std::string& name) {
         SetError("Error: cannot open element data file: " + name);
@@ -521,16 +561,12 @@ bool MetaImage::ReadElementData()
             std::printf("Error: invalid slice file pattern: _%s_\n", path.c_str());
             return false;
         }
-        int firstNumber = 1;
-        if (FILE* probe = std::fopen(name.c_str(), "rb")) {
-            firstNumber = 0;
-            std::fclose(probe);
-        }
+        const int firstNumber = IsReadableRegularFile(name.c_str()) ? 0 : 1;
         const int slices = dimSize_[nDims_ - 1];
         const int64_t perSlice = slices > 0 ? elementCount_ / slices : 0;
         for (int i = 0; i < slices; ++i) {
             FormatSeriesName(path, i + firstNumber, name);
-            FILE* f = std::fopen(name.c_str(), "rb");
+            FILE* f = OpenRegularFile(name.c_str());
             if (!f)
                 return cannotOpen(name);
             const bool ok = ReadElements(f, perSlice);
@@ -540,7 +576,7 @@ bool MetaImage::ReadElementData()
         }
         return true;
     }
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = OpenRegularFile(path.c_str());
     if (!f)
         return cannotOpen(path);
     const bool ok = ReadElements(f, elementCount_);
@@ -565,14 +601,26 @@ void ReadMetaHeader(const char* fileName, GreyDialogFields& fields)
     // be read that way.
     std::string dataPath = fileName;
     if (image.DataFileName() != "LOCAL") {
-        dataPath = image.DataFileName();
-        if (dataPath.find_first_of("/\\") == std::string::npos)
-            dataPath = image.Directory() + dataPath;
+        dataPath = DataFilePath(image.DataFileName(), image.Directory());
         if (dataPath.find('%') != std::string::npos) {
             std::printf("Error: %s stores its voxels as a slice series, which cannot be loaded as one volume\n",
                         fileName);
             return;
         }
+    }
+    // Only 3D images of the two voxel types the raw reader takes can be
+    // loaded: anything else would load wrong voxels without a word.
+    bool threeD = image.NDims() >= 3;
+    for (int i = 3; i < image.NDims(); ++i)
+        threeD = threeD && image.DimSize(i) == 1;
+    if (!threeD) {
+        std::printf("Error: %s is not a 3D image (NDims = %d)\n", fileName, image.NDims());
+        return;
+    }
+    if (image.ElementType() != MET_UCHAR && image.ElementType() != MET_USHORT) {
+        std::printf("Error: %s holds %s elements; only MET_UCHAR and MET_USHORT images can be loaded\n", fileName,
+                    MetElementTypeName(image.ElementType()));
+        return;
     }
     struct stat st;
     if (stat(dataPath.c_str(), &st) != 0)
@@ -589,10 +637,8 @@ void ReadMetaHeader(const char* fileName, GreyDialogFields& fields)
         int64_t(out.dimX) * out.dimY * out.dimZ * (image.ElementType() == MET_USHORT ? 2 : 1);
     out.headerSize = int(std::clamp<int64_t>(int64_t(st.st_size) - dataBytes, INT_MIN, INT_MAX));
     out.fileName = dataPath;
-    if (image.ElementType() == MET_UCHAR)
-        out.bytes = 1;
-    else if (image.ElementType() == MET_USHORT)
-        out.bytes = 2;
+    out.bytes = image.ElementType() == MET_USHORT ? 2 : 1;
+    out.littleEndian = out.bytes == 2 && !image.ByteOrderMSB();
     fields = out;
 }
 

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DialogFields.h"
 
@@ -72,8 +74,10 @@ int MetModalityCode(const char* name);
 
 // Parses key = value lines into `fields` until the stop field has been read
 // or the file ends.  True when the parse succeeded and every required field
-// is defined.  Messages go to the console.
-bool ParseHeader(FILE* file, int fieldCount, MetFieldDef* fields, int stopField, bool rewindFirst, char separator);
+// is defined.  Messages go to the console.  Keys not in `fields` are skipped;
+// with `unknown` given, each is kept there with the rest of its line.
+bool ParseHeader(FILE* file, int fieldCount, MetFieldDef* fields, int stopField, bool rewindFirst, char separator,
+                 std::vector<std::pair<std::string, std::string>>* unknown = nullptr);
 
 // Zero-filled buffer of count elements of the given type, or null after
 // "ERROR: MI_Alloc(<type>, <count>) returned NULL" on the console.
@@ -138,8 +142,10 @@ private:
 };
 
 // Reads a MetaImage header and its element data and copies dims, element
-// sizes, bytes per voxel and header size into the grey dialog record; the
-// record is left unchanged when anything fails.
+// sizes, bytes per voxel, byte order and header size into the grey dialog
+// record; the record is left unchanged when anything fails, or when the
+// image is not a 3D image of MET_UCHAR or MET_USHORT elements (after a line
+// saying so).  Compressed element data are refused.
 void ReadMetaHeader(const char* fileName, GreyDialogFields& fields);
 
 }  // namespace zepris

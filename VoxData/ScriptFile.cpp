@@ -5,16 +5,28 @@
 
 namespace zepris {
 
-bool ReadScriptLine(FILE* file, std::string& line, bool* complete)
+bool ReadScriptLine(FILE* file, std::string& line, bool* complete, bool* overlong)
 {
     line.clear();
+    if (overlong)
+        *overlong = false;
     int c = std::getc(file);
     if (c == EOF)
         return false;
     while (c != EOF && c != '\n') {
         line += char(c);
+        if (line.size() > MAX_PATH_LINE) {
+            if (overlong)
+                *overlong = true;
+            if (complete)
+                *complete = false;
+            return true;
+        }
         c = std::getc(file);
     }
+    // A list written with CR LF line ends reads as one written with LF.
+    if (c == '\n' && !line.empty() && line.back() == '\r')
+        line.pop_back();
     if (complete)
         *complete = c == '\n';
     return true;
@@ -29,14 +41,11 @@ std::string ScriptListText(const std::vector<std::string>& paths)
 }
 
 int WriteScriptFile(const char* fileName, int users, int segsPerUser, const std::string& original,
-                    const std::string& listText)
+                    const std::string& listText, std::string* why)
 {
-    FILE* f = std::fopen(fileName, "wb");
-    if (!f)
-        return -1;
-    const int written = std::fprintf(f, "%d\n%d\n%s\n%s\n", users, segsPerUser, original.c_str(), listText.c_str());
-    const bool closed = std::fclose(f) == 0;
-    return written > 0 && closed ? 1 : -1;
+    const std::string text =
+        std::to_string(users) + "\n" + std::to_string(segsPerUser) + "\n" + original + "\n" + listText + "\n";
+    return ReplaceFile(fileName, text, why);
 }
 
 std::string ScriptFileName(const std::string& chosen)
@@ -60,12 +69,12 @@ int ScriptInteger(const std::string& text)
 
 int ReadScriptList(const char* fileName, ScriptListFields& fields)
 {
-    FILE* f = std::fopen(fileName, "rb");
+    FILE* f = OpenRegularFile(fileName);
     if (!f)
         return -1;
     std::string line;
-    bool complete = false;
-    for (int n = 1; ReadScriptLine(f, line, &complete) && complete; ++n) {
+    bool complete = false, overlong = false;
+    for (int n = 1; ReadScriptLine(f, line, &complete, &overlong) && complete; ++n) {
         if (n == 1)
             fields.users = ScriptInteger(line);
         else if (n == 2)
@@ -78,7 +87,7 @@ int ReadScriptList(const char* fileName, ScriptListFields& fields)
             fields.listText += "\n" + line;
     }
     std::fclose(f);
-    return 1;
+    return overlong ? -1 : 1;
 }
 
 }  // namespace zepris

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FileAccess.h"
 #include "GiplIO.h"
 #include "ImageFile.h"
 #include "ImageToVolume.h"
 #include "ScriptFile.h"
+#include "VoxelSize.h"
 
 namespace zepris {
 
@@ -52,21 +54,40 @@ void StudyVolumes::Clear()
     originalDescribed = false;
 }
 
-int ReadScriptPlan(const char* fileName, ScriptPlan& plan)
+int ReadScriptPlan(const char* fileName, ScriptPlan& plan, std::string* why)
 {
     plan = ScriptPlan();
-    FILE* f = OpenChecked(fileName, "rb");
+    FILE* f = why ? OpenRegularFile(fileName, why) : OpenChecked(fileName, "rb");
     if (!f)
         return -1;
     std::string line;
-    // First pass: the users line and the image count.
-    if (ReadScriptLine(f, line))
+    // First pass: the users line and the image count; it also proves that
+    // every line is short enough to name a path.
+    int lineNumber = 0;
+    bool overlong = false;
+    auto next = [&] {
+        ++lineNumber;
+        return ReadScriptLine(f, line, nullptr, &overlong) && !overlong;
+    };
+    if (next())
         plan.usersLine = line;
     plan.userCount = ScriptInteger(plan.usersLine);
-    ReadScriptLine(f, line);
-    while (ReadScriptLine(f, line))
+    if (!overlong)
+        next();
+    while (!overlong && next())
         if (Contains(line, "gipl") || Contains(line, "raw") || IsDescribedImageName(line))
             ++plan.imageCount;
+    if (overlong) {
+        const std::string reason = "line " + std::to_string(lineNumber) + " is longer than " +
+                                   std::to_string(MAX_PATH_LINE) + " characters: not a study list";
+        if (why)
+            *why = reason;
+        else
+            std::fprintf(stderr, "ERROR: %s: %s\n", fileName, reason.c_str());
+        std::fclose(f);
+        plan = ScriptPlan();
+        return -1;
+    }
 
     // Second pass: the images.  Lines before the first ".gipl" line are
     // skipped; every line read while one ".gipl" line has been met names the
@@ -125,6 +146,21 @@ std::vector<int> PresentLabels(const uint8_t presence[256])
         if (presence[v])
             labels.push_back(v);
     return labels;
+}
+
+bool LabelOccurs(const std::vector<const LabelVolume*>& volumes, int label)
+{
+    for (const LabelVolume* v : volumes) {
+        const ByteGrid& grid = v->LabelGrid();
+        if (!grid.Empty() && std::memchr(grid.Data(), label, size_t(grid.Count())) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+std::string AbsentLabelText(int label)
+{
+    return "label " + std::to_string(label) + " occurs in no compared segmentation: its rows are those of empty objects";
 }
 
 namespace {
@@ -195,8 +231,14 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
         Status(hooks, "You must enter a non-null string");
         return -2;
     }
+    const float sizes[3] = {fields.spacingX, fields.spacingY, fields.spacingZ};
+    if (!CheckVoxelSizes(sizes, path.c_str())) {
+        Status(hooks, "Loading failed");
+        return -1;
+    }
     auto volume = std::make_unique<LabelVolume>();
     volume->KeepMirror(!hooks.labelsOnly);
+    volume->ReadLittleEndian(fields.littleEndian);
     int result;
     const bool described = first ? IsDescribedImageName(path) : study.originalDescribed;
     if (first && described) {
@@ -265,20 +307,31 @@ int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path,
     // Without an original image there is no grid to read the labels into.
     if (study.volumes.empty())
         std::fprintf(stderr, "grey data not read in yet.\n");
-    const bool valid = slot >= 0 && slot < study.Count();
-    const int read = !valid ? -1
-                     : IsDescribedImageName(path)
-                         ? ReadDescribedLabels(*study.volumes[size_t(slot)], path, study.originalPath)
-                         : study.volumes[size_t(slot)]->ReadLabels(path.c_str(), 256);
+    LabelVolume* volume = slot >= 0 && slot < study.Count() ? study.volumes[size_t(slot)].get() : nullptr;
+    int read = -1;
+    if (volume && IsDescribedImageName(path)) {
+        read = ReadDescribedLabels(*volume, path, study.originalPath);
+    } else if (volume) {
+        volume->RequireWholeFile(hooks.wholeFiles);
+        // A GIPL segmentation says its own size and type: one that does not
+        // fit the original's grid is refused rather than cut or padded.
+        int dims[3];
+        volume->GetDims(dims);
+        if (!Contains(path, ".gipl") || IsCompressedName(path.c_str()) ||
+            CheckGiplSegmentation(path.c_str(), dims) == 1)
+            read = volume->ReadLabels(path.c_str(), 256);
+    }
     if (read != 1) {
         Status(hooks, "Loading failed");
         return -1;
     }
-    const uint8_t* present = study.volumes[size_t(slot)]->Present();
+    const uint8_t* present = volume->Present();
     for (int v = 0; v < 256; ++v)
         if (present[v])
             study.labelPresence[v] = uint8_t(v);
     Status(hooks, "Loading Successful");
+    if (!volume->ReadWarning().empty())
+        Status(hooks, volume->ReadWarning());
     if (fromScript) {
         hooks.progress.Step();
         hooks.progress.Status("Allocating memory...");

@@ -53,9 +53,11 @@ bool IsDescribedImageName(const std::string& path);
 // (".gipl", ".raw", NIfTI, NRRD).
 bool IsSegmentationName(const std::string& path);
 
-// Reads both passes of a study list.  Returns 1, or -1 when the file cannot
-// be opened (reported on the error stream as for every unreadable file).
-int ReadScriptPlan(const char* fileName, ScriptPlan& plan);
+// Reads both passes of a study list.  Returns 1, or -1 when the file is not
+// a readable regular file or holds a line longer than any path: `why` then
+// says why, or, without `why`, one line on the error stream as for every
+// unreadable file.
+int ReadScriptPlan(const char* fileName, ScriptPlan& plan, std::string* why = nullptr);
 
 // Last non-empty "/"-separated component of a path (the path itself when it
 // holds no "/").
@@ -68,6 +70,15 @@ std::string UniqueName(const std::vector<std::string>& existing, const std::stri
 // Label values present in the study, in increasing order, without 0.
 std::vector<int> PresentLabels(const uint8_t presence[256]);
 
+// Whether any of the volumes holds `label` in its label grid.  A comparison
+// of a label that none holds gives the rows of empty objects, which deserves
+// a warning.
+bool LabelOccurs(const std::vector<const LabelVolume*>& volumes, int label);
+
+// The text of that warning: "label <n> occurs in no compared segmentation:
+// its rows are those of empty objects".
+std::string AbsentLabelText(int label);
+
 // Reports of the loading steps; every member may be left empty.
 struct LoadHooks {
     ProgressSink progress;                                // steps and the progress text
@@ -79,9 +90,14 @@ struct LoadHooks {
     // not read (its file and geometry are checked as usual) and no 0/255
     // mirror is made.
     bool labelsOnly = false;
+    // Whether a segmentation file shorter than the grid fails the load
+    // (batch runs) instead of a warning, also shown as the status line, with
+    // the missing voxels read as 0.
+    bool wholeFiles = false;
 };
 
-// The grey loading command: with `first`, reads the original image from
+// The grey loading command: refuses unusable voxel sizes in `fields`; with
+// `first`, reads the original image from
 // `path` with the fields' geometry, range and flips, else appends a slot that
 // shares slot 0's grey grid.  In a study list run, a ".gipl" original's
 // header is read into `fields` first.  A NIfTI or NRRD original is read with
@@ -92,7 +108,8 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
                  bool fromScript, const LoadHooks& hooks);
 
 // The segmentation loading command: reads the labels of `path` (256 header
-// bytes skipped) into `slot` and adds its values to the study's labels.
+// bytes skipped; a GIPL header must give the grid's size and 8-bit labels)
+// into `slot` and adds its values to the study's labels.
 // A NIfTI or NRRD segmentation must lie on the original's grid (see
 // GridDifference) and hold labels 0..255; otherwise one line on the error
 // stream names both files and what differs.  Returns 1, 0 for a name

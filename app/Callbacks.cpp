@@ -326,6 +326,7 @@ void GreySelectCallback(Fl_Widget* widget, void*)
     if (!ChooseFile("Select a File", nullptr, path))
         return;
     owner->greyFileName->value(path.c_str());
+    owner->greyLittleEndian = false;  // raw files are most significant byte first
     if (Contains(path, ".gipl")) {
         GreyDialogFields fields = owner->GreyFieldsFromDialog();
         ReadGiplHeader(path.c_str(), fields);

@@ -4,13 +4,16 @@
 // view's working arrays are handed to it, with the progress panel.
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_Output.H>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "MainWindow.h"
 #include "ProgressPanel.h"
+#include "VoxData/StudyLoader.h"
 #include "metrics3d/StudyComparison.h"
 #include "view3d/Window3D.h"
 
@@ -75,9 +78,20 @@ ComparisonChecks ChecksOf(const MainWindow& w)
 void MainWindow::CompareAll(const std::string& exportPath)
 {
     BusyWhile busyFlag(*this);
+    const ComparisonStudy input = StudyOf(*this);
+    const std::vector<SlotPair> pairs = PairsOf(*this);
+    std::vector<const LabelVolume*> compared;
+    for (const SlotPair& p : pairs)
+        if (p.a >= 0 && p.b >= 0 && size_t(p.a) < input.slots.size() && size_t(p.b) < input.slots.size())
+            compared.insert(compared.end(), {input.slots[size_t(p.a)], input.slots[size_t(p.b)]});
+    if (!compared.empty() && !LabelOccurs(compared, input.label)) {
+        const std::string warning = "Warning: " + AbsentLabelText(input.label);
+        std::fprintf(stderr, "%s\n", warning.c_str());
+        statusOutput->value(warning.c_str());
+    }
     const TextSink table = exportPath.empty() ? TextSink() : AppendFileSink(ExportFileName(exportPath));
     const TextSink histogram = histogramPath.empty() ? TextSink() : AppendFileSink(ExportFileName(histogramPath));
-    zepris::CompareAll(StudyOf(*this), PairsOf(*this), ChecksOf(*this), table, histogram,
+    zepris::CompareAll(input, pairs, ChecksOf(*this), table, histogram,
                        ComparisonWork{view3D->distanceMap, view3D->surfaceBuffer}, comparisonRecords,
                        progress->Sink());
 }

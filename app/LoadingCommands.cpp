@@ -415,9 +415,15 @@ void MainWindow::CreateListSaveList()
     if (!ChooseFile("Select a File", nullptr, path))
         return;
     char* list = segListBuffer->text();
-    WriteScriptFile(ScriptFileName(path).c_str(), int(nbUserInput->value()), int(nbSegPerUserInput->value()),
-                    originalImageInput->value() ? originalImageInput->value() : "", list ? list : "");
+    const std::string name = ScriptFileName(path);
+    std::string why;
+    const int written =
+        WriteScriptFile(name.c_str(), int(nbUserInput->value()), int(nbSegPerUserInput->value()),
+                        originalImageInput->value() ? originalImageInput->value() : "", list ? list : "", &why);
     std::free(list);
+    // The old list, if any, is still whole; say why the new one is not there.
+    if (written != 1)
+        statusOutput->value(("Cannot save the list " + name + ": " + why).c_str());
 }
 
 // ---- Per-slice plot ------------------------------------------------------------------

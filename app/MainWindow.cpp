@@ -241,6 +241,7 @@ GreyDialogFields MainWindow::GreyFieldsFromDialog() const
     fields.flipX = greyOrigins[0]->value();
     fields.flipY = greyOrigins[1]->value();
     fields.flipZ = greyOrigins[2]->value();
+    fields.littleEndian = greyLittleEndian;
     return fields;
 }
 
@@ -260,6 +261,7 @@ void MainWindow::GreyFieldsToDialog(const GreyDialogFields& fields)
     greyOrigins[0]->value(fields.flipX ? 1 : 0);
     greyOrigins[1]->value(fields.flipY ? 1 : 0);
     greyOrigins[2]->value(fields.flipZ ? 1 : 0);
+    greyLittleEndian = fields.littleEndian;
 }
 
 SegDialogFields MainWindow::SegFieldsFromDialog() const

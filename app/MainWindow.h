@@ -105,6 +105,9 @@ public:
 
     // The load dialogs as records: the header readers fill a record, the
     // loaders read one.
+    // The grey dialog's byte order, which no widget shows: set by the header
+    // of the chosen file (a MetaImage may be least significant byte first).
+    bool greyLittleEndian = false;
     GreyDialogFields GreyFieldsFromDialog() const;
     void GreyFieldsToDialog(const GreyDialogFields& fields);
     SegDialogFields SegFieldsFromDialog() const;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "VoxData/FileAccess.h"
 #include "VoxData/StudyLoader.h"
 #include "metrics3d/DistanceMap3D.h"
 #include "metrics3d/StudyComparison.h"
@@ -253,31 +254,6 @@ private:
     bool open_ = false;
 };
 
-// Checks that a file can be opened for reading.
-bool Readable(const std::string& path, std::string& why)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    std::fclose(f);
-    return true;
-}
-
-// Checks that a file can be appended to (creating it when missing, as the
-// program's first write would).
-bool Appendable(const std::string& path, std::string& why)
-{
-    FILE* f = std::fopen(path.c_str(), "ab");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    std::fclose(f);
-    return true;
-}
-
 }  // namespace
 
 std::string CompareCliHelp()
@@ -323,7 +299,9 @@ std::string CompareCliHelp()
            "program's console lines) otherwise.\n"
            "\n"
            "Exit status: 0 success; 2 usage error; 1 a file could not be read or\n"
-           "written, or a measure failed (one line on the error stream says which).\n";
+           "written, the study holds no pair to compare, or a measure failed (one\n"
+           "line on the error stream says which).  Output files are appended to in\n"
+           "one write at the end of a run: a failed run leaves them as they were.\n";
 }
 
 int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messages, CliProgress progressMode)
@@ -344,9 +322,8 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
     // The files, before any long work.
     std::string why;
     ScriptPlan plan;
-    if (!Readable(o.study, why) || ReadScriptPlan(o.study.c_str(), plan) != 1) {
-        std::fprintf(messages, "%s: cannot read the study list %s: %s\n", kName, o.study.c_str(),
-                     why.empty() ? "unreadable" : why.c_str());
+    if (ReadScriptPlan(o.study.c_str(), plan, &why) != 1) {
+        std::fprintf(messages, "%s: cannot read the study list %s: %s\n", kName, o.study.c_str(), why.c_str());
         return kCliFileError;
     }
     if (plan.segmentations.empty()) {
@@ -358,7 +335,7 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
              all.insert(all.end(), plan.segmentations.begin(), plan.segmentations.end());
              return all;
          }()) {
-        if (!path.empty() && !Readable(path, why)) {
+        if (!path.empty() && !IsReadableRegularFile(path.c_str(), &why)) {
             std::fprintf(messages, "%s: cannot read %s (named in %s): %s\n", kName, path.c_str(), o.study.c_str(),
                          why.c_str());
             return kCliFileError;
@@ -366,8 +343,9 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
     }
     const std::string outputName = o.output.empty() ? std::string() : ExportFileName(o.output);
     const std::string histogramName = o.histogram.empty() ? std::string() : ExportFileName(o.histogram);
+    // Checked without creating them: a run that fails leaves no empty file.
     for (const std::string& name : {outputName, histogramName}) {
-        if (!name.empty() && !Appendable(name, why)) {
+        if (!name.empty() && !CanWriteFile(name, &why)) {
             std::fprintf(messages, "%s: cannot write %s: %s\n", kName, name.c_str(), why.c_str());
             return kCliFileError;
         }
@@ -378,6 +356,7 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
     GreyDialogFields fields;
     LoadHooks hooks;
     hooks.labelsOnly = true;  // the measures read labels only
+    hooks.wholeFiles = true;  // a table computed on missing voxels would look valid
     hooks.progress = report.Sink("loading");
     report.Begin("loading", plan.ProgressSteps());
     if (LoadScriptPlan(plan, study, fields, hooks) != 1) {
@@ -418,6 +397,16 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
             return kCliUsage;
         }
     }
+    if (pairs.empty()) {
+        std::fprintf(messages, "%s: the study %s loads %d segmentation%s: no pair to compare\n", kName,
+                     o.study.c_str(), n, n == 1 ? "" : "s");
+        return kCliFileError;
+    }
+    std::vector<const LabelVolume*> compared;
+    for (const SlotPair& p : pairs)
+        compared.insert(compared.end(), {study.volumes[size_t(p.a)].get(), study.volumes[size_t(p.b)].get()});
+    if (!LabelOccurs(compared, label))
+        std::fprintf(messages, "%s: warning: %s\n", kName, AbsentLabelText(label).c_str());
 
     ComparisonStudy input;
     study.volumes[0]->GetSpacing(input.spacing);
@@ -426,23 +415,26 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
     input.names = study.names;
     input.label = label;
 
-    std::string failedTarget;  // what could not be written, empty when everything was
-    auto tracked = [&failedTarget](TextSink sink, const std::string& target) -> TextSink {
-        return [sink, target, &failedTarget](const std::string& text) {
-            const bool ok = sink(text);
-            if (!ok && failedTarget.empty())
-                failedTarget = target;
-            return ok;
-        };
-    };
+    // Files receive the whole run's text in one append at the end, so that a
+    // failure leaves them as they were; the standard output gets each row as
+    // it comes.
+    bool tableFailed = false;
+    std::string tableText, histogramText;
     const TextSink tableSink =
-        outputName.empty()
-            ? tracked([table](const std::string& text) {
-                  return std::fwrite(text.data(), 1, text.size(), table) == text.size() && std::fflush(table) == 0;
-              }, "the standard output")
-            : tracked(AppendFileSink(outputName), outputName);
-    const TextSink histogramSink =
-        histogramName.empty() ? TextSink() : tracked(AppendFileSink(histogramName), histogramName);
+        outputName.empty() ? TextSink([table, &tableFailed](const std::string& text) {
+            const bool ok =
+                !tableFailed && std::fwrite(text.data(), 1, text.size(), table) == text.size() && std::fflush(table) == 0;
+            tableFailed = !ok;
+            return ok;
+        })
+                           : TextSink([&tableText](const std::string& text) {
+                                 tableText += text;
+                                 return true;
+                             });
+    const TextSink histogramSink = histogramName.empty() ? TextSink() : TextSink([&histogramText](const std::string& text) {
+        histogramText += text;
+        return true;
+    });
 
     DistanceMap3D map(DistanceMap3D::kWithoutObjectMask);  // no measure reads the mask
     ByteGrid buffer;
@@ -450,12 +442,25 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
     const int result = CompareAll(input, pairs, o.checks, tableSink, histogramSink, ComparisonWork{map, buffer},
                                   records, report.Sink("comparing"));
     report.Finish();
-    if (!failedTarget.empty()) {
-        std::fprintf(messages, "%s: cannot write %s\n", kName, failedTarget.c_str());
+    if (tableFailed) {
+        std::fprintf(messages, "%s: cannot write the standard output\n", kName);
         return kCliFileError;
     }
     if (result != 1) {
         std::fprintf(messages, "%s: a measure failed (see the lines above)\n", kName);
+        return kCliFileError;
+    }
+    // The histogram file first: should the table then fail, the histogram's
+    // append is taken back too.
+    int64_t histogramBefore = -1;
+    if (!histogramName.empty() && AppendWhole(histogramName, histogramText, &why, &histogramBefore) != 1) {
+        std::fprintf(messages, "%s: cannot write %s: %s\n", kName, histogramName.c_str(), why.c_str());
+        return kCliFileError;
+    }
+    if (!outputName.empty() && AppendWhole(outputName, tableText, &why) != 1) {
+        if (!histogramName.empty())
+            RestoreLength(histogramName, histogramBefore);
+        std::fprintf(messages, "%s: cannot write %s: %s\n", kName, outputName.c_str(), why.c_str());
         return kCliFileError;
     }
     return kCliOk;

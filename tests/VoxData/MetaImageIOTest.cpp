@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestUtil.h"
 #include "VoxData/LabelVolume.h"
 
@@ -10,6 +12,10 @@ using zepris::test::TempDir;
 using zepris::test::WriteText;
 
 namespace {
+
+// The lines of a 4 x 3 x 2 byte image before its "ElementDataFile" line.
+const char* const kSeparateDataHeader =
+    "NDims = 3\nDimSize = 4 3 2\nElementSize = 1 1 2\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n";
 
 GreyDialogFields Sentinel()
 {
@@ -83,10 +89,22 @@ TEST(MetaImage, HeaderCases)
          "Unknown field = Offset\nUnknown value = = 0 0 0\n", 1, 64},
         {"short local data", "NDims = 3\nDimSize = 4 4 4\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
                              "ElementDataFile = LOCAL\n", 60, false, "Error: read 60 but expecting 64\n", 0},
+        // Images the raw reader would read wrongly are refused with their reason.
         {"float elements", "NDims = 3\nDimSize = 2 2 2\nElementSize = 1 2 3\nElementType = MET_FLOAT\n"
-                           "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n", 32, true, "", 9, 8},
+                           "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n", 32, false,
+         "holds MET_FLOAT elements; only MET_UCHAR and MET_USHORT images can be loaded\n", 0},
         {"2D image", "NDims = 2\nDimSize = 4 4\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
-                     "ElementDataFile = LOCAL\n", 16, true, "", 1, 0},
+                     "ElementDataFile = LOCAL\n", 16, false, "is not a 3D image (NDims = 2)\n", 0},
+        {"time series", "NDims = 4\nDimSize = 2 2 2 3\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
+                        "ElementDataFile = LOCAL\n", 24, false, "is not a 3D image (NDims = 4)\n", 0},
+        {"4D of one volume", "NDims = 4\nDimSize = 2 2 2 1\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
+                             "ElementDataFile = LOCAL\n", 8, true, "", 1, 8},
+        {"compressed data", "NDims = 3\nDimSize = 2 2 2\nCompressedData = True\nElementType = MET_UCHAR\n"
+                            "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n", 8, false,
+         "holds compressed element data (CompressedData = True), which cannot be read\n", 0},
+        {"uncompressed data", "NDims = 3\nDimSize = 2 2 2\nCompressedData = False\nElementType = MET_UCHAR\n"
+                              "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n", 8, true,
+         "Unknown field = CompressedData\n", 1, 8},
         {"array without count", "NDims = 3\nDimSize = 2 2 2\nImagePosition = 1 2\nElementType = MET_UCHAR\n"
                                 "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n", 8, false,
          "Incomplete file record definition\n", 0},
@@ -176,8 +194,7 @@ TEST(MetaImage, ReadOnlyFile)
 TEST(MetaImage, SeparateDataFileAndSliceSeries)
 {
     TempDir dir;
-    const std::string common = "NDims = 3\nDimSize = 4 3 2\nElementSize = 1 1 2\nElementType = MET_UCHAR\n"
-                               "ElementByteOrderMSB = False\n";
+    const std::string common = kSeparateDataHeader;
     WriteText(dir.File("data.raw"), std::string(24, 'x'));
     WriteText(dir.File("sep.mhd"), common + "ElementDataFile = data.raw\n");
     Outcome o = Read(dir.File("sep.mhd"));
@@ -231,4 +248,84 @@ TEST(MetaImage, AllocationAndCompressedNames)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "   unzipping of data not supported\n   unzipping of data not supported\n");
     EXPECT_TRUE(Unchanged(f));
+}
+
+// Hostile element data: a relative name is taken from the header's folder
+// (never from the current one), a device or pipe is not read, and a slice
+// pattern wider than any file name is refused at once.
+TEST(MetaImage, ElementDataFileIsResolvedAndChecked)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("h/sub"));
+    const std::string common = kSeparateDataHeader;
+    WriteText(dir.File("h/sub/data.raw"), std::string(24, 'x'));
+    WriteText(dir.File("h/rel.mhd"), common + "ElementDataFile = sub/data.raw\n");
+    Outcome o = Read(dir.File("h/rel.mhd"));
+    EXPECT_EQ(o.console, "");
+    EXPECT_EQ(o.fields.fileName, dir.File("h/sub/data.raw"));
+
+    // From another current folder, and with "..": still the header's folder.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::create_directories(dir.File("elsewhere/sub"));
+    std::filesystem::current_path(dir.File("elsewhere"));
+    o = Read(dir.File("h/rel.mhd"));
+    EXPECT_EQ(o.fields.fileName, dir.File("h/sub/data.raw"));
+    WriteText(dir.File("h/up.mhd"), common + "ElementDataFile = ../h/sub/data.raw\n");
+    o = Read(dir.File("h/up.mhd"));
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(o.console, "");
+    EXPECT_EQ(o.fields.fileName, dir.File("h/../h/sub/data.raw"));
+
+    struct Case {
+        const char* name;
+        std::string dataFile;
+        std::string console;
+    } cases[] = {
+        {"device", "/dev/zero", "Error: Cannot open element data file: _/dev/zero_\n"},
+        {"directory", dir.File("h/sub"), "Error: Cannot open element data file: _" + dir.File("h/sub") + "_\n"},
+        {"pattern too wide", "s%0999999999d.raw",
+         "Error: invalid slice file pattern: _" + dir.File("h/") + "s%0999999999d.raw_\n"},
+        {"precision too wide", "s%.300d.raw", "Error: invalid slice file pattern: _" + dir.File("h/") + "s%.300d.raw_\n"},
+    };
+    for (const auto& c : cases) {
+        WriteText(dir.File("h/bad.mhd"), "NDims = 3\nDimSize = 4000 4000 4000\nElementType = MET_UCHAR\n"
+                                         "ElementByteOrderMSB = False\nElementDataFile = " + c.dataFile + "\n");
+        o = Read(dir.File("h/bad.mhd"));
+        EXPECT_EQ(o.console, c.console) << c.name;
+        EXPECT_TRUE(Unchanged(o.fields)) << c.name;
+    }
+}
+
+// Least significant byte first 16-bit data load with their own values.
+TEST(MetaImage, ByteOrderIsHonoured)
+{
+    TempDir dir;
+    for (const bool msb : {false, true}) {
+        // File voxel 0 holds 1, voxel 1 holds 256, the rest 2.
+        std::string data(16, '\0');
+        auto put = [&](size_t i, int v) {
+            data[2 * i + (msb ? 0 : 1)] = char(v >> 8);
+            data[2 * i + (msb ? 1 : 0)] = char(v & 0xff);
+        };
+        for (size_t i = 0; i < 8; ++i)
+            put(i, 2);
+        put(0, 1);
+        put(1, 256);
+        const std::string path = dir.File(msb ? "be.mha" : "le.mha");
+        WriteText(path, std::string("NDims = 3\nDimSize = 2 2 2\nElementSize = 1 1 1\nElementType = MET_USHORT\n") +
+                            "ElementByteOrderMSB = " + (msb ? "True" : "False") + "\nElementDataFile = LOCAL\n" + data);
+        Outcome o = Read(path);
+        EXPECT_EQ(o.fields.littleEndian, !msb);
+        o.fields.minVal = o.fields.maxVal = 0;
+        o.fields.flipX = o.fields.flipY = o.fields.flipZ = 0;
+        LabelVolume v;
+        v.ReadLittleEndian(o.fields.littleEndian);
+        ASSERT_EQ(v.ReadGrey(o.fields.fileName.c_str(), 2, 2, 2, 2, 0, 0, 0, 0, 0, o.fields.headerSize), 1);
+        uint16_t first, second;
+        v.GetGrey(0, 0, 0, &first);
+        v.GetGrey(1, 0, 0, &second);
+        // Rescaled over the observed range 1..256: 1 is the minimum, 256 the maximum.
+        EXPECT_EQ(first, 0) << (msb ? "MSB" : "LSB");
+        EXPECT_EQ(second, 65535) << (msb ? "MSB" : "LSB");
+    }
 }

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <iterator>
+
+#include "BoundedRun.h"
 #include "TestUtil.h"
 
 using namespace zepris;
@@ -67,4 +74,59 @@ TEST(ScriptFile, NamesLinesAndIntegers)
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[4], "seg2.gipl");
     EXPECT_FALSE(complete);
+}
+
+// "Save List" replaces a list as a whole: a write that fails part-way (here
+// the file size limit, in a child process) leaves the old list exactly as it
+// was and no temporary file beside it; a link keeps pointing at the list.
+TEST(ScriptFile, FailedSaveKeepsTheOldList)
+{
+    TempDir dir;
+    const std::string path = dir.File("study.zpr");
+    ASSERT_EQ(WriteScriptFile(path.c_str(), 1, 1, "/old/orig.gipl", "/old/seg.gipl\n"), 1);
+    const std::string old = ReadText(path);
+    const zepris::test::BoundedOutcome o = zepris::test::RunBounded([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{20, 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string why;
+        const int result = WriteScriptFile(path.c_str(), 2, 2, "/new/a/much/longer/original.gipl",
+                                           "/new/seg1.gipl\n/new/seg2.gipl\n", &why);
+        return result == -1 && why == "File too large" ? 0 : 1;
+    });
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(ReadText(path), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+
+    std::filesystem::create_symlink(path, dir.File("link.zpr"));
+    ASSERT_EQ(WriteScriptFile(dir.File("link.zpr").c_str(), 3, 1, "/o.gipl", ""), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.zpr")));
+    EXPECT_EQ(ReadText(path), "3\n1\n/o.gipl\n\n");
+}
+
+// Lists from other systems and things that are not lists.
+TEST(ScriptFile, CarriageReturnsAndHostileLists)
+{
+    TempDir dir;
+    WriteText(dir.File("crlf.zpr"), "2\r\n1\r\n/o.gipl\r\n/a.gipl\r\n/b.gipl\r\n\r\n");
+    ScriptListFields fields;
+    ASSERT_EQ(ReadScriptList(dir.File("crlf.zpr").c_str(), fields), 1);
+    EXPECT_EQ(fields.original, "/o.gipl");
+    EXPECT_EQ(fields.listText, "/a.gipl\n/b.gipl\n");
+
+    // A carriage return elsewhere stays part of the line.
+    WriteText(dir.File("cr.zpr"), "1\n1\n/o\r.gipl\n");
+    ASSERT_EQ(ReadScriptList(dir.File("cr.zpr").c_str(), fields), 1);
+    EXPECT_EQ(fields.original, "/o\r.gipl");
+
+    // A line no path can be as long as, a device and a folder: refused at once.
+    WriteText(dir.File("long.zpr"), "1\n1\n" + std::string(MAX_PATH_LINE + 1, 'a') + "\n");
+    WriteText(dir.File("ok.zpr"), "1\n1\n" + std::string(MAX_PATH_LINE, 'a') + "\n");
+    const zepris::test::BoundedOutcome o = zepris::test::RunBounded([&] {
+        ScriptListFields f;
+        return (ReadScriptList(dir.File("long.zpr").c_str(), f) == -1) + 2 * (ReadScriptList("/dev/zero", f) == -1) +
+               4 * (ReadScriptList(dir.Path().c_str(), f) == -1) +
+               8 * (ReadScriptList(dir.File("ok.zpr").c_str(), f) == 1);
+    });
+    EXPECT_EQ(o.status, 15) << o.output;
 }
