@@ -341,7 +341,8 @@ void MainWindow::LoadScriptFile(const std::string& path)
     // loaded study in place.
     ScriptPlan plan;
     if (ReadScriptPlan(path.c_str(), plan) != 1) {
-        statusOutput->value(("Loading failed: cannot open " + path).c_str());
+        // The reader has said why on the error stream.
+        statusOutput->value(("Loading failed: cannot read " + path).c_str());
         return;
     }
     if (plan.segmentations.empty()) {

@@ -432,7 +432,7 @@ TEST_F(LoadingTest, FailedLoadsShowNothingOrKeepTheStudy)
     MenuLoadStudy(missing);
     const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_EQ(console, "ERROR: Cannot open file " + missing + " with permission \"rb\"\n");
-    EXPECT_EQ(std::string(window->statusOutput->value()), "Loading failed: cannot open " + missing);
+    EXPECT_EQ(std::string(window->statusOutput->value()), "Loading failed: cannot read " + missing);
     EXPECT_EQ(window->volumeCount, 4);
     EXPECT_EQ(Entries(window->image1Choice).size(), 4u);
     EXPECT_TRUE(window->sliceViews[VIEW_XY]->Initialised());
