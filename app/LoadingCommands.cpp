@@ -112,10 +112,14 @@ void MainWindow::ShowNoStudy()
     intraUserSlider->bounds(0, 1);
     intraUserSlider->value(0);
     SetFieldText(imageNameOutput, "");
-    // Without a displayed image the views drop their slices and draw blank.
+    SetFieldText(maxInsInput, "");
+    SetFieldText(maxOutInput, "");
+    // Without a displayed image the views drop their slices and draw blank;
+    // the 3D view draws nothing, as at start-up.
     for (Window2D* view : sliceViews)
         view->InitSlice();
     resultView->InitSlice();
+    view3D->SetDisplayMode(0);
     RedrawViews();
     mainWindow->redraw();
 }
@@ -337,7 +341,8 @@ void MainWindow::LoadScriptFile(const std::string& path)
     // loaded study in place.
     ScriptPlan plan;
     if (ReadScriptPlan(path.c_str(), plan) != 1) {
-        statusOutput->value(("Loading failed: cannot open " + path).c_str());
+        // The reader has said why on the error stream.
+        statusOutput->value(("Loading failed: cannot read " + path).c_str());
         return;
     }
     if (plan.segmentations.empty()) {

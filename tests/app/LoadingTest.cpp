@@ -29,6 +29,7 @@
 #include "app/ShownMainWindow.h"
 #include "app/SlicePlot.h"
 #include "app/UserDialogs.h"
+#include "view3d/Window3D.h"
 #include "views/Segimage.h"
 #include "views/SliceViewGl.h"
 #include "views/ViewState.h"
@@ -112,6 +113,8 @@ protected:
         for (Window2D* view : m.sliceViews)
             EXPECT_FALSE(view->Initialised()) << view->Id();
         EXPECT_FALSE(m.resultView->Initialised());
+        EXPECT_EQ(m.view3D->DisplayMode(), 0);
+        EXPECT_STREQ(m.maxInsInput->value(), "");
         for (int axis = 0; axis < 3; ++axis) {
             EXPECT_STREQ(m.sliceCounters[axis]->value(), "") << axis;
             EXPECT_FALSE(m.sliceCounters[axis]->active()) << axis;
@@ -402,6 +405,11 @@ TEST_F(LoadingTest, FailedLoadsShowNothingOrKeepTheStudy)
     ASSERT_EQ(window->volumeCount, 4);
     window->sliceScrollbars[VIEW_XY]->value(20);
     Click(window->sliceScrollbars[VIEW_XY]);
+    testing::internal::CaptureStdout();
+    Click(window->hausdorff3DButton);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(window->view3D->DisplayMode(), 0);
+    window->maxInsInput->value("2.5");
 
     testing::internal::CaptureStderr();
     DialogGreyLoad(dir.File("missing.raw"));
@@ -424,7 +432,7 @@ TEST_F(LoadingTest, FailedLoadsShowNothingOrKeepTheStudy)
     MenuLoadStudy(missing);
     const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_EQ(console, "ERROR: Cannot open file " + missing + " with permission \"rb\"\n");
-    EXPECT_EQ(std::string(window->statusOutput->value()), "Loading failed: cannot open " + missing);
+    EXPECT_EQ(std::string(window->statusOutput->value()), "Loading failed: cannot read " + missing);
     EXPECT_EQ(window->volumeCount, 4);
     EXPECT_EQ(Entries(window->image1Choice).size(), 4u);
     EXPECT_TRUE(window->sliceViews[VIEW_XY]->Initialised());

@@ -488,8 +488,13 @@ TEST_F(SurfaceDistanceTest, EmptyBoundaryOfImage2GivesZerosNotGarbage)
     EXPECT_FALSE(m.progress->group->visible());
     EXPECT_TRUE(m.updateColorButton->active());
 
-    // A new study frees the map: nothing left to recolour from.
+    // A new study frees the map and empties the maxima; maxima typed then
+    // find nothing left to recolour from.
     m.LoadScriptFile(ZEPRIS_DEMO_DIR "/study.zpr");
+    EXPECT_STREQ(m.maxInsInput->value(), "");
+    EXPECT_STREQ(m.maxOutInput->value(), "");
+    m.maxInsInput->value("1");
+    m.maxOutInput->value("1");
     testing::internal::CaptureStderr();
     Click(m.updateColorButton);
     const std::string console = testing::internal::GetCapturedStderr();
