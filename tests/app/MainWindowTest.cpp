@@ -914,20 +914,27 @@ TEST_F(MainWindowTest, CreateListCaptionInsideTheWindow)
     Fl_Window* w = window->createListWindow;
     Fl_Input* field = window->originalImageInput;
     w->show();
-    Settle();
-    w->make_current();
     const int h = field->y() + field->h();
     std::vector<uchar> pixels(size_t(field->x()) * h * 3);
-    fl_read_image(pixels.data(), 0, 0, field->x(), h);
     auto dark = [&](int x, int y) {
         const uchar* p = &pixels[(size_t(y) * field->x() + x) * 3];
         return p[0] + p[1] + p[2] < 3 * 96;
     };
+    // A loaded server can map and draw the window later than Settle()
+    // allows: read it again until the caption shows, for at most 5 s.
     int edge = 0, caption = 0;
-    for (int y = field->y(); y < h; ++y) {
-        edge += dark(0, y) + dark(1, y);
-        for (int x = 2; x < field->x() - 1; ++x)
-            caption += dark(x, y);
+    for (int attempt = 0; attempt < 250 && caption == 0; ++attempt) {
+        Settle();
+        w->redraw();
+        Fl::flush();
+        w->make_current();
+        fl_read_image(pixels.data(), 0, 0, field->x(), h);
+        edge = caption = 0;
+        for (int y = field->y(); y < h; ++y) {
+            edge += dark(0, y) + dark(1, y);
+            for (int x = 2; x < field->x() - 1; ++x)
+                caption += dark(x, y);
+        }
     }
     EXPECT_EQ(edge, 0);
     EXPECT_GT(caption, 60);
