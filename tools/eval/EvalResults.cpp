@@ -1,0 +1,353 @@
+#include "EvalResults.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "EvalText.h"
+#include "Summary.h"
+
+namespace zepris {
+
+namespace {
+
+const char kJournalMagic[] = "# zepris-eval journal 1";
+
+const char* Flag(bool b) { return b ? "true" : "false"; }
+
+std::string Joined(const std::vector<std::string>& fields)
+{
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i)
+        line += (i ? "," : "") + CsvField(fields[i]);
+    return line;
+}
+
+std::string ExtraTail(const std::vector<std::string>& extra)
+{
+    std::string tail;
+    for (const std::string& e : extra)
+        tail += "," + CsvField(e);
+    return tail;
+}
+
+void AppendTidyRows(const RunTables& run, const CaseResult& c, const char* prefix, std::string& out)
+{
+    const std::string name = CsvField(c.name), tail = ExtraTail(c.extra);
+    if (!c.error.empty()) {
+        out += prefix + name + ",,,,,," + CsvField("error: " + c.error) + tail + "\n";
+        return;
+    }
+    for (const LabelRow& row : c.rows) {
+        const std::string label = CsvField(row.label);
+        const std::string flags =
+            std::string(",") + Flag(row.referenceEmpty) + "," + Flag(row.testEmpty) + "," + CsvField(row.status);
+        for (size_t m = 0; m < run.measures.size(); ++m)
+            out += prefix + name + "," + label + "," + CsvField(run.measures[m]) + "," +
+                   NumberText(m < row.values.size() ? row.values[m] : std::nan("")) + flags + tail + "\n";
+    }
+}
+
+std::string JsonString(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+            out += buffer;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+// JSON has no infinities or NaN: those statistics are null (the counts say why).
+std::string JsonNumber(double v) { return std::isfinite(v) ? NumberText(v) : "null"; }
+
+bool ParseBool(const std::string& text, bool& b)
+{
+    if (text == "true" || text == "false") {
+        b = text == "true";
+        return true;
+    }
+    return false;
+}
+
+bool ParseIndex(const std::string& text, int64_t& v)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    v = std::stoll(text);
+    return true;
+}
+
+}  // namespace
+
+const char* EmptyStatus(bool referenceEmpty, bool testEmpty)
+{
+    if (referenceEmpty && testEmpty)
+        return "both empty";
+    if (referenceEmpty)
+        return "reference empty";
+    return testEmpty ? "test empty" : "ok";
+}
+
+std::string TidyTable(const RunTables& run)
+{
+    std::string out = "case,label,measure,value,reference_empty,test_empty,status" + ExtraTail(run.extraColumns) + "\n";
+    for (const CaseResult& c : run.cases)
+        AppendTidyRows(run, c, "", out);
+    return out;
+}
+
+std::string WideTable(const RunTables& run)
+{
+    std::string out = "case,label,status,reference_empty,test_empty";
+    for (const std::string& m : run.measures)
+        out += "," + CsvField(m);
+    out += ExtraTail(run.extraColumns) + "\n";
+    for (const CaseResult& c : run.cases) {
+        const std::string name = CsvField(c.name), tail = ExtraTail(c.extra);
+        if (!c.error.empty()) {
+            out += name + ",," + CsvField("error: " + c.error) + ",," + std::string(run.measures.size(), ',') +
+                   tail + "\n";
+            continue;
+        }
+        for (const LabelRow& row : c.rows) {
+            out += name + "," + CsvField(row.label) + "," + CsvField(row.status) + "," + Flag(row.referenceEmpty) +
+                   "," + Flag(row.testEmpty);
+            for (size_t m = 0; m < run.measures.size(); ++m)
+                out += "," + NumberText(m < row.values.size() ? row.values[m] : std::nan(""));
+            out += tail + "\n";
+        }
+    }
+    return out;
+}
+
+std::string SummaryJson(const RunTables& run, const std::string& options)
+{
+    // Labels in the order they first appear (the cases are in name order,
+    // the labels of a case in ascending order, regions after them).
+    std::vector<std::string> labels;
+    std::map<std::string, std::vector<std::vector<double>>> values;
+    int64_t failed = 0, measured = 0;
+    for (const CaseResult& c : run.cases) {
+        if (!c.error.empty()) {
+            ++failed;
+            continue;
+        }
+        ++measured;
+        for (const LabelRow& row : c.rows) {
+            auto it = values.find(row.label);
+            if (it == values.end()) {
+                labels.push_back(row.label);
+                it = values.emplace(row.label, std::vector<std::vector<double>>(run.measures.size())).first;
+            }
+            for (size_t m = 0; m < run.measures.size(); ++m)
+                it->second[m].push_back(m < row.values.size() ? row.values[m] : std::nan(""));
+        }
+    }
+    std::ostringstream out;
+    out << "{\n  \"tool\": \"zepris-eval\",\n  \"options\": " << options << ",\n";
+    out << "  \"statistics\": {\"over\": \"finite values; +inf, -inf and NaN are counted beside\", "
+           "\"sd\": \"sample (n - 1)\", \"quartiles\": \"linear interpolation between order statistics\", "
+           "\"ci95\": {\"method\": \"percentile bootstrap of the mean\", \"resamples\": "
+        << kBootstrapResamples << ", \"seed\": " << kBootstrapSeed << ", \"generator\": \"SplitMix64\"}},\n";
+    out << "  \"cases\": {\"total\": " << run.cases.size() << ", \"measured\": " << measured
+        << ", \"failed\": " << failed << "},\n";
+    out << "  \"labels\": [";
+    for (size_t l = 0; l < labels.size(); ++l) {
+        out << (l ? "," : "") << "\n    {\"label\": " << JsonString(labels[l]) << ", \"measures\": [";
+        const std::vector<std::vector<double>>& series = values[labels[l]];
+        for (size_t m = 0; m < run.measures.size(); ++m) {
+            const SummaryStats s = Summarize(series[m]);
+            out << (m ? "," : "") << "\n      {\"measure\": " << JsonString(run.measures[m]) << ", \"n\": " << s.count
+                << ", \"finite\": " << s.finite << ", \"inf\": " << s.positiveInfinite
+                << ", \"-inf\": " << s.negativeInfinite << ", \"nan\": " << s.nan
+                << ", \"mean\": " << JsonNumber(s.mean) << ", \"sd\": " << JsonNumber(s.sd)
+                << ", \"min\": " << JsonNumber(s.min) << ", \"q1\": " << JsonNumber(s.q1)
+                << ", \"median\": " << JsonNumber(s.median) << ", \"q3\": " << JsonNumber(s.q3)
+                << ", \"max\": " << JsonNumber(s.max) << ", \"ci95\": [" << JsonNumber(s.ciLow) << ", "
+                << JsonNumber(s.ciHigh) << "]}";
+        }
+        out << "\n    ]}";
+    }
+    out << (labels.empty() ? "]\n}\n" : "\n  ]\n}\n");
+    return out.str();
+}
+
+std::string JournalHeader(const JournalInfo& info)
+{
+    return std::string(kJournalMagic) + "\n# options " + info.fingerprint + "\n# shard " +
+           std::to_string(info.shardIndex) + "/" + std::to_string(info.shardCount) + "\n# measures " +
+           Joined(info.measures) + "\n# extra " + Joined(info.extraColumns) + "\n";
+}
+
+std::string JournalBlock(const RunTables& run, const CaseResult& result)
+{
+    std::string out;
+    AppendTidyRows(run, result, "R,", out);
+    const size_t rows = result.error.empty() ? result.rows.size() * run.measures.size() : 1;
+    out += "E," + CsvField(result.name) + "," + CsvField(result.inputs) + "," + std::to_string(rows) + "\n";
+    return out;
+}
+
+bool ReadJournalText(const std::string& text, Journal& journal, std::string& error)
+{
+    journal = Journal();
+    std::istringstream in(text);
+    std::string line, why;
+    std::vector<std::string> fields;
+    auto headerLine = [&](const char* key, std::string& value) {
+        const std::string prefix = std::string("# ") + key;
+        if (!std::getline(in, line) || line.compare(0, prefix.size(), prefix) != 0) {
+            error = std::string("the journal has no \"") + prefix + "\" line";
+            return false;
+        }
+        value = line.size() > prefix.size() ? line.substr(prefix.size() + 1) : std::string();
+        return true;
+    };
+    if (!std::getline(in, line) || line != kJournalMagic) {
+        error = "not a zepris-eval journal";
+        return false;
+    }
+    std::string shard, measures, extra;
+    if (!headerLine("options", journal.info.fingerprint) || !headerLine("shard", shard) ||
+        !headerLine("measures", measures) || !headerLine("extra", extra))
+        return false;
+    int64_t index = 0, count = 0;
+    const size_t slash = shard.find('/');
+    if (slash == std::string::npos || !ParseIndex(shard.substr(0, slash), index) ||
+        !ParseIndex(shard.substr(slash + 1), count) || count < 1 || index >= count) {
+        error = "bad shard line in the journal";
+        return false;
+    }
+    journal.info.shardIndex = int(index);
+    journal.info.shardCount = int(count);
+    if ((!measures.empty() && !ParseCsvLine(measures, journal.info.measures, why)) ||
+        (!extra.empty() && !ParseCsvLine(extra, journal.info.extraColumns, why))) {
+        error = "bad header line in the journal: " + why;
+        return false;
+    }
+    const std::vector<std::string>& ms = journal.info.measures;
+    const size_t extras = journal.info.extraColumns.size();
+    journal.completeBytes = int64_t(in.tellg());
+
+    CaseResult current;
+    size_t rowsRead = 0;
+    bool started = false;
+    while (std::getline(in, line)) {
+        if (in.eof())
+            break;  // a last line without its line feed was cut short
+        if (line.compare(0, 2, "R,") == 0) {
+            if (!ParseCsvLine(line.substr(2), fields, why) || fields.size() != 7 + extras)
+                return error = "bad row in the journal", false;
+            if (!started) {
+                current = CaseResult();
+                current.name = fields[0];
+                current.extra.assign(fields.begin() + 7, fields.end());
+                started = true;
+            }
+            if (fields[6].compare(0, 7, "error: ") == 0) {
+                current.error = fields[6].substr(7);
+            } else {
+                const size_t m = rowsRead % ms.size();
+                if (ms.empty() || fields[2] != ms[m])
+                    return error = "journal rows out of measure order", false;
+                if (m == 0) {
+                    LabelRow row;
+                    row.label = fields[1];
+                    row.status = fields[6];
+                    if (!ParseBool(fields[4], row.referenceEmpty) || !ParseBool(fields[5], row.testEmpty))
+                        return error = "bad empty flag in the journal", false;
+                    current.rows.push_back(row);
+                }
+                double v;
+                if (!ParseNumber(fields[3], v))
+                    return error = "bad number in the journal", false;
+                current.rows.back().values.push_back(v);
+            }
+            ++rowsRead;
+        } else if (line.compare(0, 2, "E,") == 0) {
+            int64_t rows = 0;
+            if (!ParseCsvLine(line.substr(2), fields, why) || fields.size() != 3 || !ParseIndex(fields[2], rows) ||
+                size_t(rows) != rowsRead || (started && fields[0] != current.name))
+                return error = "bad case line in the journal", false;
+            if (!started) {
+                return error = "case line without rows in the journal", false;
+            }
+            current.inputs = fields[1];
+            journal.cases.push_back(current);
+            journal.completeBytes = int64_t(in.tellg());
+            started = false;
+            rowsRead = 0;
+        } else {
+            return error = "unexpected line in the journal", false;
+        }
+    }
+    return true;
+}
+
+bool ReadJournal(const std::string& path, Journal& journal, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open journal " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!ReadJournalText(text.str(), journal, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error)
+{
+    const std::string temp = path + ".tmp." + std::to_string(getpid());
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot write " + temp + ": " + std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = "cannot write " + temp + ": " + std::strerror(errno);
+            close(fd);
+            unlink(temp.c_str());
+            return false;
+        }
+        done += size_t(n);
+    }
+    if (fsync(fd) != 0 || close(fd) != 0) {
+        error = "cannot write " + temp + ": " + std::strerror(errno);
+        unlink(temp.c_str());
+        return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zepris

@@ -1,0 +1,83 @@
+// The results of a dataset run and the files that hold them:
+// - the tidy table: one row per case x label x measure,
+//     case,label,measure,value,reference_empty,test_empty,status[,extra...]
+//   and one row per failed case with its reason in the status column;
+// - the wide table: one row per case x label,
+//     case,label,status,reference_empty,test_empty,<measure>...[,extra...];
+// - the summary (JSON): per label and measure, the statistics of Summary.h;
+// - the journal: the tidy rows of each case appended as the case ends, with
+//   a line that closes the case, so a run that is killed can go on
+//   (--resume) and the shards of a split run can be merged.
+// Numbers are written in their shortest round-trip form (NumberText), so
+// every file reads back to the same doubles.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zepris {
+
+struct LabelRow {
+    std::string label;  // a label value, or a region's name
+    bool referenceEmpty = false;
+    bool testEmpty = false;
+    std::string status;          // "ok", "reference empty", "test empty", "both empty"
+    std::vector<double> values;  // one per measure of the run, in its order
+};
+
+struct CaseResult {
+    std::string name;
+    std::vector<std::string> extra;
+    std::string error;  // non-empty: the case failed, no rows
+    std::vector<LabelRow> rows;
+    // What the case was measured from, so a resumed run measures again when
+    // a file changed: "reference|prediction" paths with sizes and times.
+    std::string inputs;
+};
+
+// The status text of a label row from its empty flags.
+const char* EmptyStatus(bool referenceEmpty, bool testEmpty);
+
+// What a run writes, given its cases in the order to write (by name).
+struct RunTables {
+    std::vector<std::string> measures;
+    std::vector<std::string> extraColumns;
+    std::vector<CaseResult> cases;
+};
+
+std::string TidyTable(const RunTables& run);
+std::string WideTable(const RunTables& run);
+// `options` is a JSON object's text describing the run, written as it is.
+std::string SummaryJson(const RunTables& run, const std::string& options);
+
+// The journal: a header naming the run (its options fingerprint, shard,
+// measures and extra columns), then each case's tidy rows followed by a
+// line that closes the case.
+struct JournalInfo {
+    std::string fingerprint;
+    int shardIndex = 0, shardCount = 1;
+    std::vector<std::string> measures;
+    std::vector<std::string> extraColumns;
+};
+std::string JournalHeader(const JournalInfo& info);
+// The journal's lines for one case (ends with a line feed).
+std::string JournalBlock(const RunTables& run, const CaseResult& result);
+
+struct Journal {
+    JournalInfo info;
+    std::vector<CaseResult> cases;  // complete cases, in the order found
+    int64_t completeBytes = 0;      // where the last complete case ends
+};
+
+// Reads a journal; a case cut short by a kill is not taken (completeBytes
+// tells where it started).  False, with `error`, for a file that is not a
+// journal or whose complete part cannot be read.
+bool ReadJournal(const std::string& path, Journal& journal, std::string& error);
+bool ReadJournalText(const std::string& text, Journal& journal, std::string& error);
+
+// Writes `text` to `path` through a temporary file in the same folder that
+// is renamed over it only once everything is written.
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error);
+
+}  // namespace zepris

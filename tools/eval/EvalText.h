@@ -1,0 +1,27 @@
+// Text forms of the dataset tool's outputs: numbers that read back to the
+// same double, and the CSV fields and lines of its tables and manifests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zepris {
+
+// The shortest decimal text that reads back (strtod) to exactly `v`;
+// "inf", "-inf" and "nan" for the values that have no decimal form.
+std::string NumberText(double v);
+
+// Reads what NumberText writes (and any decimal number strtod takes, whole
+// text only).  False for anything else.
+bool ParseNumber(const std::string& text, double& v);
+
+// One CSV field: as it is, or in double quotes (inner quotes doubled) when
+// it holds a comma, a quote, a carriage return or a line feed.
+std::string CsvField(const std::string& text);
+
+// Splits one CSV record held on one line (RFC 4180 quoting, no line breaks
+// inside fields; a trailing carriage return is dropped).  False, with a
+// reason, for an unterminated quote or text after a closing quote.
+bool ParseCsvLine(const std::string& line, std::vector<std::string>& fields, std::string& why);
+
+}  // namespace zepris
