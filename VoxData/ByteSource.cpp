@@ -41,21 +41,27 @@ bool ByteSource::Open(const std::string& path, std::string& error)
     fileSize_ = int64_t(st.st_size);
     const int b0 = std::fgetc(file_), b1 = std::fgetc(file_);
     std::rewind(file_);
-    gzipped_ = b0 == 0x1f && b1 == 0x8b;
+    const bool gzipped = b0 == 0x1f && b1 == 0x8b;
     const bool namedGz = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
-    if (namedGz && !gzipped_) {
+    if (namedGz && !gzipped) {
         error = "is named .gz but is not a gzip file";
         return false;
     }
-    if (gzipped_) {
-        in_.reset(new uint8_t[kInputBlock]);
-        // 16 + window bits: a gzip wrapper, whose check sum is verified.
-        if (inflateInit2(&zs_, 16 + MAX_WBITS) != Z_OK) {
-            error = "cannot start the gzip decoder";
-            return false;
-        }
-        zsOpen_ = true;
+    return !gzipped || BeginGzip(error);
+}
+
+bool ByteSource::BeginGzip(std::string& error)
+{
+    if (gzipped_)
+        return true;
+    in_.reset(new uint8_t[kInputBlock]);
+    // 16 + window bits: a gzip wrapper, whose check sum is verified.
+    if (inflateInit2(&zs_, 16 + MAX_WBITS) != Z_OK) {
+        error = "cannot start the gzip decoder";
+        return false;
     }
+    zsOpen_ = true;
+    gzipped_ = true;
     return true;
 }
 

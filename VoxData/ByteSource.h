@@ -23,6 +23,9 @@ public:
     // tells a gzip stream by its first two bytes.
     bool Open(const std::string& path, std::string& error);
     bool Gzipped() const { return gzipped_; }
+    // From the current position on, the file is a gzip stream (data after a
+    // text header).
+    bool BeginGzip(std::string& error);
     int64_t FileSize() const { return fileSize_; }
 
     // Reads up to n bytes; returns how many were obtained.  Fewer than n means

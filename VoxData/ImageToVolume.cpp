@@ -156,6 +156,14 @@ int LabelsFromImage(const ImageFile& image, LabelVolume& volume, std::string& er
     return volume.AdoptLabels(labels, mirror, present);
 }
 
+std::string NiftiFileName(const std::string& chosen)
+{
+    const auto ends = [&](const std::string& suffix) {
+        return chosen.size() > suffix.size() && chosen.compare(chosen.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return ends(".nii") || ends(".nii.gz") ? chosen : chosen + ".nii.gz";
+}
+
 ImageFile NewImageOf(const LabelVolume& volume, VoxelType type)
 {
     ImageFile image;

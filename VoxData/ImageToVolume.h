@@ -33,6 +33,9 @@ int LabelsFromImage(const ImageFile& image, LabelVolume& volume, std::string& er
 // The contents of a grid in file order (x fastest), taking the volume's
 // index ranges into account, as an image of the volume's geometry.
 ImageFile ImageFromLabels(const LabelVolume& volume, const ByteGrid& grid);
+// The name a saved NIfTI file gets: the chosen one when it ends in ".nii" or
+// ".nii.gz", else the chosen one with ".nii.gz" appended.
+std::string NiftiFileName(const std::string& chosen);
 // Float values given per voxel by `value(x, y, z)` in grid coordinates.
 template <class F>
 ImageFile ImageFromFunction(const LabelVolume& volume, F value);

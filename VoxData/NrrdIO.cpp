@@ -369,14 +369,16 @@ bool ReadNrrd(const std::string& path, ImageFile& image, std::string& error, boo
     }
     if (!withVoxels)
         return true;
-    if (gzip != data->Gzipped()) {
-        error = gzip ? "the data are not a gzip stream" : "gzip data but encoding raw";
+    if (!gzip && data->Gzipped()) {
+        error = "gzip data but encoding raw";
         return false;
     }
     if (!data->SkipLines(int(std::min<long>(lineSkip, INT32_MAX)))) {
         error = "the data end within the skipped lines";
         return false;
     }
+    if (gzip && !data->BeginGzip(error))
+        return false;
     if (byteSkip == -1) {
         // The data are the last bytes of the file.
         const int64_t start = data->FileSize() - int64_t(dataBytes);

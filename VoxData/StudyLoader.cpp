@@ -38,6 +38,19 @@ bool IsDescribedImageName(const std::string& path)
     return ImageFormatOf(path) != ImageFormat::kOther;
 }
 
+void FieldsFromImageHeader(const ImageFile& image, GreyDialogFields& fields)
+{
+    fields.dimX = image.dims[0];
+    fields.dimY = image.dims[1];
+    fields.dimZ = image.dims[2];
+    fields.spacingX = float(image.geometry.spacing[0]);
+    fields.spacingY = float(image.geometry.spacing[1]);
+    fields.spacingZ = float(image.geometry.spacing[2]);
+    fields.bytes = VoxelBytes(image.type);
+    fields.headerSize = 0;
+    fields.flipX = fields.flipY = fields.flipZ = 0;
+}
+
 bool IsSegmentationName(const std::string& path)
 {
     return Contains(path, ".gipl") || Contains(path, ".raw") || IsDescribedImageName(path);
@@ -179,14 +192,7 @@ int ReadDescribedGrey(LabelVolume& volume, const std::string& path, GreyDialogFi
         std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
         return -1;
     }
-    fields.dimX = image.dims[0];
-    fields.dimY = image.dims[1];
-    fields.dimZ = image.dims[2];
-    fields.spacingX = float(image.geometry.spacing[0]);
-    fields.spacingY = float(image.geometry.spacing[1]);
-    fields.spacingZ = float(image.geometry.spacing[2]);
-    fields.headerSize = 0;
-    fields.flipX = fields.flipY = fields.flipZ = 0;
+    FieldsFromImageHeader(image, fields);
     if (hooks.greyHeaderRead)
         hooks.greyHeaderRead(fields);
     return 1;
@@ -267,6 +273,7 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
             // The original's own grid, whatever the fields say.
             const LabelVolume& owner = *study.volumes[0];
             result = volume->ShareGeometry(owner, owner.DimX(), owner.DimY(), owner.DimZ(), 0, 0, 0);
+            volume->SetGeometry(owner.Geometry());
         } else {
             result = volume->ShareGeometry(*study.volumes[0], fields.dimX, fields.dimY, fields.dimZ, fields.flipX,
                                            fields.flipY, fields.flipZ);

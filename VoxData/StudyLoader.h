@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DialogFields.h"
+#include "ImageFile.h"
 #include "LabelVolume.h"
 #include "Progress.h"
 
@@ -48,6 +49,10 @@ struct ScriptPlan {
 // (NIfTI, NRRD): such files are loaded with their own geometry, without the
 // raw-geometry fields.
 bool IsDescribedImageName(const std::string& path);
+
+// The grey dialog's values for a NIfTI or NRRD image: its dims, spacing and
+// bytes per voxel, header size 0 and no flips (its own geometry places it).
+void FieldsFromImageHeader(const ImageFile& image, GreyDialogFields& fields);
 
 // Whether the segmentation loading command reads a file of this name
 // (".gipl", ".raw", NIfTI, NRRD).

@@ -27,7 +27,9 @@
 #include "MainWindow.h"
 #include "UserDialogs.h"
 #include "VoxData/GiplIO.h"
+#include "VoxData/ImageFile.h"
 #include "VoxData/MetaImageIO.h"
+#include "VoxData/StudyLoader.h"
 #include "view3d/Window3D.h"
 #include "views/ViewState.h"
 #include "views/Window2D.h"
@@ -271,6 +273,15 @@ void MenuCreateFile(Fl_Widget* widget, void*)
     ShowOrRaiseWindow(owner->createListWindow);
 }
 
+void MenuSaveNifti(Fl_Widget* widget, void* kind)
+{
+    MainWindow* owner = IdleOwner(widget);
+    if (!owner)
+        return;
+    BusyScope scope(*owner);
+    owner->SaveNifti(IndexOf(kind));
+}
+
 void MenuOptions(Fl_Widget* widget, void*)
 {
     if (MainWindow* owner = IdleOwner(widget))
@@ -323,9 +334,22 @@ void GreySelectCallback(Fl_Widget* widget, void*)
         return;
     BusyScope scope(*owner);
     std::string path;
-    if (!ChooseFile("Select a File", nullptr, path))
+    if (!ChooseFile("Select a File", kImageFilePattern, path))
         return;
     owner->greyFileName->value(path.c_str());
+    if (IsDescribedImageName(path)) {
+        // The header gives the geometry: the fields show it and the raw
+        // questions (header size, flips) do not apply.
+        GreyDialogFields fields = owner->GreyFieldsFromDialog();
+        ImageFile image;
+        std::string error;
+        if (ReadImageFile(path, image, error, false)) {
+            FieldsFromImageHeader(image, fields);
+            owner->GreyFieldsToDialog(fields);
+        } else {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        }
+    }
     owner->greyLittleEndian = false;  // raw files are most significant byte first
     if (Contains(path, ".gipl")) {
         GreyDialogFields fields = owner->GreyFieldsFromDialog();
@@ -356,12 +380,14 @@ void SegSelectCallback(Fl_Widget* widget, void*)
         return;
     BusyScope scope(*owner);
     std::string path;
-    if (!ChooseFile("Select a File", nullptr, path))
+    if (!ChooseFile("Select a File", kImageFilePattern, path))
         return;
     SegDialogFields fields = owner->SegFieldsFromDialog();
     fields.fileName = path;
     if (Contains(path, ".gipl"))
         SetSegHeaderDefault(path.c_str(), fields);
+    else if (IsDescribedImageName(path))
+        fields.headerSize = 0;
     owner->SegFieldsToDialog(fields);
 }
 
@@ -529,7 +555,7 @@ void CreateListLoadOrigCallback(Fl_Widget* widget, void*)
         return;
     BusyScope scope(*owner);
     std::string path;
-    if (ChooseFile("Select a File", nullptr, path))
+    if (ChooseFile("Select a File", kImageFilePattern, path))
         owner->originalImageInput->value(path.c_str());
 }
 

@@ -27,6 +27,7 @@ void MenuSelectionFile(Fl_Widget* widget, void*);
 void MenuCreateFile(Fl_Widget* widget, void*);
 void MenuOptions(Fl_Widget* widget, void*);
 void MenuRefresh(Fl_Widget* widget, void*);
+void MenuSaveNifti(Fl_Widget* widget, void* kind);
 void MenuQuit(Fl_Widget* widget, void*);
 void MenuFirstStep(Fl_Widget* widget, void*);
 void MenuAbout(Fl_Widget* widget, void*);

@@ -385,7 +385,7 @@ void MainWindow::CreateListLoadSeg()
         return;
     }
     std::string path;
-    if (!ChooseFile("Select a File", nullptr, path))
+    if (!ChooseFile("Select a File", kImageFilePattern, path))
         return;
     segListBuffer->append((path + "\n").c_str());
     nbSegPerUserInput->value(nbSegPerUserInput->value() + 1);

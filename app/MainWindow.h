@@ -142,6 +142,11 @@ public:
     void PlotSliceCounts();  // over the sliders' range, each image with its own label
     void PlotAllSlices();    // over every slice, both images with currentLabel
     void CreateAverage();
+    // File > "Save NIfTI": writes result volume 0's codes (kind 0), the
+    // displayed image's labels (1) or the distance map in millimetres (2) as
+    // a NIfTI file with the original's geometry, under a chosen name.
+    enum SaveKind { SAVE_RESULT_VOLUME = 0, SAVE_DISPLAYED_IMAGE = 1, SAVE_DISTANCE_MAP = 2 };
+    void SaveNifti(int kind);
     void WriteConfusionMatrix(const std::string& path);
     void Overlay2D();
     void OverlayResult2D();

@@ -24,6 +24,11 @@ UserDialogs& Dialogs();
 // Puts the toolkit's dialogs back.
 void UseToolkitDialogs();
 
+// The chooser filters of the image loading dialogs: the volume formats the
+// loaders read first, then every file.
+inline constexpr const char* kImageFilePattern =
+    "Volumes (*.{gipl,raw,mha,nii,hdr,img,nrrd,nhdr,gz,Z,zip})\tAll Files (*)";
+
 void ShowError(const std::string& message);
 bool ChooseFile(const char* title, const char* pattern, std::string& path);
 

@@ -27,6 +27,22 @@ void SliceAxes(int orientation, int& width_axis, int& height_axis)
     }
 }
 
+bool SliceEdgeLetters(const LabelVolume& volume, int orientation, char letters[4])
+{
+    int axes[2];
+    SliceAxes(orientation, axes[0], axes[1]);
+    for (int i = 0; i < 2; ++i) {
+        char low, high;
+        if (!AxisLetters(volume.Geometry(), axes[i], low, high))
+            return false;
+        // A flipped axis places the file's last index at grid index 0.
+        const bool reversed = volume.Range(axes[i]).step < 0;
+        letters[2 * i] = reversed ? high : low;
+        letters[2 * i + 1] = reversed ? low : high;
+    }
+    return true;
+}
+
 int TexturePadding(int n)
 {
     if (n < 64)

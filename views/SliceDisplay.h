@@ -96,6 +96,13 @@ void DropPlaneCopies();
 // True when the plane copies of `volume`'s grey and label grids are held.
 bool HoldsPlaneCopy(const LabelVolume& volume);
 
+// ---- Patient directions ----------------------------------------------------------
+// The patient letters at the edges of a slice of `orientation` of `volume`:
+// left, right, bottom, top (columns grow to the right, rows upwards, each
+// grid axis running the way its index range places the file).  False when
+// the volume's geometry carries no orientation (nothing is drawn then).
+bool SliceEdgeLetters(const LabelVolume& volume, int orientation, char letters[4]);
+
 // ---- View geometry -----------------------------------------------------------------
 // The fields a slice view keeps about its slice and its camera (names as the
 // views use them).  The buffers exist once Size() has run.

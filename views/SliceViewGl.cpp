@@ -177,6 +177,33 @@ void EndSliceDraw()
     glFlush();
 }
 
+void DrawEdgeLetters(int windowWidth, int windowHeight, const char letters[4])
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0.0, windowWidth, 0.0, windowHeight);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glColor3f(1.0f, 0.85f, 0.0f);
+    gl_font(FL_HELVETICA_BOLD, 14);
+    const int size = 14, margin = 4;
+    const float midX = 0.5f * float(windowWidth - size / 2), midY = 0.5f * float(windowHeight - size);
+    const float x[4] = {float(margin), float(windowWidth - size - margin), midX, midX};
+    const float y[4] = {midY, midY, float(margin), float(windowHeight - size - margin)};
+    for (int i = 0; i < 4; ++i)
+        gl_draw(&letters[i], 1, x[i], y[i]);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_LIGHTING);
+}
+
 void ClearSliceView(int pixelWidth, int pixelHeight)
 {
     glViewport(0, 0, pixelWidth, pixelHeight);

@@ -47,6 +47,9 @@ void DrawGreyQuad(const SliceViewData& data, unsigned texture);
 void DrawLabelQuad(const SliceViewData& data, unsigned texture);
 void DrawCrosshair(const SliceViewData& data, const int cursor[3], float r, float g, float b);
 void EndSliceDraw();
+// Writes the patient letters (left, right, bottom, top) at the middle of the
+// window's edges, over the picture, in window pixels.
+void DrawEdgeLetters(int windowWidth, int windowHeight, const char letters[4]);
 // Clears colour and depth to black (views without a slice).
 void ClearSliceView(int pixelWidth, int pixelHeight);
 

@@ -169,6 +169,11 @@ void Window2D::draw()
     int cursor[3];
     DisplayState().GetCursor(cursor);
     DrawCrosshair(*this, cursor, 0.0f, 0.0f, 1.0f);
+    // Patient directions, for images whose file gave an orientation.
+    char letters[4];
+    const LabelVolume* volume = DisplayedVolume(owner);
+    if (volume && SliceEdgeLetters(*volume, Orientation(), letters))
+        DrawEdgeLetters(w(), h(), letters);
     EndSliceDraw();
 }
 

@@ -162,6 +162,9 @@ TEST(DescribedStudy, StudyListOfNiftiFilesChecksEachGrid)
     EXPECT_EQ(study.volumes[0]->Labels()[2][0][1], 3);
     EXPECT_EQ(study.labelPresence[2], 2);
     EXPECT_EQ(study.volumes[1]->Labels()[0][0][0], 0);
+    float spacing[3];
+    study.volumes[1]->GetSpacing(spacing);  // the slot shows the original's voxel size
+    EXPECT_EQ(spacing[2], 2.0f);
     EXPECT_TRUE(study.volumes[1]->Geometry().oriented);
 
     // A GIPL-style segmentation name in the same list still goes through the raw reader.

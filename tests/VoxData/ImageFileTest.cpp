@@ -306,6 +306,13 @@ TEST(NrrdFiles, AttachedAndDetachedWithSpaceFields)
     const double spacing[3] = {2, 2, 3}, origin[3] = {-10, 20, 30};
     const double dirs[3][3] = {{-0.6, 0.8, 0}, {-0.8, -0.6, 0}, {0, 0, 1}};
     ExpectGeometry(image.geometry, spacing, origin, dirs, true);
+
+    // Attached gzip data right after the header's empty line.
+    WriteGz(dir.File("tmp.gz"), be);
+    WriteText(dir.File("g.nrrd"), "NRRD0004\ntype: int32\ndimension: 3\nsizes: 3 2 2\nencoding: gzip\nendian: big\n\n" +
+                                      ReadText(dir.File("tmp.gz")));
+    ASSERT_TRUE(ReadImageFile(dir.File("g.nrrd"), image, error)) << error;
+    EXPECT_EQ(image.Data<int32_t>()[11], 6);
 }
 
 TEST(ImageFileErrors, EachBadInputGivesItsLineAndNoImage)
@@ -357,6 +364,7 @@ TEST(ImageFileErrors, EachBadInputGivesItsLineAndNoImage)
         {"missing.nii", "", "cannot open: No such file or directory"},
         {"alone.img", valid, "header " /* the .hdr of the pair is missing */},
         {"enc.nrrd", nrrd + "encoding: bzip2\n\n\x01\x02\x03\x04", "unsupported encoding \"bzip2\""},
+        {"notgz.nrrd", nrrd + "encoding: gzip\n\n\x01\x02\x03\x04", "corrupt gzip data"},
         {"nodata.nhdr", nrrd + "encoding: raw\ndata file: gone.raw\n", "gone.raw cannot open"},
         {"dirdata.nhdr", nrrd + "encoding: raw\ndata file: dirdata\n", "dirdata is a directory"},
         {"dev.nhdr", nrrd + "encoding: raw\ndata file: /dev/zero\n", "/dev/zero is not a regular file"},
