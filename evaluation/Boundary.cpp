@@ -74,7 +74,7 @@ void MarkView(const LabelView& view, Member member, uint8_t inBit, uint8_t edgeB
                 const int64_t c1 = first[1] + i1;
                 const bool border01 = border0 || c1 == 0 || c1 == last[1];
                 const T* row = data + origin + i0 * st[0] + i1 * st[1];
-                uint8_t* out = m.bits.data() + (i0 * d1 + i1) * d2;
+                uint8_t* out = m.bits.get() + (i0 * d1 + i1) * d2;
                 for (int i2 = 0; i2 < d2; ++i2) {
                     const T* p = row + i2 * st[2];
                     if (!member(int64_t(*p)))
@@ -131,20 +131,21 @@ bool BuildBoundaryMask(const LabelView& ref, const LabelView& test, const LabelS
         out.spacing[a] = ref.spacing[out.axes[a]];
     }
     out.referenceBoundary = out.testBoundary = 0;
+    out.referenceRows.clear();
+    out.testRows.clear();
+    if (box.Empty())
+        return true;
+    // Fresh zero pages: no pass to clear them.
+    out.bits = AllocateZeroed<uint8_t>(size_t(box.VoxelCount()));
+    if (!out.bits)
+        return false;
     try {
-        out.bits.assign(size_t(box.VoxelCount()), 0);
-        if (box.Empty()) {
-            out.referenceRows.clear();
-            out.testRows.clear();
-            return true;
-        }
         if (labels.size() == 1)
             MarkBoth(ref, test, OneLabel{labels[0]}, workers, out);
         else
             MarkBoth(ref, test, AnyLabel{&labels}, workers, out);
     } catch (const std::bad_alloc&) {
-        out.bits.clear();
-        out.bits.shrink_to_fit();
+        out.bits.reset();
         return false;
     }
     return true;

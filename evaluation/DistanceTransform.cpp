@@ -16,36 +16,54 @@ constexpr int kLanes = 8;
 
 // Scratch of one worker for rows of up to n values.
 struct EnvelopeWork {
-    std::vector<int> apex;       // positions of the parabolas of the envelope
-    std::vector<double> start;   // start[k]: where parabola k takes over, as an offset from apex[k-1]
-    std::vector<double> in, out; // kLanes rows of n values, lane-major
-    explicit EnvelopeWork(int n) : apex(size_t(n)), start(size_t(n)), in(size_t(n) * kLanes), out(size_t(n) * kLanes) {}
+    std::vector<int> apex;        // positions of the parabolas of the envelope
+    std::vector<double> startNum; // parabola k takes over at apex[k-1] + startNum[k] / startDen[k]
+    std::vector<double> startDen;
+    std::vector<double> in, out;  // kLanes rows of n values, lane-major
+    explicit EnvelopeWork(int n)
+        : apex(size_t(n)), startNum(size_t(n)), startDen(size_t(n)), in(size_t(n) * kLanes), out(size_t(n) * kLanes)
+    {
+    }
 };
 
 // Lower envelope of the parabolas f[p] + (s*(q - p))^2 over the positions p
-// where f is finite, sampled at q = 0..n-1.  Intersections are measured from
-// the apex of a parabola, so they depend on differences of positions only.
-void Envelope(const double* f, int n, double s, int* apex, double* start, double* d)
+// where f is finite, sampled at q = 0..n-1.  The parabolas at p < q meet at
+// p + (g[q] - g[p] + (q-p)^2) / (2(q-p)), g = f / s^2; that point is kept as
+// a fraction measured from p, and compared by cross-multiplying, so that
+// every decision depends on differences of positions only and needs no
+// division.
+void Envelope(const double* f, int n, double s, EnvelopeWork& w, double* d)
 {
-    const double twoS2 = 2.0 * s * s;
+    int* apex = w.apex.data();
+    double* num = w.startNum.data();
+    double* den = w.startDen.data();
+    const double invS2 = 1.0 / (s * s);
     int k = -1;
+    double gTop = 0.0;  // g at apex[k]
     for (int q = 0; q < n; ++q) {
         const double fq = f[q];
         if (fq == kInf)
             continue;
-        double rel = 0.0;
+        const double gq = fq * invS2;
+        double rNum = 0.0, rDen = 1.0;
         while (k >= 0) {
             const int p = apex[k];
-            rel = (fq - f[p]) / (twoS2 * double(q - p)) + 0.5 * double(q - p);
-            if (k > 0 && double(p - apex[k - 1]) + rel <= start[k]) {
+            const double delta = double(q - p);
+            rNum = gq - gTop + delta * delta;
+            rDen = 2.0 * delta;
+            // Pop parabola k when q overtakes it before it took over.
+            if (k > 0 && (double(p - apex[k - 1]) * rDen + rNum) * den[k] <= num[k] * rDen) {
                 --k;
+                gTop = f[apex[k]] * invS2;
                 continue;
             }
             break;
         }
         ++k;
         apex[k] = q;
-        start[k] = rel;
+        num[k] = rNum;
+        den[k] = rDen;
+        gTop = gq;
     }
     if (k < 0) {
         std::fill(d, d + n, kInf);
@@ -54,7 +72,7 @@ void Envelope(const double* f, int n, double s, int* apex, double* start, double
     const int last = k;
     k = 0;
     for (int q = 0; q < n; ++q) {
-        while (k < last && start[k + 1] < double(q - apex[k]))
+        while (k < last && num[k + 1] < double(q - apex[k]) * den[k + 1])
             ++k;
         const double t = double(q - apex[k]) * s;
         d[q] = f[apex[k]] + t * t;
@@ -99,7 +117,7 @@ void Lanes(double* out, int64_t base, int lanes, int n, int64_t stride, double s
             in[size_t(b) * n + i] = src[b];
     }
     for (int b = 0; b < lanes; ++b)
-        Envelope(in + size_t(b) * n, n, s, w.apex.data(), w.start.data(), res + size_t(b) * n);
+        Envelope(in + size_t(b) * n, n, s, w, res + size_t(b) * n);
     for (int i = 0; i < n; ++i) {
         double* dst = out + base + i * stride;
         for (int b = 0; b < lanes; ++b)

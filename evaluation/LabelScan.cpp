@@ -66,9 +66,16 @@ void ScanRange(const LabelView& ref, const LabelView& test, const int axes[3], i
         for (int i1 = 0; i1 < n1; ++i1) {
             const A* rowA = ra + i0 * ra0 + i1 * ra1;
             const B* rowB = tb + i0 * tb0 + i1 * tb1;
-            for (int i2 = 0; i2 < n2; ++i2) {
+            // Runs of equal (reference, test) pairs are counted and boxed
+            // once: label images are mostly long runs.
+            for (int i2 = 0; i2 < n2;) {
                 const A va = rowA[i2 * ra2];
                 const B vb = rowB[i2 * tb2];
+                int j = i2 + 1;
+                while (j < n2 && rowA[j * ra2] == va && rowB[j * tb2] == vb)
+                    ++j;
+                const int first = i2, lastInRun = j - 1;
+                i2 = j;
                 if (va == 0 && vb == 0)
                     continue;
                 int32_t a, b;
@@ -82,20 +89,22 @@ void ScanRange(const LabelView& ref, const LabelView& test, const int axes[3], i
                     lastCount = &w.joint[key];
                     lastKey = key;
                 }
-                ++*lastCount;
+                *lastCount += lastInRun - first + 1;
                 if (a != 0) {
                     if (!boxA || a != lastA) {
                         boxA = &w.referenceBoxes[a];
                         lastA = a;
                     }
-                    boxA->Add(int(i0), i1, i2);
+                    boxA->Add(int(i0), i1, first);
+                    boxA->Add(int(i0), i1, lastInRun);
                 }
                 if (b != 0) {
                     if (!boxB || b != lastB) {
                         boxB = &w.testBoxes[b];
                         lastB = b;
                     }
-                    boxB->Add(int(i0), i1, i2);
+                    boxB->Add(int(i0), i1, first);
+                    boxB->Add(int(i0), i1, lastInRun);
                 }
             }
         }

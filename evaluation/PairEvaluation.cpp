@@ -38,7 +38,7 @@ bool Measure(const LabelView& ref, const LabelView& test, const PairScan& scan, 
     counts.voxels = scan.voxels;
     scan.Count(labels, counts.referenceVoxels, counts.testVoxels, counts.bothVoxels);
     SurfaceDistances distances;
-    if (!ComputeSurfaceDistances(ref, test, labels, scan.Box(labels), o.workers, distances))
+    if (!ComputeSurfaceDistances(ref, test, labels, scan.Box(labels), o.workers, o.searchRadius, distances))
         return false;
     result.boxVoxels = distances.boxVoxels;
     result.measures = ComputeMeasures(counts, ref.spacing, distances, o.measures);

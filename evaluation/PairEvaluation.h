@@ -29,6 +29,10 @@ struct EvaluationOptions {
     std::vector<Region> regions;  // measured after the labels, in this order
     MeasureOptions measures;
     int workers = 0;              // threads; 0 for the hardware's
+    // Near-step search radius of the surface distances (voxels); 0 gives
+    // every distance through the distance transform.  The values do not
+    // depend on it beyond rounding of ties (SurfaceDistances.h).
+    int searchRadius = kDefaultSearchRadius;
 };
 
 struct LabelResult {

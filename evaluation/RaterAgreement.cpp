@@ -129,7 +129,7 @@ int MeasureRaterAgreement(const RaterStudy& study, int32_t label, const Agreemen
             scan.Count(labels, p.counts.referenceVoxels, p.counts.testVoxels, p.counts.bothVoxels);
             const VoxelBox box = scan.Box(labels);
             unionBox.Merge(box);
-            if (!ComputeSurfaceDistances(a, b, labels, box, options.workers, p.distances)) {
+            if (!ComputeSurfaceDistances(a, b, labels, box, options.workers, kDefaultSearchRadius, p.distances)) {
                 error = "not enough memory for the distances of slots " + std::to_string(i) + " and " +
                         std::to_string(j);
                 return -1;

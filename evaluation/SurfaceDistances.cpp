@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <new>
 
 #include "DistanceTransform.h"
@@ -12,33 +11,149 @@
 namespace zepris::eval {
 namespace {
 
-// Square roots of the transform at the voxels carrying `bit`, in frame order
-// (worker chunks are concatenated in order), then sorted.
-std::vector<double> Sample(const BoundaryMask& m, const double* squared, uint8_t bit, int workers)
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A step from a voxel to a neighbour within the search radius, in frame
+// axes, with its index step in the box and its length (mm), the squares
+// summed in the order the transform sums them (axis 2, then 1, then 0) so
+// that both give the same value for the same pair of voxels.
+struct Step {
+    int d[3];
+    int64_t delta;
+    double length;
+};
+
+// The steps of length at most radius * (smallest spacing): every voxel that
+// near lies within `radius` voxels along each axis.  Ascending by length;
+// steps of equal length keep the order in which they were made.
+std::vector<Step> NearSteps(const BoundaryMask& m, int radius)
+{
+    std::vector<Step> steps;
+    if (radius <= 0)
+        return steps;
+    const double limit = radius * std::min({m.spacing[0], m.spacing[1], m.spacing[2]});
+    for (int d0 = -radius; d0 <= radius; ++d0)
+        for (int d1 = -radius; d1 <= radius; ++d1)
+            for (int d2 = -radius; d2 <= radius; ++d2) {
+                const double t0 = d0 * m.spacing[0], t1 = d1 * m.spacing[1], t2 = d2 * m.spacing[2];
+                const double length = std::sqrt((t2 * t2 + t1 * t1) + t0 * t0);
+                if (length <= limit)
+                    steps.push_back({{d0, d1, d2}, (int64_t(d0) * m.dims[1] + d1) * m.dims[2] + d2, length});
+            }
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.length < b.length; });
+    return steps;
+}
+
+// Below this many (pending voxel, boundary voxel) pairs per voxel of the
+// box, comparing every pair costs less than a transform of the box.
+constexpr double kDirectPerBoxVoxel = 16.0;
+
+// The distances of a few voxels (box indices) to the nearest voxel carrying
+// `to`, by comparing every pair, written to out[where[k]].
+void Nearest(const BoundaryMask& m, uint8_t to, const std::vector<int64_t>& voxels, int workers,
+             std::vector<double>& out, const std::vector<size_t>& where)
 {
     const int64_t plane = int64_t(m.dims[1]) * m.dims[2];
-    std::vector<std::vector<double>> parts(static_cast<size_t>(workers));
-    ForChunks(workers, m.dims[0], [&](int64_t begin, int64_t end, int w) {
-        std::vector<double>& part = parts[size_t(w)];
-        for (int64_t i = begin * plane; i < end * plane; ++i)
-            if (m.bits[size_t(i)] & bit)
-                part.push_back(std::sqrt(squared[i]));
+    std::vector<int> targets;  // i0, i1, i2 of every target voxel
+    for (int64_t i = 0; i < m.box.VoxelCount(); ++i)
+        if (m.bits[size_t(i)] & to) {
+            targets.push_back(int(i / plane));
+            targets.push_back(int(i % plane / m.dims[2]));
+            targets.push_back(int(i % m.dims[2]));
+        }
+    ForChunks(workers, int64_t(voxels.size()), [&](int64_t begin, int64_t end, int) {
+        for (int64_t k = begin; k < end; ++k) {
+            const int64_t v = voxels[size_t(k)];
+            const int c0 = int(v / plane), c1 = int(v % plane / m.dims[2]), c2 = int(v % m.dims[2]);
+            double best = kInf;
+            for (size_t t = 0; t < targets.size(); t += 3) {
+                // Summed in the transform's order: axis 2, then 1, then 0.
+                const double t0 = (targets[t] - c0) * m.spacing[0];
+                const double t1 = (targets[t + 1] - c1) * m.spacing[1];
+                const double t2 = (targets[t + 2] - c2) * m.spacing[2];
+                best = std::min(best, (t2 * t2 + t1 * t1) + t0 * t0);
+            }
+            out[where[size_t(k)]] = std::sqrt(best);
+        }
     });
-    std::vector<double> all;
-    size_t total = 0;
-    for (const auto& p : parts)
-        total += p.size();
-    all.reserve(total);
-    for (const auto& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    std::sort(all.begin(), all.end());
-    return all;
+}
+
+// Distances from the voxels carrying `from` to the nearest voxel carrying
+// `to`, ascending.  Each voxel first looks through the near steps, nearest
+// first: the first hit is its distance.  Voxels with no hit that near get
+// theirs from the distance transform, run once for the rows holding them,
+// or, when they are few, by comparing them with every voxel carrying `to`.
+// Which way a voxel goes depends on the masks only, never on the workers.
+bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector<Step>& steps, int64_t pairVoxels,
+              int workers, std::vector<double>& out)
+{
+    const int d1 = m.dims[1], d2 = m.dims[2];
+    const int64_t plane = int64_t(d1) * d2;
+    const uint8_t* bits = m.bits.get();
+    struct Part {
+        std::vector<double> distances;
+        std::vector<std::pair<size_t, int64_t>> pending;  // (position in distances, voxel index)
+    };
+    std::vector<Part> parts(static_cast<size_t>(workers));
+    ForChunks(workers, m.dims[0], [&](int64_t begin, int64_t end, int w) {
+        Part& part = parts[size_t(w)];
+        for (int64_t i0 = begin; i0 < end; ++i0)
+            for (int i1 = 0; i1 < d1; ++i1)
+                for (int i2 = 0; i2 < d2; ++i2) {
+                    const int64_t i = i0 * plane + int64_t(i1) * d2 + i2;
+                    if (!(bits[i] & from))
+                        continue;
+                    double found = -1.0;
+                    for (const Step& s : steps) {
+                        const int64_t j0 = i0 + s.d[0];
+                        const int j1 = i1 + s.d[1], j2 = i2 + s.d[2];
+                        if (j0 < 0 || j0 >= m.dims[0] || j1 < 0 || j1 >= d1 || j2 < 0 || j2 >= d2)
+                            continue;
+                        if (bits[i + s.delta] & to) {
+                            found = s.length;
+                            break;
+                        }
+                    }
+                    if (found < 0.0)
+                        part.pending.push_back({part.distances.size(), i});
+                    part.distances.push_back(found);
+                }
+    });
+    out.clear();
+    std::vector<int64_t> pending;
+    std::vector<size_t> where;
+    for (const Part& p : parts) {
+        for (const auto& [pos, voxel] : p.pending) {
+            where.push_back(out.size() + pos);
+            pending.push_back(voxel);
+        }
+        out.insert(out.end(), p.distances.begin(), p.distances.end());
+    }
+    const int64_t targets = to == kTestBoundary ? m.testBoundary : m.referenceBoundary;
+    // Without near steps (radius 0) the transform gives every distance.
+    const bool few = double(pending.size()) * double(targets) <= kDirectPerBoxVoxel * double(pairVoxels);
+    if (!pending.empty() && !steps.empty() && few) {
+        Nearest(m, to, pending, workers, out, where);
+    } else if (!pending.empty()) {
+        std::vector<uint8_t> rows(size_t(plane), 0);
+        for (int64_t voxel : pending)
+            rows[size_t(voxel % plane)] = 1;
+        // Every value is written by the first pass: fresh pages, never cleared.
+        const TypedBlock<double> squared = AllocateZeroed<double>(size_t(m.box.VoxelCount()));
+        if (!squared)
+            return false;
+        SquaredDistanceTransform(bits, m.dims, m.spacing, to, rows.data(), squared.get(), workers);
+        for (size_t k = 0; k < pending.size(); ++k)
+            out[where[k]] = std::sqrt(squared[size_t(pending[k])]);
+    }
+    std::sort(out.begin(), out.end());
+    return true;
 }
 
 }  // namespace
 
 bool ComputeSurfaceDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
-                             int workers, SurfaceDistances& out)
+                             int workers, int searchRadius, SurfaceDistances& out)
 {
     workers = WorkerCount(workers);
     out.referenceToTest.clear();
@@ -47,28 +162,21 @@ bool ComputeSurfaceDistances(const LabelView& ref, const LabelView& test, const 
     if (!BuildBoundaryMask(ref, test, labels, box.Grown(1, ref.dims), workers, m))
         return false;
     out.boxVoxels = m.box.VoxelCount();
-    if (m.referenceBoundary == 0 && m.testBoundary == 0)
-        return true;
-    constexpr double kInf = std::numeric_limits<double>::infinity();
     if (m.referenceBoundary == 0 || m.testBoundary == 0) {
         out.referenceToTest.assign(size_t(m.referenceBoundary), kInf);
         out.testToReference.assign(size_t(m.testBoundary), kInf);
         return true;
     }
-    std::unique_ptr<double[]> squared(new (std::nothrow) double[size_t(out.boxVoxels)]);
-    if (!squared)
-        return false;
+    const std::vector<Step> steps = NearSteps(m, searchRadius);
     try {
-        SquaredDistanceTransform(m.bits.data(), m.dims, m.spacing, kTestBoundary, m.referenceRows.data(),
-                                 squared.get(), workers);
-        out.referenceToTest = Sample(m, squared.get(), kReferenceBoundary, workers);
-        SquaredDistanceTransform(m.bits.data(), m.dims, m.spacing, kReferenceBoundary, m.testRows.data(),
-                                 squared.get(), workers);
-        out.testToReference = Sample(m, squared.get(), kTestBoundary, workers);
+        // The choice between comparing pairs and the transform is made on
+        // the pair's own box, which no crop changes.
+        const int64_t pairVoxels = box.VoxelCount();
+        return Directed(m, kReferenceBoundary, kTestBoundary, steps, pairVoxels, workers, out.referenceToTest) &&
+               Directed(m, kTestBoundary, kReferenceBoundary, steps, pairVoxels, workers, out.testToReference);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return true;
 }
 
 }  // namespace zepris::eval

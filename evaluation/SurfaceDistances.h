@@ -1,10 +1,24 @@
 // Directed surface distances of two masks: D_AB holds, for each inner
 // boundary voxel of the reference mask A, the Euclidean distance (mm) from
 // its centre to the nearest boundary voxel centre of the test mask B; D_BA
-// the reverse.  Both come from two exact distance transforms computed over
-// the bounding box of the two masks plus a margin of one voxel (every
-// boundary voxel lies inside it, so the distances are those of the whole
-// image), and are returned sorted in ascending order.
+// the reverse.  Returned sorted in ascending order.
+//
+// Everything happens inside the bounding box of the two masks plus a margin
+// of one voxel: every boundary voxel lies inside it, so the distances are
+// those of the whole image.  Two exact ways give a distance, and both give
+// the same value for the same pair of voxels:
+//   - a search through the steps of length at most r * (smallest spacing),
+//     nearest first (r = searchRadius voxels): the first boundary voxel met
+//     is the nearest one.  Masks that nearly agree have most of their
+//     boundary within a few voxels of each other, and this costs a few
+//     probes per voxel;
+//   - the exact distance transform (DistanceTransform.h) of the other
+//     boundary over the box, run once per direction for the rows that hold
+//     voxels the search left without a distance (for every row when r = 0);
+//     when those voxels are few (a distant spurious blob), comparing them
+//     with every voxel of the other boundary instead.
+// Which way a voxel takes depends on the masks and r only, so results are
+// the same for any thread count and any crop.
 //
 // Distances to an empty boundary are +inf; an empty mask gives an empty list.
 #pragma once
@@ -23,10 +37,14 @@ struct SurfaceDistances {
     int64_t boxVoxels = 0;                // voxels of the box the transforms ran over
 };
 
+// The near-step search radius the measures use by default (voxels).
+constexpr int kDefaultSearchRadius = 8;
+
 // The directed distances of {ref in labels} and {test in labels}, whose
 // voxels all lie inside `box` (the union of their bounding boxes).  Returns
-// false when the working memory (9 bytes per voxel of the box) cannot be had.
+// false when the working memory (1 byte per voxel of the box, 8 more while
+// a transform runs) cannot be had.
 bool ComputeSurfaceDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
-                             int workers, SurfaceDistances& out);
+                             int workers, int searchRadius, SurfaceDistances& out);
 
 }  // namespace zepris::eval

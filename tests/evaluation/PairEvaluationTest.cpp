@@ -61,33 +61,39 @@ TEST(PairEvaluation, DistanceMeasuresMatchBruteForceOnRandomMasks)
         std::vector<double> pooled = ab;
         pooled.insert(pooled.end(), ba.begin(), ba.end());
 
-        EvaluationOptions o;
-        o.measures.tolerances = {0.0, 1.0, 2.6};
-        o.measures.percentile = 90.0;
-        const PairMeasures m = MeasureLabel(a, b, 3, o);
-        EXPECT_EQ(m.referenceBoundaryVoxels, int64_t(da.size()));
-        EXPECT_EQ(m.testBoundaryVoxels, int64_t(db.size()));
-        EXPECT_REL(m.maxReferenceToTest, ab.back());
-        EXPECT_REL(m.maxTestToReference, ba.back());
-        EXPECT_REL(m.hausdorff, std::max(ab.back(), ba.back()));
-        const double pab = NumpyPercentile(ab, 90.0), pba = NumpyPercentile(ba, 90.0);
-        EXPECT_REL(m.percentileReferenceToTest, pab);
-        EXPECT_REL(m.percentileTestToReference, pba);
-        EXPECT_REL(m.hausdorffPercentile, std::max(pab, pba));
-        EXPECT_REL(m.hausdorffPercentilePooled, NumpyPercentile(pooled, 90.0));
-        EXPECT_REL(m.hausdorffPercentileMean, (pab + pba) / 2.0);
-        EXPECT_REL(m.meanReferenceToTest, Mean(ab));
-        EXPECT_REL(m.meanTestToReference, Mean(ba));
-        EXPECT_REL(m.assd, Mean(pooled));
-        EXPECT_REL(m.masd, (Mean(ab) + Mean(ba)) / 2.0);
-        ASSERT_EQ(m.surfaceDice.size(), 3u);
-        for (const SurfaceDiceAt& s : m.surfaceDice) {
-            auto within = [&](const std::vector<double>& v) {
-                return double(std::count_if(v.begin(), v.end(), [&](double d) { return d <= s.tolerance; }));
-            };
-            EXPECT_EQ(s.referenceWithin, within(ab) / double(ab.size()));
-            EXPECT_EQ(s.testWithin, within(ba) / double(ba.size()));
-            EXPECT_EQ(s.surfaceDice, (within(ab) + within(ba)) / double(pooled.size()));
+        // Radius 0: every distance from the transform; 1: a mix of the
+        // near-step search and the transform; the default: mostly the search.
+        for (int radius : {0, 1, kDefaultSearchRadius}) {
+            SCOPED_TRACE("search radius " + std::to_string(radius));
+            EvaluationOptions o;
+            o.searchRadius = radius;
+            o.measures.tolerances = {0.0, 1.0, 2.6};
+            o.measures.percentile = 90.0;
+            const PairMeasures m = MeasureLabel(a, b, 3, o);
+            EXPECT_EQ(m.referenceBoundaryVoxels, int64_t(da.size()));
+            EXPECT_EQ(m.testBoundaryVoxels, int64_t(db.size()));
+            EXPECT_REL(m.maxReferenceToTest, ab.back());
+            EXPECT_REL(m.maxTestToReference, ba.back());
+            EXPECT_REL(m.hausdorff, std::max(ab.back(), ba.back()));
+            const double pab = NumpyPercentile(ab, 90.0), pba = NumpyPercentile(ba, 90.0);
+            EXPECT_REL(m.percentileReferenceToTest, pab);
+            EXPECT_REL(m.percentileTestToReference, pba);
+            EXPECT_REL(m.hausdorffPercentile, std::max(pab, pba));
+            EXPECT_REL(m.hausdorffPercentilePooled, NumpyPercentile(pooled, 90.0));
+            EXPECT_REL(m.hausdorffPercentileMean, (pab + pba) / 2.0);
+            EXPECT_REL(m.meanReferenceToTest, Mean(ab));
+            EXPECT_REL(m.meanTestToReference, Mean(ba));
+            EXPECT_REL(m.assd, Mean(pooled));
+            EXPECT_REL(m.masd, (Mean(ab) + Mean(ba)) / 2.0);
+            ASSERT_EQ(m.surfaceDice.size(), 3u);
+            for (const SurfaceDiceAt& s : m.surfaceDice) {
+                auto within = [&](const std::vector<double>& v) {
+                    return double(std::count_if(v.begin(), v.end(), [&](double d) { return d <= s.tolerance; }));
+                };
+                EXPECT_EQ(s.referenceWithin, within(ab) / double(ab.size()));
+                EXPECT_EQ(s.testWithin, within(ba) / double(ba.size()));
+                EXPECT_EQ(s.surfaceDice, (within(ab) + within(ba)) / double(pooled.size()));
+            }
         }
     }
     // Seeds whose masks came out empty prove nothing here.
@@ -96,8 +102,8 @@ TEST(PairEvaluation, DistanceMeasuresMatchBruteForceOnRandomMasks)
 
 TEST(PairEvaluation, OverlapMeasuresFromCounts)
 {
-    // A: 4x4x4 box (64 voxels), B: 4x4x2 slab inside it shifted out by one
-    // plane (24 inside A, 8 outside) in a 10x10x10 grid of 0.5 x 1 x 2 mm.
+    // A: 4x4x4 box (64 voxels), B: 4x4x2 slab across A's top face (16
+    // voxels inside A, 16 outside) in a 10x10x10 grid of 0.5 x 1 x 2 mm.
     Image<> a(10, 10, 10, 0.5, 1.0, 2.0), b = a;
     a.Box(2, 2, 2, 6, 6, 6, 1);
     b.Box(2, 2, 5, 6, 6, 7, 1);
@@ -319,16 +325,20 @@ TEST(PairEvaluation, CropAndThreadCountChangeNothing)
         bigB.Fill([&](int x, int y, int z) {
             return x >= 5 && y >= 7 && z >= 3 && x < 28 && y < 24 && z < 16 ? b.at(x - 5, y - 7, z - 3) : uint16_t(0);
         });
-        EvaluationOptions o;
-        o.workers = 1;
-        o.measures.tolerances = {0.5, 1.5};
-        const PairMeasures one = MeasureLabel(a, b, 2, o);
-        const std::vector<double> cropped = DistanceFields(one);
-        const std::vector<double> embedded = DistanceFields(MeasureLabel(bigA, bigB, 2, o));
-        EXPECT_EQ(std::memcmp(cropped.data(), embedded.data(), cropped.size() * sizeof(double)), 0);
-        for (int workers : {2, 7}) {
-            o.workers = workers;
-            ExpectBitIdentical(one, MeasureLabel(a, b, 2, o));
+        for (int radius : {0, 2}) {
+            SCOPED_TRACE("search radius " + std::to_string(radius));
+            EvaluationOptions o;
+            o.workers = 1;
+            o.searchRadius = radius;
+            o.measures.tolerances = {0.5, 1.5};
+            const PairMeasures one = MeasureLabel(a, b, 2, o);
+            const std::vector<double> cropped = DistanceFields(one);
+            const std::vector<double> embedded = DistanceFields(MeasureLabel(bigA, bigB, 2, o));
+            EXPECT_EQ(std::memcmp(cropped.data(), embedded.data(), cropped.size() * sizeof(double)), 0);
+            for (int workers : {2, 7}) {
+                o.workers = workers;
+                ExpectBitIdentical(one, MeasureLabel(a, b, 2, o));
+            }
         }
     }
 }
