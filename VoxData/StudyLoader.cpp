@@ -237,8 +237,11 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
         Status(hooks, "You must enter a non-null string");
         return -2;
     }
+    // The voxel sizes of the fields (a GIPL header's, a MetaImage's or typed
+    // ones); a described original brings, and checks, its own.
+    const bool described = first ? IsDescribedImageName(path) : study.originalDescribed;
     const float sizes[3] = {fields.spacingX, fields.spacingY, fields.spacingZ};
-    if (!CheckVoxelSizes(sizes, path.c_str())) {
+    if (!described && !CheckVoxelSizes(sizes, path.c_str())) {
         Status(hooks, "Loading failed");
         return -1;
     }
@@ -246,7 +249,6 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
     volume->KeepMirror(!hooks.labelsOnly);
     volume->ReadLittleEndian(fields.littleEndian);
     int result;
-    const bool described = first ? IsDescribedImageName(path) : study.originalDescribed;
     if (first && described) {
         std::printf("Attempting to read %s\n", path.c_str());
         std::fflush(stdout);

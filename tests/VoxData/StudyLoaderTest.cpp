@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TestUtil.h"
 #include "VoxData/GiplIO.h"
 
@@ -183,4 +185,58 @@ TEST(StudyLoader, NamesAndLabels)
     presence[1] = 1;
     presence[255] = 255;
     EXPECT_EQ(PresentLabels(presence), (std::vector<int>{1, 3, 255}));
+}
+
+// The loading commands as the program's dialogs drive them: voxel sizes typed
+// for a raw original are checked like a header's, and a short segmentation
+// keeps its warning but also shows it in the status line (the batch's
+// stricter rule is that a short file fails).
+TEST(StudyLoader, TypedVoxelSizesAndShortSegmentations)
+{
+    TinyStudy s;
+    const std::string grey = s.dir.File("grey.raw");
+    test::WriteBytes(grey, std::vector<uint8_t>(12, 9));
+    const float bad[] = {0.0f, std::nanf(""), 2e4f};
+    for (const float size : bad) {
+        GreyDialogFields fields;
+        fields.dimX = 3, fields.dimY = 2, fields.dimZ = 2, fields.bytes = 1, fields.spacingY = size;
+        StudyVolumes study;
+        Recorder r;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(LoadGreySlot(study, grey, fields, true, false, r.Hooks()), -1) << size;
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("Invalid voxel size ", 0), 0u) << err;
+        EXPECT_NE(err.find(" along y for " + grey), std::string::npos) << err;
+        EXPECT_EQ(r.statuses, std::vector<std::string>{"Loading failed"});
+        EXPECT_EQ(study.Count(), 0);
+    }
+
+    const std::string seg = s.dir.File("seg.raw");
+    test::WriteBytes(seg, std::vector<uint8_t>(256 + 10, 1));  // 10 of 12 voxels
+    for (const bool whole : {false, true}) {
+        GreyDialogFields fields;
+        fields.dimX = 3, fields.dimY = 2, fields.dimZ = 2, fields.bytes = 1;
+        StudyVolumes study;
+        Recorder r;
+        LoadHooks hooks = r.Hooks();
+        hooks.wholeFiles = whole;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(LoadGreySlot(study, grey, fields, true, false, hooks), 0);
+        const int result = LoadSegmentationSlot(study, 0, seg, false, hooks);
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (whole) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(err, "ERROR: " + seg + " is short: 10 of 12 voxels\n");
+            EXPECT_EQ(r.statuses.back(), "Loading failed");
+        } else {
+            const std::string warning = "Warning: " + seg + " is short: 10 of 12 voxels read, the rest set to 0";
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(err, warning + "\n");
+            EXPECT_EQ(r.statuses, (std::vector<std::string>{"Loading Successful", "Loading Successful", warning}));
+        }
+    }
 }

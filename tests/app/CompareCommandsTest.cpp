@@ -9,6 +9,7 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Output.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Text_Buffer.H>
 
@@ -143,6 +144,23 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
     Press(w.computeButton);
     EXPECT_EQ(chooserTitles.size(), asked);
     EXPECT_EQ(test::ReadText(dir.File("table.xls")), table);
+
+    // A label that no compared segmentation holds: rows of empty objects,
+    // said on the error stream and in the status line.
+    for (Fl_Check_Button* check : {w.compareHausdorffCheck, w.compareSurfaceDistCheck, w.compareSurfaceHistoCheck})
+        check->value(0);
+    const std::string warning = "Warning: label 9 occurs in no compared segmentation: its rows are those of empty objects";
+    w.currentLabel = 9;
+    testing::internal::CaptureStderr();
+    Press(w.computeButton);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), warning + "\n");
+    EXPECT_EQ(std::string(w.statusOutput->value()), warning);
+    EXPECT_EQ(w.comparisonRecords[0].pixels1 + w.comparisonRecords[0].pixels2, 0);
+    w.statusOutput->value("");
+    w.currentLabel = 2;
+    Press(w.computeButton);
+    EXPECT_STREQ(w.statusOutput->value(), "");
+    EXPECT_GT(w.comparisonRecords[0].intersection, 0);
 }
 
 TEST_F(CompareCommandsTest, CancelledChoosersAndUnwritableFilesWriteNothing)

@@ -257,6 +257,12 @@ TEST_F(LoadingTest, CreateListSaveAndLoad)
     answers = {dir.File("again.zpr")};
     window->CreateListSaveList();
     EXPECT_EQ(test::ReadText(dir.File("again.zpr")), saved);
+
+    // A list that cannot be written says so in the status line.
+    answers = {dir.File("no/such/folder/list")};
+    window->CreateListSaveList();
+    EXPECT_EQ(std::string(window->statusOutput->value()),
+              "Cannot save the list " + dir.File("no/such/folder/list.zpr") + ": No such file or directory");
 }
 
 TEST_F(LoadingTest, SlicePlotRangesAndClicks)
