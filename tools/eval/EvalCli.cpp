@@ -313,22 +313,6 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
     return true;
 }
 
-std::string JsonString(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\')
-            out += '\\', out += char(c);
-        else if (c < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-            out += buffer;
-        } else
-            out += char(c);
-    }
-    return out + "\"";
-}
-
 // The options that decide the numbers, as one line of JSON: the journal's
 // fingerprint (a resumed run with other options measures again) and the
 // summary's "options".

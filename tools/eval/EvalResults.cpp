@@ -55,24 +55,6 @@ void AppendTidyRows(const RunTables& run, const CaseResult& c, const char* prefi
     }
 }
 
-std::string JsonString(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-            out += buffer;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
-
 // JSON has no infinities or NaN: those statistics are null (the counts say why).
 std::string JsonNumber(double v) { return std::isfinite(v) ? NumberText(v) : "null"; }
 

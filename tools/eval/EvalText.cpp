@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace zepris {
@@ -32,6 +33,24 @@ bool ParseNumber(const std::string& text, double& v)
     char* end = nullptr;
     v = std::strtod(text.c_str(), &end);
     return *end == '\0' && std::isfinite(v);
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+            out += buffer;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
 }
 
 std::string CsvField(const std::string& text)

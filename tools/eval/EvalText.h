@@ -15,6 +15,10 @@ std::string NumberText(double v);
 // text only).  False for anything else.
 bool ParseNumber(const std::string& text, double& v);
 
+// A JSON string literal: quotes and backslashes escaped, control
+// characters as \u00XX.
+std::string JsonString(const std::string& text);
+
 // One CSV field: as it is, or in double quotes (inner quotes doubled) when
 // it holds a comma, a quote, a carriage return or a line feed.
 std::string CsvField(const std::string& text);
