@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "Workers.h"
@@ -13,6 +14,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Rows of the strided passes are handled this many at a time: neighbouring
 // z values share cache lines, so gathering them together reads whole lines.
 constexpr int kLanes = 8;
+// Planes of rows a worker takes at a time in the y and x passes.
+constexpr int64_t kBlockRows = 4;
 
 // Scratch of one worker for rows of up to n values.
 struct EnvelopeWork {
@@ -137,8 +140,16 @@ void SquaredDistanceTransform(const uint8_t* mask, const int dims[3], const doub
     RowPass(mask, dims, spacing[2], featureBit, out, workers);
 
     // Along y: rows (x, ., z), nz apart.
-    ForChunks(workers, nx, [&](int64_t begin, int64_t end, int) {
-        EnvelopeWork w(ny);
+    // Scratch per worker, made by the worker on its first block.
+    std::vector<std::unique_ptr<EnvelopeWork>> scratch(static_cast<size_t>(workers));
+    auto work = [&scratch](int worker, int n) -> EnvelopeWork& {
+        auto& w = scratch[size_t(worker)];
+        if (!w || int(w->apex.size()) < n)
+            w = std::make_unique<EnvelopeWork>(n);
+        return *w;
+    };
+    ForBlocks(workers, nx, kBlockRows, [&](int64_t begin, int64_t end, int worker) {
+        EnvelopeWork& w = work(worker, ny);
         for (int64_t x = begin; x < end; ++x)
             for (int z = 0; z < nz; z += kLanes)
                 Lanes(out, x * ny * nz + z, std::min(kLanes, nz - z), ny, nz, spacing[1], w);
@@ -146,8 +157,10 @@ void SquaredDistanceTransform(const uint8_t* mask, const int dims[3], const doub
 
     // Along x: rows (., y, z), ny*nz apart; only the needed ones.
     const int64_t plane = int64_t(ny) * nz;
-    ForChunks(workers, ny, [&](int64_t begin, int64_t end, int) {
-        EnvelopeWork w(nx);
+    // Only some rows are needed, and they gather where the objects are, so
+    // the workers take small blocks in turn rather than equal halves.
+    ForBlocks(workers, ny, kBlockRows, [&](int64_t begin, int64_t end, int worker) {
+        EnvelopeWork& w = work(worker, nx);
         for (int64_t y = begin; y < end; ++y)
             for (int z = 0; z < nz; z += kLanes) {
                 const int lanes = std::min(kLanes, nz - z);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -35,6 +36,34 @@ void ForChunks(int workers, int64_t n, F&& f)
     for (int64_t w = 1; w < count; ++w)
         pool.emplace_back([&f, w, n, count] { f(n * w / count, n * (w + 1) / count, int(w)); });
     f(int64_t(0), n / count, 0);
+    for (auto& t : pool)
+        t.join();
+}
+
+// Calls f(begin, end, worker) for blocks of `grain` consecutive items of
+// [0, n), each worker taking the next free block when it is done with its
+// last.  For work whose cost varies along the range (rows that may be
+// skipped), where equal chunks would leave one worker idle.
+template <class F>
+void ForBlocks(int workers, int64_t n, int64_t grain, F&& f)
+{
+    grain = std::max<int64_t>(1, grain);
+    const int64_t blocks = (n + grain - 1) / grain;
+    const int64_t count = std::max<int64_t>(1, std::min<int64_t>(workers, blocks));
+    std::atomic<int64_t> next{0};
+    auto run = [&](int w) {
+        for (int64_t b = next.fetch_add(1); b < blocks; b = next.fetch_add(1))
+            f(b * grain, std::min(n, (b + 1) * grain), w);
+    };
+    if (count == 1) {
+        run(0);
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(count - 1));
+    for (int64_t w = 1; w < count; ++w)
+        pool.emplace_back(run, int(w));
+    run(0);
     for (auto& t : pool)
         t.join();
 }
