@@ -16,6 +16,7 @@
 #include <FL/Fl_Window.H>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "Callbacks.h"
 #include "MainWindow.h"
@@ -232,6 +233,11 @@ void MainWindow::BuildOptionsWindow()
     medianCheck = new Fl_Check_Button(10, 268, 356, 22, "Compute Median with surface distance (take long time)");
     for (Fl_Check_Button* check : {decimationCheck, smoothingCheck, isotropicCheck, crosshairsCheck, medianCheck})
         check->labelsize(12);
+    for (Fl_Widget* option : std::initializer_list<Fl_Widget*>{
+             decimationCheck, targetReductionInput, aspectRatioInput, errorIncrementInput, initialErrorInput,
+             maxIterationsInput, smoothingCheck, smoothIterationsInput, relaxationInput, featureAngleInput,
+             isotropicCheck, crosshairsCheck})
+        option->callback(ViewOptionCallback);
 
     Fl_Group* overlap = new Fl_Group(10, 312, 356, 58, "Overlap");
     overlap->box(FL_ENGRAVED_FRAME);

@@ -3,25 +3,32 @@
 // tests the flag first.
 #pragma once
 
-#include "MainWindow.h"
+#include "Session.h"
 
 class Fl_Widget;
 
 namespace zepris {
 
-class BusyScope {
+class MainWindow;
+
+// Holds the session's busy flag for a scope and gives back the value it
+// found, so that a command run from a callback (which holds the flag
+// already) does not clear it early.
+class BusyGuard {
 public:
-    explicit BusyScope(MainWindow& owner) : owner_(owner) { owner_.busy = true; }
-    ~BusyScope() { owner_.busy = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
+    explicit BusyGuard(Session& session) : session_(session), before_(session.busy) { session_.busy = true; }
+    ~BusyGuard() { session_.busy = before_; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
 
 private:
-    MainWindow& owner_;
+    Session& session_;
+    bool before_;
 };
 
-// Installs the event filter that drops input to `owner`'s windows while it
-// is busy (once per process; the latest MainWindow is the one filtered).
+// Installs the event filter that drops input to `owner`'s windows while its
+// session is busy (once per process; the latest MainWindow is the one
+// filtered).
 void InstallBusyFilter(MainWindow* owner);
 
 // Shows a window, or raises it when it is already shown.

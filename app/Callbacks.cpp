@@ -47,7 +47,7 @@ int IndexOf(void* data)
 MainWindow* IdleOwner(Fl_Widget* widget)
 {
     MainWindow* owner = OwnerOf(widget);
-    return owner && !owner->busy ? owner : nullptr;
+    return owner && !owner->session.busy ? owner : nullptr;
 }
 
 bool Contains(const std::string& text, const char* part)
@@ -64,8 +64,8 @@ const char* ChoiceItemText(Fl_Choice* choice, int index)
 
 void AppendPair(MainWindow& owner, int image1, int image2, const char* name1, const char* name2)
 {
-    owner.comparisonPairs.push_back({image1, image2});
-    owner.comparisonPairCount = static_cast<int>(owner.comparisonPairs.size());
+    owner.session.comparisonPairs.push_back({image1, image2});
+    owner.session.comparisonPairCount = static_cast<int>(owner.session.comparisonPairs.size());
     const char* a = name1 ? name1 : "";
     const char* b = name2 ? name2 : "";
     std::string line(std::strlen(a) + std::strlen(b) + 6, '\0');  // names of any length
@@ -98,7 +98,7 @@ void CursorToolCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    DisplayState().SetMode(MODE_CURSOR);
+    owner->session.display.SetMode(MODE_CURSOR);
     owner->cursorToolButton->value(1);
     owner->zoomToolButton->value(0);
 }
@@ -108,7 +108,7 @@ void ZoomToolCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    DisplayState().SetMode(MODE_ZOOM_PAN);
+    owner->session.display.SetMode(MODE_ZOOM_PAN);
     owner->zoomToolButton->value(1);
     owner->cursorToolButton->value(0);
 }
@@ -119,7 +119,7 @@ void DisplayScrollbarCallback(Fl_Widget* widget, void*)
     if (!owner)
         return;
     const uint8_t value = ScrollbarByte(static_cast<Fl_Scrollbar*>(widget)->value());
-    ViewState& display = DisplayState();
+    ViewState& display = owner->session.display;
     if (widget == owner->contrastScrollbar)
         display.SetContrast(value);
     else if (widget == owner->brightnessScrollbar)
@@ -137,12 +137,13 @@ void ColorLabelCallback(Fl_Widget* widget, void*)
     const int index = owner->colorLabelChoice->value();
     if (index < 0 || index > 255)
         return;
-    owner->currentLabel = owner->labelList[index];
-    if (!owner->volumes.empty() && owner->volumes[0]) {
+    owner->session.selection.label = owner->session.labelList[index];
+    if (!owner->session.volumes.empty() && owner->session.volumes[0]) {
         float rgb[3];
-        owner->volumes[0]->GetLabelColour(owner->currentLabel, rgb);
+        owner->session.volumes[0]->GetLabelColour(owner->session.selection.label, rgb);
         owner->colorSwatch->SetColour(rgb[0], rgb[1], rgb[2]);
     }
+    owner->ShowSelection();
 }
 
 void OpacityRollerCallback(Fl_Widget* widget, void* index)
@@ -150,7 +151,8 @@ void OpacityRollerCallback(Fl_Widget* widget, void* index)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    owner->surfaceOpacity[IndexOf(index) == 0 ? 0 : 1] = static_cast<float>(static_cast<Fl_Roller*>(widget)->value());
+    owner->session.surfaceOpacity[IndexOf(index) == 0 ? 0 : 1] = static_cast<float>(static_cast<Fl_Roller*>(widget)->value());
+    owner->ApplyViewOptions();
     owner->view3D->redraw();
 }
 
@@ -163,9 +165,9 @@ void SliceScrollbarCallback(Fl_Widget* widget, void* orientation)
     // replaces that cursor component.
     const int axis = IndexOf(orientation);
     int cursor[3];
-    DisplayState().GetCursor(cursor);
+    owner->session.display.GetCursor(cursor);
     cursor[axis] = static_cast<int>(static_cast<Fl_Scrollbar*>(widget)->value());
-    DisplayState().SetCursor(cursor[0], cursor[1], cursor[2]);
+    owner->session.display.SetCursor(cursor[0], cursor[1], cursor[2]);
     owner->UpdateSliceCounter(axis);
     owner->RedrawViews();
 }
@@ -175,11 +177,11 @@ void ResetViewCallback(Fl_Widget* widget, void* orientation)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    if (owner->volumeCount < 1) {
+    if (owner->session.volumeCount < 1) {
         ShowError(kGuardOneImage);
         return;
     }
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     const int view = IndexOf(orientation);
     owner->ResetSliceView(view);
     owner->sliceViews[view]->redraw();
@@ -190,8 +192,9 @@ void ImageSelectorCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
+    owner->ReadSelection();
     {
-        BusyScope scope(*owner);
+        BusyGuard scope(owner->session);
         owner->ReloadSliceViews();
     }
     owner->view3D->show();
@@ -205,13 +208,25 @@ void DirectionCallback(Fl_Widget* widget, void* orientation)
     if (!owner)
         return;
     const int pressed = IndexOf(orientation);
-    if (owner->busy) {
+    if (owner->session.busy) {
         // The button toggled itself; put the previous choice back.
         static_cast<Fl_Button*>(widget)->value(!static_cast<Fl_Button*>(widget)->value());
         return;
     }
     for (int view = 0; view < 3; ++view)
         owner->directionButtons[view]->value(view == pressed ? 1 : 0);
+}
+
+void ImageChoiceCallback(Fl_Widget* widget, void*)
+{
+    if (MainWindow* owner = IdleOwner(widget))
+        owner->ReadSelection();
+}
+
+void ViewOptionCallback(Fl_Widget* widget, void*)
+{
+    if (MainWindow* owner = OwnerOf(widget))
+        owner->ApplyViewOptions();
 }
 
 void MainWindowCloseCallback(Fl_Widget* widget, void*)
@@ -229,12 +244,12 @@ void Overlay2DSliderCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    if (owner->volumeCount < 2) {
+    if (owner->session.volumeCount < 2) {
         ShowError(kGuardTwoSegmentations);
         return;
     }
-    DisplayState().SetLabelOpacity(ScrollbarByte(static_cast<Fl_Slider*>(widget)->value()));
-    BusyScope scope(*owner);
+    owner->session.display.SetLabelOpacity(ScrollbarByte(static_cast<Fl_Slider*>(widget)->value()));
+    BusyGuard scope(owner->session);
     owner->Overlay2D();
 }
 
@@ -255,7 +270,7 @@ void MenuSelectionFile(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     std::string path;
     if (ChooseFile("Select a File", "*.zpr", path))
         owner->LoadScriptFile(path);
@@ -278,7 +293,7 @@ void MenuSaveNifti(Fl_Widget* widget, void* kind)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     owner->SaveNifti(IndexOf(kind));
 }
 
@@ -332,7 +347,7 @@ void GreySelectCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     std::string path;
     if (!ChooseFile("Select a File", kImageFilePattern, path))
         return;
@@ -369,7 +384,7 @@ void GreyLoadCallback(Fl_Widget* widget, void*)
     if (!owner)
         return;
     owner->greyDialog->hide();
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     owner->LoadGreyFromDialog();
 }
 
@@ -378,7 +393,7 @@ void SegSelectCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     std::string path;
     if (!ChooseFile("Select a File", kImageFilePattern, path))
         return;
@@ -397,7 +412,7 @@ void SegLoadCallback(Fl_Widget* widget, void*)
     if (!owner)
         return;
     owner->segDialog->hide();
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     owner->LoadSegFromDialog();
 }
 
@@ -432,8 +447,8 @@ void CompareClearCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    owner->comparisonPairs.clear();
-    owner->comparisonPairCount = 0;
+    owner->session.comparisonPairs.clear();
+    owner->session.comparisonPairCount = 0;
     owner->compareListBuffer->text("");
 }
 
@@ -442,7 +457,7 @@ void CompareComputeCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     std::string path;
     if (owner->alwaysWriteButton->value() && !ChooseFile("Select the export file name", nullptr, path))
         return;
@@ -454,7 +469,7 @@ void CompareExportCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     std::string path;
     if (!ChooseFile("Select the export file name", nullptr, path))
         return;
@@ -467,7 +482,7 @@ void CompareSurfaceHistoButtonCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     std::string path;
     if (ChooseFile("Select the export file name", nullptr, path))
         owner->ExportSurfaceHistograms(path);
@@ -479,19 +494,19 @@ void CompareSurfaceHistoCheckCallback(Fl_Widget* widget, void*)
     if (!owner)
         return;
     Fl_Check_Button* check = static_cast<Fl_Check_Button*>(widget);
-    if (owner->busy) {
+    if (owner->session.busy) {
         check->value(!check->value());
         return;
     }
     if (!check->value())
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     std::string path;
     if (!ChooseFile("Select the export file name", nullptr, path))
         return;
     if (!Contains(path, ".xls"))
         path += ".xls";
-    owner->histogramPath = path;
+    owner->session.histogramPath = path;
 }
 
 void PlotButtonCallback(Fl_Widget* widget, void*)
@@ -499,7 +514,7 @@ void PlotButtonCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     owner->PlotAllSlices();
 }
 
@@ -509,15 +524,15 @@ void PlotAxisCallback(Fl_Widget* widget, void* axisData)
     if (!owner)
         return;
     Fl_Check_Button* pressed = static_cast<Fl_Check_Button*>(widget);
-    if (owner->busy) {
+    if (owner->session.busy) {
         pressed->value(!pressed->value());
         return;
     }
     const int axis = IndexOf(axisData);
     pressed->redraw();
     int dims[3] = {0, 0, 0};
-    if (!owner->volumes.empty() && owner->volumes[0])
-        owner->volumes[0]->GetDims(dims);
+    if (!owner->session.volumes.empty() && owner->session.volumes[0])
+        owner->session.volumes[0]->GetDims(dims);
     if (pressed->value()) {
         for (int other = 0; other < 3; ++other)
             if (other != axis)
@@ -532,7 +547,7 @@ void PlotAxisCallback(Fl_Widget* widget, void* axisData)
     owner->plotFirstSlider->redraw();
     owner->plotLastSlider->redraw();
     {
-        BusyScope scope(*owner);
+        BusyGuard scope(owner->session);
         owner->PlotSliceCounts();
     }
     if (axis == 2)
@@ -544,7 +559,7 @@ void PlotSliderCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     owner->PlotSliceCounts();
 }
 
@@ -553,7 +568,7 @@ void CreateListLoadOrigCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     std::string path;
     if (ChooseFile("Select a File", kImageFilePattern, path))
         owner->originalImageInput->value(path.c_str());
@@ -564,7 +579,7 @@ void CreateListLoadSegCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     owner->CreateListLoadSeg();
 }
 
@@ -573,7 +588,7 @@ void CreateListLoadListCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     owner->CreateListLoadList();
 }
 
@@ -582,7 +597,7 @@ void CreateListSaveListCallback(Fl_Widget* widget, void*)
     MainWindow* owner = IdleOwner(widget);
     if (!owner)
         return;
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     owner->CreateListSaveList();
 }
 
@@ -592,7 +607,7 @@ void CreateListLoadCallback(Fl_Widget* widget, void*)
     if (!owner)
         return;
     owner->createListWindow->hide();
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     std::string path;
     if (ChooseFile("Select a File", "*.zpr", path))
         owner->LoadScriptFile(path);

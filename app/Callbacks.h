@@ -18,7 +18,11 @@ void ResetViewCallback(Fl_Widget* widget, void* orientation);
 void ImageSelectorCallback(Fl_Widget* widget, void*);
 void DirectionCallback(Fl_Widget* widget, void* orientation);
 void Overlay2DSliderCallback(Fl_Widget* widget, void*);
+void ImageChoiceCallback(Fl_Widget* widget, void*);      // "Image 1", "Image  2"
 void MainWindowCloseCallback(Fl_Widget* widget, void*);  // close box, not Escape
+
+// "Options": the surface values and the 3D view's choices.
+void ViewOptionCallback(Fl_Widget* widget, void*);
 
 // Menu entries.
 void MenuGreyRawFile(Fl_Widget* widget, void*);

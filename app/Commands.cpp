@@ -139,18 +139,18 @@ bool HelpMode()
 void CommandCallback(Fl_Widget* widget, void* id)
 {
     MainWindow* owner = OwnerOf(widget);
-    if (!owner || owner->busy)
+    if (!owner || owner->session.busy)
         return;
     const CommandSpec& command = Command(static_cast<CommandId>(reinterpret_cast<intptr_t>(id)));
     if (HelpMode()) {
         owner->ShowHelp(command.help);
         return;
     }
-    if (command.guard == GUARD_TWO_SEGMENTATIONS && owner->volumeCount < 2) {
+    if (command.guard == GUARD_TWO_SEGMENTATIONS && owner->session.volumeCount < 2) {
         ShowError(kGuardTwoSegmentations);
         return;
     }
-    BusyScope scope(*owner);
+    BusyGuard scope(owner->session);
     command.run(*owner);
 }
 

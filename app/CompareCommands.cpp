@@ -3,7 +3,6 @@
 // here the window's check buttons, the pair list, the study and the 3D
 // view's working arrays are handed to it, with the progress panel.
 #include <FL/Fl_Check_Button.H>
-#include <FL/Fl_Choice.H>
 #include <FL/Fl_Output.H>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Busy.h"
 #include "MainWindow.h"
 #include "ProgressPanel.h"
 #include "VoxData/StudyLoader.h"
@@ -21,45 +21,26 @@ namespace zepris {
 
 namespace {
 
-// Marks the program busy for the command and puts the flag back as it was
-// (the callbacks may already have set it).
-class BusyWhile {
-public:
-    explicit BusyWhile(MainWindow& owner) : owner_(owner), before_(owner.busy) { owner_.busy = true; }
-    ~BusyWhile() { owner_.busy = before_; }
-    BusyWhile(const BusyWhile&) = delete;
-    BusyWhile& operator=(const BusyWhile&) = delete;
-
-private:
-    MainWindow& owner_;
-    bool before_;
-};
-
 // The study as the batch reads it: every slot (loaded segmentations and
-// averages), named by the "Image1" item of the same index.
-ComparisonStudy StudyOf(const MainWindow& w)
+// averages) with its name in the study.
+ComparisonStudy StudyOf(const Session& session)
 {
     ComparisonStudy study;
-    for (const auto& volume : w.volumes)
+    for (const auto& volume : session.volumes)
         study.slots.push_back(volume.get());
-    Fl_Choice* names = w.compareImage1Choice;
-    for (size_t i = 0; i < study.slots.size(); ++i) {
-        const int item = int(i);
-        const char* text = item + 1 < names->size() ? names->text(item) : nullptr;
-        study.names.push_back(text ? text : "");
-    }
-    study.label = w.currentLabel;
-    if (!w.volumes.empty() && w.volumes[0])
-        w.volumes[0]->GetSpacing(study.spacing);
+    study.names = session.SlotNames();
+    study.label = session.selection.label;
+    if (const LabelVolume* first = session.Volume(0))
+        first->GetSpacing(study.spacing);
     return study;
 }
 
 std::vector<SlotPair> PairsOf(const MainWindow& w)
 {
     std::vector<SlotPair> pairs;
-    const int n = std::min<int>(w.comparisonPairCount, int(w.comparisonPairs.size()));
+    const int n = std::min<int>(w.session.comparisonPairCount, int(w.session.comparisonPairs.size()));
     for (int k = 0; k < n; ++k)
-        pairs.push_back({w.comparisonPairs[size_t(k)].image1, w.comparisonPairs[size_t(k)].image2});
+        pairs.push_back({w.session.comparisonPairs[size_t(k)].image1, w.session.comparisonPairs[size_t(k)].image2});
     return pairs;
 }
 
@@ -77,8 +58,8 @@ ComparisonChecks ChecksOf(const MainWindow& w)
 
 void MainWindow::CompareAll(const std::string& exportPath)
 {
-    BusyWhile busyFlag(*this);
-    const ComparisonStudy input = StudyOf(*this);
+    BusyGuard busyFlag(session);
+    const ComparisonStudy input = StudyOf(session);
     const std::vector<SlotPair> pairs = PairsOf(*this);
     std::vector<const LabelVolume*> compared;
     for (const SlotPair& p : pairs)
@@ -90,24 +71,24 @@ void MainWindow::CompareAll(const std::string& exportPath)
         statusOutput->value(warning.c_str());
     }
     const TextSink table = exportPath.empty() ? TextSink() : AppendFileSink(ExportFileName(exportPath));
-    const TextSink histogram = histogramPath.empty() ? TextSink() : AppendFileSink(ExportFileName(histogramPath));
+    const TextSink histogram = session.histogramPath.empty() ? TextSink() : AppendFileSink(ExportFileName(session.histogramPath));
     zepris::CompareAll(input, pairs, ChecksOf(*this), table, histogram,
-                       ComparisonWork{view3D->distanceMap, view3D->surfaceBuffer}, comparisonRecords,
+                       ComparisonWork{view3D->distanceMap, view3D->surfaceBuffer}, session.comparisonRecords,
                        progress->Sink());
 }
 
 void MainWindow::ExportComparison(const std::string& path)
 {
-    BusyWhile busyFlag(*this);
-    zepris::ExportComparison(comparisonRecords, int(PairsOf(*this).size()), ChecksOf(*this).surfaceHisto,
-                             histogramPath, path);
+    BusyGuard busyFlag(session);
+    zepris::ExportComparison(session.comparisonRecords, int(PairsOf(*this).size()), ChecksOf(*this).surfaceHisto,
+                             session.histogramPath, path);
 }
 
 void MainWindow::ExportSurfaceHistograms(const std::string& path)
 {
-    BusyWhile busyFlag(*this);
-    zepris::ExportSurfaceHistograms(StudyOf(*this), PairsOf(*this), path,
-                                    ComparisonWork{view3D->distanceMap, view3D->surfaceBuffer}, comparisonRecords,
+    BusyGuard busyFlag(session);
+    zepris::ExportSurfaceHistograms(StudyOf(session), PairsOf(*this), path,
+                                    ComparisonWork{view3D->distanceMap, view3D->surfaceBuffer}, session.comparisonRecords,
                                     progress->Sink());
 }
 

@@ -78,18 +78,20 @@ void SelectEntry(Fl_Choice* choice, int index)
 
 void MainWindow::DiscardStudy()
 {
-    DropPlaneCopies();
+    DetachViews();  // before any grid goes
+    session.GridsChanged();
+    session.ForgetResultSize();
     view3D->FreeVolumeBuffers();
-    if (!volumes.empty()) {
-        for (auto& volume : volumes)
+    if (!session.volumes.empty()) {
+        for (auto& volume : session.volumes)
             volume->Release(kLabelGrid);
-        volumes[0]->Release(kGreyGrid);
+        session.volumes[0]->Release(kGreyGrid);
     }
     imageSelector->bounds(0, -1);
     imageSelector->value(0);
-    study.Clear();
-    volumeCount = 0;
-    averageCounter = 0;
+    session.study.Clear();
+    session.volumeCount = 0;
+    session.averageCounter = 0;
     ResetStudyDisplay();
     ShowNoStudy();
 }
@@ -98,15 +100,15 @@ void MainWindow::DiscardStudy()
 void MainWindow::ShowNoStudy()
 {
     for (int axis = 0; axis < 3; ++axis) {
-        viewDims[axis] = 0;
+        session.viewDims[axis] = 0;
         sliceScrollbars[axis]->bounds(0, 3);
         sliceScrollbars[axis]->value(0);
         sliceCounters[axis]->value("");
         sliceCounters[axis]->deactivate();
         voxelSizeOutputs[axis]->value(0);
     }
-    userCount = 0;
-    segsPerUser = 0;
+    session.userCount = 0;
+    session.segsPerUser = 0;
     userCountOutput->value("");
     segsPerUserOutput->value("");
     intraUserSlider->bounds(0, 1);
@@ -127,7 +129,7 @@ void MainWindow::ShowNoStudy()
 void MainWindow::ShowDisplayedImageName()
 {
     const int slot = static_cast<int>(imageSelector->value());
-    SetFieldText(imageNameOutput, slot >= 0 && slot < study.Count() ? study.names[size_t(slot)] : std::string());
+    SetFieldText(imageNameOutput, slot >= 0 && slot < session.study.Count() ? session.study.names[size_t(slot)] : std::string());
 }
 
 void MainWindow::ResetStudyDisplay()
@@ -139,7 +141,7 @@ void MainWindow::ResetStudyDisplay()
         menu->clear();
         menu->redraw();
     }
-    std::fill(std::begin(labelList), std::end(labelList), uint8_t(0));
+    std::fill(std::begin(session.labelList), std::end(session.labelList), uint8_t(0));
     for (Fl_Output* output : resultOutputs)
         SetFieldText(output, "");
 }
@@ -156,15 +158,17 @@ LoadHooks MainWindow::MakeLoadHooks(bool fromScript)
         hooks.progress.step = [this] { progress->Step(); };
     hooks.greyHeaderRead = [this](const GreyDialogFields& read) {
         GreyFieldsToDialog(read);
-        viewDims[0] = read.dimX;
-        viewDims[1] = read.dimY;
-        viewDims[2] = read.dimZ;
+        session.viewDims[0] = read.dimX;
+        session.viewDims[1] = read.dimY;
+        session.viewDims[2] = read.dimZ;
     };
     hooks.greyLoaded = [this, fromScript](int slot) {
         AfterGreyLoaded(slot);
         // A study list fills the slot it has just appended: the views show it.
-        if (fromScript)
+        if (fromScript) {
             imageSelector->value(slot);
+            ReadSelection();
+        }
     };
     hooks.segmentationLoaded = [this, fromScript](int, const std::string&) {
         if (fromScript)
@@ -179,44 +183,46 @@ LoadHooks MainWindow::MakeLoadHooks(bool fromScript)
 void MainWindow::LoadGrey(const std::string& path)
 {
     GreyDialogFields fields = GreyFieldsFromDialog();
-    viewDims[0] = fields.dimX;
-    viewDims[1] = fields.dimY;
-    viewDims[2] = fields.dimZ;
-    const bool first = loader.firstGrey;
-    LoadGreySlot(study, path, fields, first, false, MakeLoadHooks(false));
+    session.viewDims[0] = fields.dimX;
+    session.viewDims[1] = fields.dimY;
+    session.viewDims[2] = fields.dimZ;
+    const bool first = session.loader.firstGrey;
+    LoadGreySlot(session.study, path, fields, first, false, MakeLoadHooks(false));
     if (first && !path.empty()) {
-        loader.originalPath = path;
-        loader.firstGrey = false;
+        session.loader.originalPath = path;
+        session.loader.firstGrey = false;
     }
-    if (study.Count() == 0)
+    if (session.study.Count() == 0)
         ShowNoStudy();  // the sizes read from the dialog belong to no image
 }
 
 void MainWindow::AfterGreyLoaded(int slot)
 {
-    DropPlaneCopies();  // the views read the new grids from here on
-    volumeCount = study.Count();
+    session.GridsChanged();  // the views read the new grids from here on
+    session.volumeCount = session.study.Count();
     float spacing[3];
-    volumes[size_t(slot)]->GetSpacing(spacing);
+    session.volumes[size_t(slot)]->GetSpacing(spacing);
     for (int a = 0; a < 3; ++a)
         voxelSizeOutputs[a]->value(spacing[a]);
-    DisplayState().SetCursor(0, 0, 0);
+    session.display.SetCursor(0, 0, 0);
     int dims[3];
-    volumes[0]->GetDims(dims);
+    session.volumes[0]->GetDims(dims);
     for (int a = 0; a < 3; ++a) {
-        sliceScrollbars[a]->bounds(viewDims[a] - 1, 0);
+        sliceScrollbars[a]->bounds(session.viewDims[a] - 1, 0);
         sliceScrollbars[a]->value(0);
         sliceCounters[a]->activate();
         UpdateSliceCounter(a);
     }
-    view3D->SetVolumeSize(dims[0], dims[1], dims[2]);
+    if (session.SizeResultVolumes(dims[0], dims[1], dims[2]))
+        view3D->ClearSurfaces();
+    imageSelector->maximum(imageSelector->maximum() + 1);
+    ReadSelection();
     for (int id = 0; id < 3; ++id) {
-        sliceViews[id]->Register(id, this);
+        sliceViews[id]->Register(id);
         sliceViews[id]->InitSlice();
     }
-    resultView->Register(VIEW_XY, this);
+    resultView->Register(VIEW_XY);
     resultView->InitSlice();
-    imageSelector->maximum(imageSelector->maximum() + 1);
     RedrawViews();
     mainWindow->redraw();
 }
@@ -226,15 +232,16 @@ void MainWindow::AfterGreyLoaded(int slot)
 // keeps its menu entry whatever the read gave, so that entry i stays slot i.
 void MainWindow::LoadSeg(const std::string& path)
 {
-    if (study.Count() > 0 && imageSelector->value() != imageSelector->maximum())
+    if (session.study.Count() > 0 && imageSelector->value() != imageSelector->maximum())
         imageSelector->value(imageSelector->value() + 1);
     const int slot = int(imageSelector->value());
-    LoadSegmentationSlot(study, slot, path, false, MakeLoadHooks(false));
+    LoadSegmentationSlot(session.study, slot, path, false, MakeLoadHooks(false));
 }
 
 void MainWindow::AfterSegmentationLoaded()
 {
-    DropPlaneCopies();
+    session.GridsChanged();
+    ReadSelection();
     for (Window2D* view : sliceViews)
         view->InitSlice();
     resultView->InitSlice();
@@ -244,7 +251,7 @@ void MainWindow::AfterSegmentationLoaded()
 
 void MainWindow::RebuildImageMenus()
 {
-    std::vector<std::string> names = study.names;
+    std::vector<std::string> names = session.study.names;
     while (!names.empty() && names.back().empty())
         names.pop_back();
     for (Fl_Choice* menu :
@@ -254,24 +261,25 @@ void MainWindow::RebuildImageMenus()
 
 void MainWindow::RebuildLabelMenus()
 {
-    const std::vector<int> present = PresentLabels(study.labelPresence);
+    const std::vector<int> present = PresentLabels(session.study.labelPresence);
     std::vector<std::string> texts;
     char text[32];
     for (int v : present) {
         std::snprintf(text, sizeof text, "Lablel %d", v);
         texts.push_back(text);
     }
-    std::fill(std::begin(labelList), std::end(labelList), uint8_t(0));
-    std::copy(present.begin(), present.end(), std::begin(labelList));
+    std::fill(std::begin(session.labelList), std::end(session.labelList), uint8_t(0));
+    std::copy(present.begin(), present.end(), std::begin(session.labelList));
     for (Fl_Choice* menu : {colorLabelChoice, plotLabel1Choice, plotLabel2Choice}) {
         FillChoice(menu, texts);
         SelectEntry(menu, 0);
     }
-    currentLabel = present.empty() ? 0 : present[0];
+    session.selection.label = present.empty() ? 0 : present[0];
     float rgb[3] = {0.0f, 0.0f, 0.0f};
-    if (!volumes.empty())
-        volumes[0]->GetLabelColour(currentLabel, rgb);
+    if (!session.volumes.empty())
+        session.volumes[0]->GetLabelColour(session.selection.label, rgb);
     colorSwatch->SetColour(rgb[0], rgb[1], rgb[2]);
+    ShowSelection();
 }
 
 void MainWindow::SelectFirstImages()
@@ -284,7 +292,7 @@ void MainWindow::SelectFirstImages()
 
 void MainWindow::SetPlotSlidersToDimZ()
 {
-    const int dimZ = volumes.empty() ? 0 : volumes[0]->DimZ();
+    const int dimZ = session.volumes.empty() ? 0 : session.volumes[0]->DimZ();
     plotLastSlider->maximum(dimZ);
     plotLastSlider->value(dimZ);
     plotFirstSlider->maximum(dimZ);
@@ -296,9 +304,9 @@ void MainWindow::SetPlotSlidersToDimZ()
 
 void MainWindow::LoadGreyFromDialog()
 {
-    loader.firstGrey = true;
-    loader.firstSeg = true;
-    scriptImageCount = 0;
+    session.loader.firstGrey = true;
+    session.loader.firstSeg = true;
+    session.scriptImageCount = 0;
     const std::string path = greyFileName->value() ? greyFileName->value() : "";
     DiscardStudy();
     LoadGrey(path);
@@ -315,16 +323,16 @@ void MainWindow::LoadSegFromDialog()
         statusOutput->value("Loading failed");
         return;
     }
-    if (!loader.firstSeg)
-        LoadGrey(loader.originalPath);
+    if (!session.loader.firstSeg)
+        LoadGrey(session.loader.originalPath);
     LoadSeg(path);
-    if (study.Count() > 0)
-        loader.firstSeg = false;
+    if (session.study.Count() > 0)
+        session.loader.firstSeg = false;
     const int slot = int(imageSelector->value());
-    if (slot >= 0 && slot < study.Count()) {
-        std::vector<std::string> others = study.names;
+    if (slot >= 0 && slot < session.study.Count()) {
+        std::vector<std::string> others = session.study.names;
         others.erase(others.begin() + slot);
-        study.names[size_t(slot)] = UniqueName(others, BaseName(path));
+        session.study.names[size_t(slot)] = UniqueName(others, BaseName(path));
     }
     RebuildImageMenus();
     RebuildLabelMenus();
@@ -346,24 +354,24 @@ void MainWindow::LoadScriptFile(const std::string& path)
         return;
     }
     if (plan.segmentations.empty()) {
-        std::fprintf(stderr, "%s: the study list names no segmentation to load\n", path.c_str());
+        std::fprintf(stderr, "%s: the session.study list names no segmentation to load\n", path.c_str());
         statusOutput->value(("Loading failed: " + path + " names no segmentation").c_str());
         return;
     }
-    loader.firstGrey = true;
-    scriptImageCount = 0;
+    session.loader.firstGrey = true;
+    session.scriptImageCount = 0;
     DiscardStudy();
     userCountOutput->value(plan.usersLine.c_str());
-    userCount = plan.userCount;
-    scriptImageCount = plan.imageCount;
+    session.userCount = plan.userCount;
+    session.scriptImageCount = plan.imageCount;
     progress->Begin(plan.ProgressSteps());
     Fl::check();
     segsPerUserOutput->value(plan.segsLine.c_str());
-    segsPerUser = plan.segsPerUser;
-    intraUserSlider->maximum(std::max(0, userCount - 1));
+    session.segsPerUser = plan.segsPerUser;
+    intraUserSlider->maximum(std::max(0, session.userCount - 1));
 
     GreyDialogFields fields = GreyFieldsFromDialog();
-    const int result = LoadScriptPlan(plan, study, fields, MakeLoadHooks(true));
+    const int result = LoadScriptPlan(plan, session.study, fields, MakeLoadHooks(true));
     if (result == 1) {
         RebuildLabelMenus();
         SelectFirstImages();
@@ -371,7 +379,7 @@ void MainWindow::LoadScriptFile(const std::string& path)
     }
     // The selector stays on the last slot filled; the views and the name
     // under the display controls show that image.
-    if (study.Count() == 0) {
+    if (session.study.Count() == 0) {
         ShowNoStudy();
     } else {
         ReloadSliceViews();
@@ -437,10 +445,10 @@ void MainWindow::PlotCounts(int axis, int from, int to, int label1, int label2)
     const int slot1 = plotImage1Choice->value(), slot2 = plotImage2Choice->value();
     std::vector<int64_t> counts1, counts2;
     // Any slot of the table: the loaded segmentations and the averages.
-    if (slot1 >= 0 && slot1 < study.Count())
-        counts1 = CountLabelPerSlice(*volumes[size_t(slot1)], axis, from, to, label1);
-    if (slot2 >= 0 && slot2 < study.Count())
-        counts2 = CountLabelPerSlice(*volumes[size_t(slot2)], axis, from, to, label2);
+    if (slot1 >= 0 && slot1 < session.study.Count())
+        counts1 = CountLabelPerSlice(*session.volumes[size_t(slot1)], axis, from, to, label1);
+    if (slot2 >= 0 && slot2 < session.study.Count())
+        counts2 = CountLabelPerSlice(*session.volumes[size_t(slot2)], axis, from, to, label2);
     const size_t n = to > from ? size_t(to - from) : 0;
     std::vector<float> series1(n, 0.0f), series2(n, 0.0f);
     float largest = 0.0f;
@@ -460,16 +468,16 @@ void MainWindow::PlotSliceCounts()
 {
     const int axis = PlotAxis(plotAxisButtons);
     const int l1 = plotLabel1Choice->value(), l2 = plotLabel2Choice->value();
-    PlotCounts(axis, int(plotFirstSlider->value()), int(plotLastSlider->value()), l1 >= 0 ? labelList[l1] : 0,
-               l2 >= 0 ? labelList[l2] : 0);
+    PlotCounts(axis, int(plotFirstSlider->value()), int(plotLastSlider->value()), l1 >= 0 ? session.labelList[l1] : 0,
+               l2 >= 0 ? session.labelList[l2] : 0);
 }
 
 void MainWindow::PlotAllSlices()
 {
     const int axis = PlotAxis(plotAxisButtons);
-    const int dim = volumes.empty() ? 0 : axis == 0 ? volumes[0]->DimX() : axis == 1 ? volumes[0]->DimY()
-                                                                                        : volumes[0]->DimZ();
-    PlotCounts(axis, 0, dim, currentLabel, currentLabel);
+    const int dim = session.volumes.empty() ? 0 : axis == 0 ? session.volumes[0]->DimX() : axis == 1 ? session.volumes[0]->DimY()
+                                                                                        : session.volumes[0]->DimZ();
+    PlotCounts(axis, 0, dim, session.selection.label, session.selection.label);
 }
 
 }  // namespace zepris

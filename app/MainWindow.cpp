@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Bitmap.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
@@ -14,6 +15,7 @@
 #include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Window.H>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -64,7 +66,7 @@ Fl_Window* TopOf(Fl_Window* window)
 // command opens (error box, file chooser) are not ours and keep working.
 int BusyFilter(int event, Fl_Window* window)
 {
-    if (filteredOwner && filteredOwner->busy && IsInputEvent(event)) {
+    if (filteredOwner && filteredOwner->session.busy && IsInputEvent(event)) {
         Fl_Window* top = TopOf(window ? window : Fl::first_window());
         if (top && top->user_data() == filteredOwner)
             return 0;
@@ -106,8 +108,6 @@ bool ReadFloatField(const char* text, float& value)
 
 MainWindow::MainWindow()
 {
-    for (auto& volume : resultVolumes)
-        volume = std::make_unique<LabelVolume>();
     bannerPicture = std::make_unique<ProductPicture>(ProductPicture::BANNER);
     guideBannerPicture = std::make_unique<ProductPicture>(ProductPicture::BANNER);
     aboutPictureImage = std::make_unique<ProductPicture>(ProductPicture::ABOUT);
@@ -124,10 +124,7 @@ MainWindow::MainWindow()
     for (Fl_Window* window : TopLevelWindows())
         window->user_data(this);
 
-    sliceViews[VIEW_YZ]->Register(VIEW_YZ, this);
-    sliceViews[VIEW_XZ]->Register(VIEW_XZ, this);
-    sliceViews[VIEW_XY]->Register(VIEW_XY, this);
-    resultView->Register(0, this);
+    ConnectViews();
     SetCaption(nullptr, nullptr);
     InstallBusyFilter(this);
 }
@@ -153,7 +150,7 @@ std::vector<Fl_Window*> MainWindow::TopLevelWindows() const
 
 void MainWindow::ShowAll()
 {
-    ViewState& display = DisplayState();
+    ViewState& display = session.display;
     display.SetContrast(128);
     display.SetBrightness(128);
     display.SetLabelOpacity(128);
@@ -169,7 +166,7 @@ void MainWindow::ShowAll()
 
 void MainWindow::ResetDisplay()
 {
-    DisplayState().SetMode(MODE_ZOOM_PAN);
+    session.display.SetMode(MODE_ZOOM_PAN);
     zoomToolButton->value(1);
     cursorToolButton->value(0);
     greyOrigins[0]->value(0);  // "left"
@@ -196,7 +193,7 @@ void MainWindow::RedrawViews()
 
 void MainWindow::SyncSliceScrollbars()
 {
-    const ViewState& display = DisplayState();
+    const ViewState& display = session.display;
     sliceScrollbars[VIEW_YZ]->value(display.CursorX());
     sliceScrollbars[VIEW_XZ]->value(display.CursorY());
     sliceScrollbars[VIEW_XY]->value(display.CursorZ());
@@ -211,7 +208,7 @@ void MainWindow::UpdateSliceCounter(int axis)
     // The panel whose scrollbar moves axis a is the view that fixes axis a.
     char text[64];
     std::snprintf(text, sizeof text, "%d of %d", static_cast<int>(sliceScrollbars[axis]->value()) + 1,
-                  viewDims[axis]);
+                  session.viewDims[axis]);
     sliceCounters[axis]->value(text);
 }
 
@@ -284,6 +281,107 @@ OverlapFormula MainWindow::SelectedOverlapFormula() const
         if (overlapRadios[i]->value())
             return static_cast<OverlapFormula>(i);
     return OVERLAP_UNION_AVERAGE;
+}
+
+void MainWindow::ConnectViews()
+{
+    const auto cursorMoved = [this] {
+        SyncSliceScrollbars();
+        RedrawViews();
+    };
+    const auto modeKey = [this](int mode) {
+        ShowMouseMode(mode);
+        // The result view draws other crosshairs in mode 0.
+        RedrawViews();
+    };
+    for (int id : {VIEW_YZ, VIEW_XZ, VIEW_XY})
+        sliceViews[id]->Register(id);
+    resultView->Register(0);
+    for (SliceView* view : {static_cast<SliceView*>(sliceViews[VIEW_YZ]), static_cast<SliceView*>(sliceViews[VIEW_XZ]),
+                            static_cast<SliceView*>(sliceViews[VIEW_XY]), static_cast<SliceView*>(resultView)}) {
+        view->SetViewState(&session.display);
+        view->SetPlaneCopies(&session.planes);
+        view->SetCursorMovedCallback(cursorMoved);
+        view->SetModeKeyCallback(modeKey);
+    }
+    view3D->SetViewState(&session.display);
+    view3D->SetPickedCallback(cursorMoved);
+    ApplyViewOptions();
+}
+
+void MainWindow::ReadSelection()
+{
+    session.selection.image1 = image1Choice->value();
+    session.selection.image2 = image2Choice->value();
+    session.selection.displayed = static_cast<int>(imageSelector->value());
+    ShowSelection();
+}
+
+void MainWindow::ShowSelection()
+{
+    LabelVolume* displayed = session.Displayed();
+    for (Window2D* view : sliceViews)
+        view->SetVolume(displayed);
+    resultView->SetVolume(displayed);
+    resultView->SetImage1(session.Image1());
+    resultView->SetLabel(session.selection.label);
+    view3D->SetVolume(session.volumeCount > 0 ? displayed : nullptr);
+}
+
+void MainWindow::DetachViews()
+{
+    for (Window2D* view : sliceViews)
+        view->SetVolume(nullptr);
+    resultView->SetVolume(nullptr);
+    resultView->SetImage1(nullptr);
+    view3D->SetVolume(nullptr);
+}
+
+namespace {
+
+// An iteration count from a value field: truncated toward zero, kept within
+// the int range (a field may hold any double).
+int TruncatedCount(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= double(INT_MAX))
+        return INT_MAX;
+    if (value <= double(INT_MIN))
+        return INT_MIN;
+    return int(value);
+}
+
+}  // namespace
+
+SurfaceOptions MainWindow::SurfaceOptionsFromDialog() const
+{
+    SurfaceOptions o;
+    o.smooth = smoothingCheck->value() != 0;
+    o.decimate = decimationCheck->value() != 0;
+    o.targetReduction = float(targetReductionInput->value());
+    o.aspectRatio = float(aspectRatioInput->value());
+    o.initialError = float(initialErrorInput->value());
+    o.errorIncrement = float(errorIncrementInput->value());
+    o.maximumIterations = TruncatedCount(maxIterationsInput->value());
+    o.smoothIterations = TruncatedCount(smoothIterationsInput->value());
+    o.relaxationFactor = float(relaxationInput->value());
+    o.featureAngle = float(featureAngleInput->value());
+    return o;
+}
+
+void MainWindow::ApplyViewOptions()
+{
+    view3D->SetSurfaceOptions(SurfaceOptionsFromDialog());
+    view3D->SetIsotropic(isotropicCheck->value() != 0);
+    view3D->SetCrosshairs(crosshairsCheck->value() != 0);
+    view3D->SetSurfaceOpacities(session.surfaceOpacity[0], session.surfaceOpacity[1]);
+}
+
+void MainWindow::ShowMouseMode(int mode)
+{
+    zoomToolButton->value(mode == MODE_ZOOM_PAN ? 1 : 0);
+    cursorToolButton->value(mode == MODE_CURSOR ? 1 : 0);
 }
 
 void MainWindow::ShowHelp(const char* text)

@@ -16,10 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "Session.h"
 #include "VoxData/DialogFields.h"
-#include "VoxData/LabelVolume.h"
-#include "VoxData/StudyLoader.h"
-#include "metrics3d/StudyComparison.h"
+#include "view3d/SurfaceSet.h"
 
 class Fl_Bitmap;
 class Fl_Box;
@@ -53,23 +52,6 @@ class Segimage;
 class SlicePlot;
 class Window2D;
 class Window3D;
-
-// Slice orientation numbers: also the axis that the view's slice fixes.
-enum SliceOrientation { VIEW_YZ = 0, VIEW_XZ = 1, VIEW_XY = 2 };
-
-// One entry of the "Compare Data" list: positions in `volumes`.
-struct ComparisonPair {
-    int image1 = 0;
-    int image2 = 0;
-};
-
-// The loading commands' state.
-struct VolumeLoader {
-    bool firstGrey = true;      // the original image of the current study is still to be read
-    bool firstSeg = true;       // no segmentation yet since the last dialog grey load
-    std::string originalPath;   // the grey file of the current study, for later segmentation loads
-    int segHeaderBytes = 256;   // segmentations always skip a GIPL header
-};
 
 // The radio choice of "Options" > "Overlap".
 enum OverlapFormula { OVERLAP_UNION_INTERSECT = 0, OVERLAP_UNION_A = 1, OVERLAP_UNION_AVERAGE = 2 };
@@ -115,6 +97,23 @@ public:
 
     // The "Options" choices that the overlap ratio uses.
     OverlapFormula SelectedOverlapFormula() const;
+
+    // ---- Selection and views ----------------------------------------------------
+    // Reads the image choices and the image selector into the session's
+    // selection, then ShowSelection.
+    void ReadSelection();
+    // Gives the views what the session's selection names: the displayed
+    // image, Image 1 and the label.
+    void ShowSelection();
+    // The views let go of every volume (before the study's volumes go).
+    void DetachViews();
+    // The "Options" window's surface values (floats narrowed, iteration
+    // counts truncated), isotropic and crosshair choices, and the surface
+    // opacities, to the 3D view.
+    void ApplyViewOptions();
+    SurfaceOptions SurfaceOptionsFromDialog() const;
+    // The mouse tool buttons show `mode` (zoom and pan, cursor, or neither).
+    void ShowMouseMode(int mode);
 
     // Help text into the help window, which is shown (or raised).
     void ShowHelp(const char* text);
@@ -168,24 +167,8 @@ public:
     void ExportSurfaceHistograms(const std::string& path);
 
     // ---- Study ---------------------------------------------------------------
-    StudyVolumes study;  // the loaded volumes, the labels met and the menu name of each slot
-    std::vector<std::unique_ptr<LabelVolume>>& volumes = study.volumes;  // slot i: segmentation i; slot 0 owns the grey grid
-    VolumeLoader loader;
-    int volumeCount = 0;
-    std::array<std::unique_ptr<LabelVolume>, 3> resultVolumes;
-    int currentLabel = 2;
-    uint8_t labelList[256] = {};
-    int userCount = 0;
-    int segsPerUser = 0;
-    int scriptImageCount = 0;
-    int averageCounter = 0;  // the number in the next "average %d" name; 0 again for each new study
-    int viewDims[3] = {0, 0, 0};
-    std::vector<ComparisonPair> comparisonPairs;
-    int comparisonPairCount = 0;
-    float surfaceOpacity[2] = {100.0f, 100.0f};
-    std::string histogramPath;  // the surface histogram file of "Compare Data"
-    std::vector<ComparisonRecord> comparisonRecords;  // one per pair of the last "Compute" / "Surface Histo"
-    bool busy = false;          // a command is running
+    // Everything the windows show about the study, without widgets.
+    Session session;
 
     // ---- Main window -----------------------------------------------------------
     Fl_Double_Window* mainWindow = nullptr;
@@ -429,6 +412,7 @@ private:
     void BuildCreateListWindow();
     void BuildOptionsWindow();
     void BuildHelpWindows();
+    void ConnectViews();
 
     std::unique_ptr<ProductPicture> bannerPicture;
     std::unique_ptr<ProductPicture> guideBannerPicture;

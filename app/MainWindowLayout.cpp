@@ -207,7 +207,6 @@ void MainWindow::BuildMainWindow()
     resultCaption->labelsize(11);
     resultView = new Segimage(kMiddleX, kResultViewY, kViewWidth, kViewHeight, "label");
     view3D = new Window3D(kMiddleX, kResultViewY + kViewHeight + 1, kViewWidth, kViewHeight);
-    view3D->SetOwner(this);
 
     Build2DPanels(kRightX, kPanelTop);
     Build3DPanels(kRightX, kLowerPanelTop);
@@ -274,6 +273,7 @@ void MainWindow::BuildToolColumn()
         choice->labeltype(FL_ENGRAVED_LABEL);
         choice->labelsize(12);
         choice->textsize(11);
+        choice->callback(ImageChoiceCallback);
     }
 
     compareDataButton = CommandButton(8, 414, 145, 20, CMD_COMPARE_DATA);

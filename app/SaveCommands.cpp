@@ -15,15 +15,15 @@ namespace zepris {
 
 void MainWindow::SaveNifti(int kind)
 {
-    if (volumeCount < 1 || volumes.empty()) {
+    if (session.volumeCount < 1 || session.volumes.empty()) {
         ShowError("You must load an image before");
         return;
     }
-    const LabelVolume& original = *volumes[0];
+    const LabelVolume& original = *session.volumes[0];
     ImageFile image;
     if (kind == SAVE_RESULT_VOLUME) {
         // The result volumes share slot 0's grid: placed back with its ranges.
-        const LabelVolume* result = resultVolumes[0].get();
+        const LabelVolume* result = session.resultVolumes[0].get();
         if (!result || result->CodeGrid().Empty() || result->DimX() != original.DimX() ||
             result->DimY() != original.DimY() || result->DimZ() != original.DimZ()) {
             ShowError("No result volume: run a 3D measure first");
@@ -31,12 +31,13 @@ void MainWindow::SaveNifti(int kind)
         }
         image = ImageFromLabels(original, result->CodeGrid());
     } else if (kind == SAVE_DISPLAYED_IMAGE) {
-        const int slot = int(imageSelector->value());
-        if (slot < 0 || slot >= int(volumes.size()) || !volumes[size_t(slot)]->Labels()) {
+        ReadSelection();
+        const int slot = session.selection.displayed;
+        if (slot < 0 || slot >= int(session.volumes.size()) || !session.volumes[size_t(slot)]->Labels()) {
             ShowError("The displayed image holds no segmentation");
             return;
         }
-        image = ImageFromLabels(*volumes[size_t(slot)], volumes[size_t(slot)]->LabelGrid());
+        image = ImageFromLabels(*session.volumes[size_t(slot)], session.volumes[size_t(slot)]->LabelGrid());
     } else {
         const DistanceMap3D& map = view3D->distanceMap;
         if (map.workDims[0] != original.DimX() || map.workDims[1] != original.DimY() ||

@@ -47,24 +47,27 @@ int ChosenOrientation(const MainWindow& m)
 // no loaded segmentation or the cursor is outside it.
 bool ReadSlice(const MainWindow& m, int slot, int orientation, LabelSlice& out)
 {
-    if (slot < 0 || slot >= m.volumeCount || size_t(slot) >= m.volumes.size() || !m.volumes[size_t(slot)])
+    if (slot < 0 || slot >= m.session.volumeCount || size_t(slot) >= m.session.volumes.size() || !m.session.volumes[size_t(slot)])
         return false;
     int cursor[3];
-    DisplayState().GetCursor(cursor);
-    return GetSliceLabels(*m.volumes[size_t(slot)], orientation, cursor[orientation], out) == 1;
+    m.session.display.GetCursor(cursor);
+    return GetSliceLabels(*m.session.volumes[size_t(slot)], orientation, cursor[orientation], out) == 1;
 }
 
 // The slices of "Image 1" and "Image  2", of one size.
-bool ReadImagePair(const MainWindow& m, int orientation, LabelSlice& a, LabelSlice& b)
+bool ReadImagePair(MainWindow& m, int orientation, LabelSlice& a, LabelSlice& b)
 {
-    return ReadSlice(m, m.image1Choice->value(), orientation, a) && ReadSlice(m, m.image2Choice->value(), orientation, b) &&
+    m.ReadSelection();
+    const Selection& chosen = m.session.selection;
+    return ReadSlice(m, chosen.image1, orientation, a) && ReadSlice(m, chosen.image2, orientation, b) &&
            a.width == b.width && a.height == b.height;
 }
 
 // The slice of the image that the image selector shows.
-bool ReadSelectedImage(const MainWindow& m, int orientation, LabelSlice& out)
+bool ReadSelectedImage(MainWindow& m, int orientation, LabelSlice& out)
 {
-    return ReadSlice(m, static_cast<int>(m.imageSelector->value()), orientation, out);
+    m.ReadSelection();
+    return ReadSlice(m, m.session.selection.displayed, orientation, out);
 }
 
 // Registers the result view with the orientation and sizes it for its
@@ -75,7 +78,7 @@ bool PrepareResultView(MainWindow& m, int orientation, bool always)
 {
     Segimage& view = *m.resultView;
     if (always || view.Id() != orientation || !view.Initialised()) {
-        view.Register(orientation, &m);
+        view.Register(orientation);
         view.InitSlice();
     }
     return view.Initialised();
@@ -142,7 +145,7 @@ bool RunOverlap(MainWindow& m, int orientation, LabelSlice& a, LabelSlice& b)
 {
     if (!PrepareResultView(m, orientation, false) || !ReadImagePair(m, orientation, a, b))
         return false;
-    const OverlapResult r = ComputeOverlap(a.width, a.height, a.Data(), b.Data(), m.currentLabel,
+    const OverlapResult r = ComputeOverlap(a.width, a.height, a.Data(), b.Data(), m.session.selection.label,
                                            static_cast<int>(m.SelectedOverlapFormula()), m.resultView->Work());
     if (r.status != 1)
         return false;
@@ -159,9 +162,9 @@ bool RunOverlap(MainWindow& m, int orientation, LabelSlice& a, LabelSlice& b)
 bool ReadStudySlices(const MainWindow& m, int orientation, std::vector<LabelSlice>& slices,
                      std::vector<const uint8_t*>& pointers)
 {
-    if (m.userCount < 1 || m.segsPerUser < 1 || m.userCount * m.segsPerUser > m.volumeCount)
+    if (m.session.userCount < 1 || m.session.segsPerUser < 1 || m.session.userCount * m.session.segsPerUser > m.session.volumeCount)
         return false;
-    slices.resize(size_t(m.userCount) * size_t(m.segsPerUser));
+    slices.resize(size_t(m.session.userCount) * size_t(m.session.segsPerUser));
     pointers.clear();
     for (size_t i = 0; i < slices.size(); ++i) {
         if (!ReadSlice(m, int(i), orientation, slices[i]) || slices[i].width != slices[0].width ||
@@ -188,16 +191,16 @@ void RunProbability(MainWindow& m, bool intra)
     Fl_Output* field = intra ? m.probaIntraOutput : m.probaInterOutput;
     int grouping = 1;
     const std::string problem =
-        UserSlotsProblem(LoadedSlots(m.volumes, m.volumeCount), m.userCount, m.segsPerUser, grouping);
+        UserSlotsProblem(LoadedSlots(m.session.volumes, m.session.volumeCount), m.session.userCount, m.session.segsPerUser, grouping);
     std::vector<LabelSlice> slices;
     std::vector<const uint8_t*> pointers;
     ProbabilityResult r;
     if (grouping == 1 && ReadStudySlices(m, orientation, slices, pointers)) {
         const LabelSlice& s = slices[0];
         SliceWork& work = m.resultView->Work();
-        r = intra ? ComputeProbabilityIntra(s.width, s.height, pointers, m.userCount, m.segsPerUser,
-                                            static_cast<int>(m.intraUserSlider->value()), m.currentLabel, work)
-                  : ComputeProbabilityInter(s.width, s.height, pointers, m.userCount, m.segsPerUser, m.currentLabel,
+        r = intra ? ComputeProbabilityIntra(s.width, s.height, pointers, m.session.userCount, m.session.segsPerUser,
+                                            static_cast<int>(m.intraUserSlider->value()), m.session.selection.label, work)
+                  : ComputeProbabilityInter(s.width, s.height, pointers, m.session.userCount, m.session.segsPerUser, m.session.selection.label,
                                             work);
     }
     SetFieldText(field, r.status == 1 ? r.text : std::string());
@@ -221,7 +224,7 @@ void MainWindow::Overlay2D()
 {
     LabelSlice a, b;
     if (!RunOverlap(*this, ChosenOrientation(*this), a, b) ||
-        ShowOverlay2D(b.width, b.height, b.Data(), currentLabel, resultView->Work()) != 1) {
+        ShowOverlay2D(b.width, b.height, b.Data(), session.selection.label, resultView->Work()) != 1) {
         ShowNoResult(*this);
         return;
     }
@@ -244,7 +247,7 @@ void MainWindow::Complexity()
     LabelSlice s;
     ContourResult r;
     if (PrepareResultView(*this, orientation, true) && ReadSelectedImage(*this, orientation, s))
-        r = ComputeComplexity(s.width, s.height, s.Data(), currentLabel, resultView->Work());
+        r = ComputeComplexity(s.width, s.height, s.Data(), session.selection.label, resultView->Work());
     if (r.status != 1) {
         ShowNoResult(*this);
         return;
@@ -261,7 +264,7 @@ void MainWindow::AreaPerimeter()
     LabelSlice a, b;
     ContourResult r;
     if (PrepareResultView(*this, orientation, true) && ReadImagePair(*this, orientation, a, b))
-        r = ComputeAreaPerimeter(a.width, a.height, a.Data(), b.Data(), currentLabel, resultView->Work());
+        r = ComputeAreaPerimeter(a.width, a.height, a.Data(), b.Data(), session.selection.label, resultView->Work());
     if (r.status != 1) {
         ShowNoResult(*this);
         return;
@@ -278,7 +281,7 @@ void MainWindow::Danielsson2D()
     LabelSlice s;
     int status = -1;
     if (PrepareResultView(*this, orientation, true) && ReadSelectedImage(*this, orientation, s))
-        status = ShowDistanceMap2D(s.width, s.height, s.Data(), currentLabel, resultView->Work(),
+        status = ShowDistanceMap2D(s.width, s.height, s.Data(), session.selection.label, resultView->Work(),
                                    CoarseProgress(*progress));
     if (status != 1) {
         ShowNoResult(*this);
@@ -297,7 +300,7 @@ void MainWindow::Hausdorff2D()
         // whole main window) and goes once both are done.
         ProgressSink sink = CoarseProgress(*progress);
         sink.end = nullptr;
-        r = ComputeHausdorff2D(a.width, a.height, a.Data(), b.Data(), currentLabel, orientation, resultView->Work(),
+        r = ComputeHausdorff2D(a.width, a.height, a.Data(), b.Data(), session.selection.label, orientation, resultView->Work(),
                                sink);
         progress->End();
     }

@@ -19,6 +19,7 @@
 #include "ColorScale.h"
 #include "Commands.h"
 #include "FieldText.h"
+#include "Busy.h"
 #include "MainWindow.h"
 #include "ProgressPanel.h"
 #include "UserDialogs.h"
@@ -32,21 +33,6 @@ namespace zepris {
 
 namespace {
 
-// Holds the busy flag for a whole command and gives back the value it found,
-// so that a command run from a callback (which holds the flag already) does
-// not clear it early.
-class HoldBusy {
-public:
-    explicit HoldBusy(MainWindow& owner) : owner_(owner), before_(owner.busy) { owner_.busy = true; }
-    ~HoldBusy() { owner_.busy = before_; }
-    HoldBusy(const HoldBusy&) = delete;
-    HoldBusy& operator=(const HoldBusy&) = delete;
-
-private:
-    MainWindow& owner_;
-    bool before_;
-};
-
 // The text of a choice's item, empty when the index has none.
 std::string ItemText(const Fl_Choice* choice, int index)
 {
@@ -56,11 +42,10 @@ std::string ItemText(const Fl_Choice* choice, int index)
 }
 
 // The volume of `slot` when it holds labels, else null.
-const LabelVolume* SlotWithLabels(const std::vector<std::unique_ptr<LabelVolume>>& volumes, int slot)
+const LabelVolume* SlotWithLabels(const Session& session, int slot)
 {
-    if (slot < 0 || size_t(slot) >= volumes.size() || !volumes[size_t(slot)] || !volumes[size_t(slot)]->Labels())
-        return nullptr;
-    return volumes[size_t(slot)].get();
+    const LabelVolume* volume = session.Volume(slot);
+    return volume && volume->Labels() ? volume : nullptr;
 }
 
 // A study-wide command that did not run because the study does not group
@@ -69,7 +54,7 @@ void ShowUserGroupingProblem(const MainWindow& m, CommandId command)
 {
     int grouping = 1;
     const std::string problem =
-        UserSlotsProblem(LoadedSlots(m.volumes, m.volumeCount), m.userCount, m.segsPerUser, grouping);
+        UserSlotsProblem(LoadedSlots(m.session.volumes, m.session.volumeCount), m.session.userCount, m.session.segsPerUser, grouping);
     if (grouping != 1)
         ShowError(std::string(Command(command).label) + ": " + problem);
 }
@@ -78,13 +63,13 @@ void ShowUserGroupingProblem(const MainWindow& m, CommandId command)
 
 void MainWindow::Probability()
 {
-    HoldBusy hold(*this);
-    if (!resultVolumes[0])
+    BusyGuard hold(session);
+    if (!session.resultVolumes[0])
         return;
     view3D->ResetCamera();
     ProbabilityMapResult result;
-    const int done = ProbabilityMap3D(LoadedSlots(volumes, volumeCount), userCount, segsPerUser, currentLabel,
-                                      *resultVolumes[0], progress->Sink(), result);
+    const int done = ProbabilityMap3D(LoadedSlots(session.volumes, session.volumeCount), session.userCount, session.segsPerUser, session.selection.label,
+                                      *session.resultVolumes[0], progress->Sink(), result);
     if (done != 1) {
         // The core has said why on the error stream; the display stays.
         progress->End();
@@ -94,7 +79,7 @@ void MainWindow::Probability()
     SetFieldText(probaOverlap3DOutput, result.overlapText);
     view3D->redraw();
     Fl::check();
-    view3D->BuildSurface(*resultVolumes[0], 1);
+    view3D->BuildSurface(*session.resultVolumes[0], 1);
     view3D->redraw();  // the surface is new: the view was drawn before it existed
     updateColorButton->deactivate();
     colorScale->SetMode(kProbabilityLegendMode);
@@ -106,9 +91,9 @@ void MainWindow::Probability()
 
 void MainWindow::CreateAverage()
 {
-    HoldBusy hold(*this);
+    BusyGuard hold(session);
     std::vector<AverageVolume> made;
-    CreateAverages(LoadedSlots(volumes, volumeCount), userCount, segsPerUser, currentLabel, averageCounter,
+    CreateAverages(LoadedSlots(session.volumes, session.volumeCount), session.userCount, session.segsPerUser, session.selection.label, session.averageCounter,
                    progress->Sink(), made);
     if (made.empty()) {
         ShowUserGroupingProblem(*this, CMD_CREATE_AVERAGE);
@@ -120,10 +105,10 @@ void MainWindow::CreateAverage()
     // that entry i of every image choice still selects slot i.  The menus
     // are refilled from the slot names; the items chosen stay chosen.
     for (AverageVolume& average : made) {
-        volumes.push_back(std::move(average.volume));
-        study.names.push_back(average.name);
+        session.volumes.push_back(std::move(average.volume));
+        session.study.names.push_back(average.name);
     }
-    imageSelector->maximum(double(volumes.size() - 1));
+    imageSelector->maximum(double(session.volumes.size() - 1));
     Fl_Choice* const choices[] = {image1Choice,        image2Choice,     compareImage1Choice,
                                   compareImage2Choice, plotImage1Choice, plotImage2Choice};
     int chosen[6];
@@ -139,11 +124,12 @@ void MainWindow::CreateAverage()
 
 void MainWindow::WriteConfusionMatrix(const std::string& path)
 {
-    HoldBusy hold(*this);
-    const int slot1 = image1Choice->value();
-    const int slot2 = image2Choice->value();
-    const LabelVolume* image1 = SlotWithLabels(volumes, slot1);
-    const LabelVolume* image2 = SlotWithLabels(volumes, slot2);
+    BusyGuard hold(session);
+    ReadSelection();
+    const int slot1 = session.selection.image1;
+    const int slot2 = session.selection.image2;
+    const LabelVolume* image1 = SlotWithLabels(session, slot1);
+    const LabelVolume* image2 = SlotWithLabels(session, slot2);
     if (!image1 || !image2) {
         std::fprintf(stderr, "ExportConfusionMatrix: Image 1 or Image 2 holds no segmentation\n");
         return;

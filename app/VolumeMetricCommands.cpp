@@ -50,9 +50,9 @@ const char* const kSurfaceCaptions[5] = {"Max Outside", "Distance Outside", "0",
 // or null when the slot holds none.
 LabelVolume* VolumeAt(MainWindow& m, int slot)
 {
-    if (slot < 0 || size_t(slot) >= m.volumes.size())
+    if (slot < 0 || size_t(slot) >= m.session.volumes.size())
         return nullptr;
-    LabelVolume* volume = m.volumes[size_t(slot)].get();
+    LabelVolume* volume = m.session.volumes[size_t(slot)].get();
     return volume && volume->Labels() ? volume : nullptr;
 }
 
@@ -69,14 +69,16 @@ struct VolumeInputs {
 VolumeInputs ReadInputs(MainWindow& m)
 {
     VolumeInputs in;
-    in.a = VolumeAt(m, m.image1Choice->value());
-    in.b = VolumeAt(m, m.image2Choice->value());
-    in.displayed = VolumeAt(m, int(m.imageSelector->value()));
+    m.ReadSelection();
+    const Selection& chosen = m.session.selection;
+    in.a = VolumeAt(m, chosen.image1);
+    in.b = VolumeAt(m, chosen.image2);
+    in.displayed = VolumeAt(m, chosen.displayed);
     LabelVolume* first = VolumeAt(m, 0);
     if (first)
         first->GetSpacing(in.spacing);
-    in.ok = in.a && in.b && in.displayed && first && m.resultVolumes[0] && m.resultVolumes[1] &&
-            m.resultVolumes[2];
+    in.ok = in.a && in.b && in.displayed && first && m.session.resultVolumes[0] && m.session.resultVolumes[1] &&
+            m.session.resultVolumes[2];
     if (!in.ok)
         std::fprintf(stderr, "3D command: Image 1, Image 2 or the displayed image holds no segmentation\n");
     return in;
@@ -135,10 +137,10 @@ void MainWindow::OverlayResult3D()
     const VolumeInputs in = ReadInputs(*this);
     if (!in.ok)
         return;
-    LabelVolume& result = *resultVolumes[0];
+    LabelVolume& result = *session.resultVolumes[0];
     view3D->ResetCamera();
     OverlapCounts counts;
-    if (zepris::OverlayResult3D(*in.a, *in.b, currentLabel, result, progress->Sink(), counts) != 1) {
+    if (zepris::OverlayResult3D(*in.a, *in.b, session.selection.label, result, progress->Sink(), counts) != 1) {
         view3D->ClearSurfaces();
         AbandonDisplay(*this);
         return;
@@ -167,9 +169,9 @@ void MainWindow::Overlay3D()
     const VolumeInputs in = ReadInputs(*this);
     if (!in.ok)
         return;
-    LabelVolume* const results[3] = {resultVolumes[0].get(), resultVolumes[1].get(), resultVolumes[2].get()};
+    LabelVolume* const results[3] = {session.resultVolumes[0].get(), session.resultVolumes[1].get(), session.resultVolumes[2].get()};
     view3D->ResetCamera();
-    if (zepris::Overlay3D(*in.a, *in.b, currentLabel, results, progress->Sink()) != 1) {
+    if (zepris::Overlay3D(*in.a, *in.b, session.selection.label, results, progress->Sink()) != 1) {
         view3D->ClearSurfaces();
         AbandonDisplay(*this);
         return;
@@ -192,12 +194,12 @@ void MainWindow::Danielsson3D()
     const VolumeInputs in = ReadInputs(*this);
     if (!in.ok)
         return;
-    LabelVolume& result = *resultVolumes[0];
+    LabelVolume& result = *session.resultVolumes[0];
     const ProgressSink sink = progress->Sink();
     StartDisplay(*this);
     updateColorButton->deactivate();
     const float maxDistance = float(distanceSlider->value());
-    if (ShowDistanceMap(*in.displayed, currentLabel, in.spacing, maxDistance, view3D->distanceMap, result, sink) !=
+    if (ShowDistanceMap(*in.displayed, session.selection.label, in.spacing, maxDistance, view3D->distanceMap, result, sink) !=
         1) {
         AbandonDisplay(*this);
         return;
@@ -213,10 +215,10 @@ void MainWindow::Hausdorff3D()
     const VolumeInputs in = ReadInputs(*this);
     if (!in.ok)
         return;
-    LabelVolume& result = *resultVolumes[0];
+    LabelVolume& result = *session.resultVolumes[0];
     StartDisplay(*this);
     HausdorffResult3D out;
-    if (HausdorffDistance3D(*in.a, *in.b, currentLabel, in.spacing, view3D->distanceMap, result, progress->Sink(),
+    if (HausdorffDistance3D(*in.a, *in.b, session.selection.label, in.spacing, view3D->distanceMap, result, progress->Sink(),
                             out) != 1) {
         updateColorButton->deactivate();
         AbandonDisplay(*this);
@@ -240,11 +242,11 @@ void MainWindow::SurfaceDistance()
     const VolumeInputs in = ReadInputs(*this);
     if (!in.ok)
         return;
-    LabelVolume& result = *resultVolumes[0];
+    LabelVolume& result = *session.resultVolumes[0];
     const bool withMedian = medianCheck->value() != 0;
     StartDisplay(*this);
     SurfaceDistanceResult out;
-    if (zepris::SurfaceDistance(*in.a, *in.b, currentLabel, in.spacing, withMedian, view3D->distanceMap,
+    if (zepris::SurfaceDistance(*in.a, *in.b, session.selection.label, in.spacing, withMedian, view3D->distanceMap,
                                 view3D->surfaceBuffer, result, progress->Sink(), out) != 1) {
         updateColorButton->deactivate();
         AbandonDisplay(*this);
@@ -293,8 +295,8 @@ void MainWindow::UpdateSurfaceColours(float maxInside, float maxOutside)
     // Only the codes change: the surface shows them at its next draw.
     // No map of this grid any more (a new study was loaded): the colours of
     // the last "Surface distance" are gone with it.
-    if (zepris::UpdateSurfaceColours(*in.a, currentLabel, maxInside, maxOutside, view3D->distanceMap,
-                                     *resultVolumes[0], progress->Sink()) != 1) {
+    if (zepris::UpdateSurfaceColours(*in.a, session.selection.label, maxInside, maxOutside, view3D->distanceMap,
+                                     *session.resultVolumes[0], progress->Sink()) != 1) {
         updateColorButton->deactivate();
         return;
     }

@@ -1,4 +1,4 @@
-// ZEPRIS entry point: banner, the two display states, the main window with
+// ZEPRIS entry point: banner, the main window (with its session) and
 // every other window built hidden, then the toolkit's event loop until no
 // window is left open.  Arguments are ignored.
 #include <FL/Fl.H>
@@ -6,15 +6,11 @@
 #include <cstdio>
 
 #include "MainWindow.h"
-#include "views/ViewState.h"
 
 int main()
 {
     std::printf("ZEPRIS version 1.0\n");
     std::fflush(stdout);
-    zepris::DisplayState();
-    zepris::ReferenceState();
-
     zepris::MainWindow* mainWindow = new zepris::MainWindow();
     // Asks for a double-buffered colour-indexed visual; the answer is not
     // used.  On a 24-bit X display the toolkit answers yes and keeps its

@@ -47,7 +47,7 @@ void BM_LoadStudyCommand(benchmark::State& state)
     for (auto _ : state) {
         window.LoadScriptFile(kStudy);
         Fl::check();  // the redraws the load asked for
-        if (window.volumeCount != 4)
+        if (window.session.volumeCount != 4)
             state.SkipWithError("load failed");
     }
 }

@@ -27,6 +27,13 @@ using namespace zepris;
 
 namespace {
 
+// The plane copies the views share, as the program's session holds them.
+PlaneCopies& Planes()
+{
+    static PlaneCopies planes;
+    return planes;
+}
+
 const int kSide = 512;
 const int kDims[3] = {512, 512, 400};
 
@@ -108,9 +115,9 @@ void BM_SliceChange512(benchmark::State& state)
     int s = 0;
     for (auto _ : state) {
         s = (s + 97) % kDims[2];
-        CopyGreySlice(volume, 2, s, grey.data());
+        CopyGreySlice(volume, 2, s, grey.data(), &Planes());
         WindowGreySlice(MakeGreyWindow(128, 128), grey.data(), kSide, kSide, greyImage.data(), kSide);
-        CopyLabelSlice(volume, 2, s, labels.data());
+        CopyLabelSlice(volume, 2, s, labels.data(), &Planes());
         FillLabelImage(MakeLabelPalette(volume, 128), labels.data(), kSide, kSide, labelImage.data(), kSide);
         benchmark::DoNotOptimize(greyImage.data());
         benchmark::DoNotOptimize(labelImage.data());
@@ -133,7 +140,7 @@ void BM_CopyGreySlice(benchmark::State& state)
     int s = 0;
     for (auto _ : state) {
         s = (s + 97) % kDims[o];
-        CopyGreySlice(volume, o, s, out.data());
+        CopyGreySlice(volume, o, s, out.data(), &Planes());
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -147,7 +154,7 @@ void BM_CopyLabelSlice(benchmark::State& state)
     int s = 0;
     for (auto _ : state) {
         s = (s + 97) % kDims[o];
-        CopyLabelSlice(volume, o, s, out.data());
+        CopyLabelSlice(volume, o, s, out.data(), &Planes());
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -187,9 +194,9 @@ void BM_PlaneCopyTake(benchmark::State& state)
     std::vector<uint16_t> grey(SliceSize(2));
     std::vector<uint8_t> labels(SliceSize(2));
     for (auto _ : state) {
-        DropPlaneCopies();
-        CopyGreySlice(volume, 2, 0, grey.data());
-        CopyLabelSlice(volume, 2, 0, labels.data());
+        Planes().Drop();
+        CopyGreySlice(volume, 2, 0, grey.data(), &Planes());
+        CopyLabelSlice(volume, 2, 0, labels.data(), &Planes());
         benchmark::DoNotOptimize(grey.data());
         benchmark::DoNotOptimize(labels.data());
     }

@@ -1,38 +1,15 @@
 #include "Window3D.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Check_Button.H>
-#include <FL/Fl_Value_Input.H>
 #include <FL/gl.h>
 #include <GL/glu.h>
 
-#include <climits>
 #include <cmath>
 #include <iostream>
 
 #include "VoxData/LabelVolume.h"
-#include "app/MainWindow.h"
-#include "views/SliceViewGl.h"
-#include "views/ViewState.h"
 
 namespace zepris {
-
-namespace {
-
-// An iteration count from a value field: truncated toward zero, kept within
-// the int range (a field may hold any double).
-int TruncatedCount(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= double(INT_MAX))
-        return INT_MAX;
-    if (value <= double(INT_MIN))
-        return INT_MIN;
-    return int(value);
-}
-
-}  // namespace
 
 Window3D::Window3D(int x, int y, int w, int h, const char* label) : Fl_Gl_Window(x, y, w, h, label)
 {
@@ -45,25 +22,10 @@ Window3D::~Window3D() = default;
 
 // ---- Study registration and surfaces ------------------------------------------------
 
-void Window3D::SetVolumeSize(int dimX, int dimY, int dimZ)
-{
-    if (sized || !owner)
-        return;
-    for (auto& result : owner->resultVolumes) {
-        if (!result)
-            result = std::make_unique<LabelVolume>();
-        result->ResizeAsResult(dimX, dimY, dimZ, 0, 0, 0);
-        result->SetSpacing(1.0f, 1.0f, 1.0f);
-    }
-    ClearSurfaces();
-    sized = true;
-}
-
 void Window3D::FreeVolumeBuffers()
 {
     distanceMap.Free();
     surfaceBuffer.Free();
-    sized = false;
 }
 
 void Window3D::ClearSurfaces()
@@ -73,28 +35,9 @@ void Window3D::ClearSurfaces()
     redraw();
 }
 
-SurfaceOptions Window3D::OptionsFromDialog() const
-{
-    SurfaceOptions o;
-    if (!owner || !owner->smoothingCheck)
-        return o;
-    const MainWindow& m = *owner;
-    o.smooth = m.smoothingCheck->value() != 0;
-    o.decimate = m.decimationCheck->value() != 0;
-    o.targetReduction = float(m.targetReductionInput->value());
-    o.aspectRatio = float(m.aspectRatioInput->value());
-    o.initialError = float(m.initialErrorInput->value());
-    o.errorIncrement = float(m.errorIncrementInput->value());
-    o.maximumIterations = TruncatedCount(m.maxIterationsInput->value());
-    o.smoothIterations = TruncatedCount(m.smoothIterationsInput->value());
-    o.relaxationFactor = float(m.relaxationInput->value());
-    o.featureAngle = float(m.featureAngleInput->value());
-    return o;
-}
-
 int Window3D::BuildSurface(const LabelVolume& volume, int slot)
 {
-    return BuildSurface(volume, slot, OptionsFromDialog());
+    return BuildSurface(volume, slot, surface_options);
 }
 
 int Window3D::BuildSurface(const LabelVolume& volume, int slot, const SurfaceOptions& options)
@@ -106,16 +49,6 @@ int Window3D::BuildSurface(const LabelVolume& volume, int slot, const SurfaceOpt
 }
 
 // ---- Camera and lights ----------------------------------------------------------------
-
-bool Window3D::Isotropic() const
-{
-    return owner && owner->isotropicCheck && owner->isotropicCheck->value() != 0;
-}
-
-bool Window3D::CrosshairsOn() const
-{
-    return !owner || !owner->crosshairsCheck || owner->crosshairsCheck->value() != 0;
-}
 
 int Window3D::PixelWidth()
 {
@@ -132,11 +65,9 @@ void Window3D::ResetCamera()
     trackball.Reset();
     int dims[3] = {camera.dims[0], camera.dims[1], camera.dims[2]};
     float spacing[3] = {camera.spacing[0], camera.spacing[1], camera.spacing[2]};
-    if (owner && owner->volumeCount > 0) {
-        if (const LabelVolume* displayed = DisplayedVolume(owner)) {
-            displayed->GetDims(dims);
-            displayed->GetSpacing(spacing);
-        }
+    if (displayed) {
+        displayed->GetDims(dims);
+        displayed->GetSpacing(spacing);
     }
     SetUpCamera(camera, dims, spacing);
     // A view that is not shown has no context yet: its first draw sets the
@@ -205,7 +136,7 @@ void Window3D::SceneModelView(double m[16]) const
 void Window3D::DrawCrosshair()
 {
     int cursor[3];
-    DisplayState().GetCursor(cursor);
+    view_state->GetCursor(cursor);
     float lines[3][2][3];
     CrosshairLines(camera, cursor, camera.spacing, lines);
     glDisable(GL_LIGHTING);
@@ -246,7 +177,7 @@ void Window3D::draw()
     }
     if (!valid()) {
         int size[2];
-        ViewportSize(PixelWidth(), PixelHeight(), Isotropic(), size);
+        ViewportSize(PixelWidth(), PixelHeight(), isotropic, size);
         glViewport(0, 0, size[0], size[1]);
     }
     if (lights_pending) {
@@ -262,11 +193,11 @@ void Window3D::draw()
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glMultMatrixd(scene);
-        if (CrosshairsOn())
+        if (crosshairs)
             DrawCrosshair();
         glScalef(camera.spacing[0], camera.spacing[1], camera.spacing[2]);
-        const float alpha2 = owner ? owner->surfaceOpacity[0] * 0.01f : 1.0f;
-        const float alpha3 = owner ? owner->surfaceOpacity[1] * 0.01f : 1.0f;
+        const float alpha2 = opacity_percent[0] * 0.01f;
+        const float alpha3 = opacity_percent[1] * 0.01f;
         // While a drag runs, large surfaces are drawn from their coarse
         // copies; the release draws them in full again.
         if (drag.interaction != INTERACTION_NONE)
@@ -313,15 +244,14 @@ int Window3D::Pick(int x, int y)
     double start[3], direction[3];
     PickRay(nearPoint, farPoint, start, direction);
 
-    const LabelVolume* displayed = owner && owner->volumeCount > 0 ? DisplayedVolume(owner) : nullptr;
     int voxel[3] = {0, 0, 0};
     const int result = displayed ? displayed->PickAlongRay(start[0], start[1], start[2], direction[0], direction[1],
                                                            direction[2], voxel)
                                  : 0;
     if (result == 1) {
-        DisplayState().SetCursor(voxel[0], voxel[1], voxel[2]);
-        owner->SyncSliceScrollbars();
-        owner->RedrawViews();
+        view_state->SetCursor(voxel[0], voxel[1], voxel[2]);
+        if (picked)
+            picked();
     } else if (result == -1) {
         std::cerr << "RAY WAS INVALID!" << std::endl;
     } else {
@@ -332,7 +262,7 @@ int Window3D::Pick(int x, int y)
 
 int Window3D::handle(int event)
 {
-    const int mode = DisplayState().GetMode();
+    const int mode = view_state->GetMode();
     const bool mouse = event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE;
     // Mouse positions in OpenGL pixels (the same as the toolkit's on X11).
     const float scale = pixels_per_unit();
@@ -341,11 +271,11 @@ int Window3D::handle(int event)
     if (mode == MODE_ZOOM_PAN && mouse) {
         if (event == FL_PUSH) {
             int size[2];
-            ViewportSize(PixelWidth(), PixelHeight(), Isotropic(), size);
+            ViewportSize(PixelWidth(), PixelHeight(), isotropic, size);
             const bool ctrl = Fl::event_state(FL_CTRL) != 0;
             if (PressMouse3D(drag, trackball, Fl::event_button(), ctrl, x, y, size) == INTERACTION_ROTATE) {
                 int cursor[3];
-                DisplayState().GetCursor(cursor);
+                view_state->GetCursor(cursor);
                 VoxelToWorld(cursor, camera.spacing, rotation_centre);
             }
         } else if (event == FL_DRAG) {
@@ -364,20 +294,17 @@ int Window3D::handle(int event)
         return 1;
     }
     if (mode == MODE_CURSOR) {
-        if (event != FL_PUSH) {
-            Fl_Gl_Window::handle(event);
-            return 0;
-        }
+        if (event != FL_PUSH)
+            return Fl_Gl_Window::handle(event);
         if (Fl::event_button() == FL_LEFT_MOUSE)
             Pick(x, y);
         return 1;
     }
     if (mode != MODE_ZOOM_PAN)
         std::cerr << "Case not handled in  Window3D::handle(int)" << std::endl;
-    // Not used; the toolkit still keeps its own bookkeeping (showing and
+    // Not used here; the toolkit keeps its own bookkeeping (showing and
     // hiding the subwindow).
-    Fl_Gl_Window::handle(event);
-    return 0;
+    return Fl_Gl_Window::handle(event);
 }
 
 }  // namespace zepris

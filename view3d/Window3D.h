@@ -10,8 +10,13 @@
 // through this view (BuildSurface, ClearSurfaces), so that the renderer
 // knows (through the surface generation) when they change.
 //
-// World units are voxel index times the voxel spacing of the displayed image
-// (the image selector's slot); the surfaces are in voxel units and are scaled
+// The view reads nothing but what it is given through its setters: the
+// shared display state (cursor and mouse tool), the displayed image, the
+// surface values of the "Options" window, the isotropic and crosshair
+// choices and the surface opacities; a pick tells the program through the
+// "picked" callback.
+//
+// World units are voxel index times the voxel spacing of the displayed image; the surfaces are in voxel units and are scaled
 // by the spacing when drawn.  While a mouse drag turns, moves or zooms the
 // scene, large surfaces are drawn from coarse copies (SurfaceRenderer).
 #pragma once
@@ -19,6 +24,7 @@
 #include <FL/Fl_Gl_Window.H>
 
 #include <cstdint>
+#include <functional>
 
 #include "VoxData/Grid3.h"
 #include "metrics3d/DistanceMap3D.h"
@@ -27,42 +33,54 @@
 #include "view3d/SurfaceRenderer.h"
 #include "view3d/SurfaceSet.h"
 #include "view3d/Trackball.h"
+#include "views/ViewState.h"
 
 namespace zepris {
 
 class LabelVolume;
-class MainWindow;
 
 class Window3D : public Fl_Gl_Window {
 public:
     Window3D(int x, int y, int w, int h, const char* label = nullptr);
     ~Window3D() override;
 
-    void SetOwner(MainWindow* newOwner) { owner = newOwner; }
+    // ---- Setters -------------------------------------------------------------------
+    // The display state the views share (the view keeps its own until given
+    // one); the state must outlive the view's use of it.
+    void SetViewState(ViewState* state) { view_state = state ? state : &own_state; }
+    // The displayed image, whose dims and spacing the camera takes and along
+    // which picks run (null: none).  The caller sets null before the volume
+    // goes away.
+    void SetVolume(const LabelVolume* volume) { displayed = volume; }
+    // The surface values BuildSurface uses (the "Options" window's).
+    void SetSurfaceOptions(const SurfaceOptions& options) { surface_options = options; }
+    const SurfaceOptions& GetSurfaceOptions() const { return surface_options; }
+    // "3D Visualisation isotropic": a square viewport.
+    void SetIsotropic(bool value) { isotropic = value; }
+    // "Display Crosshairs": the cursor lines.
+    void SetCrosshairs(bool value) { crosshairs = value; }
+    // The opacities of surfaces 2 and 3, in percent.
+    void SetSurfaceOpacities(float percent2, float percent3)
+    {
+        opacity_percent[0] = percent2;
+        opacity_percent[1] = percent3;
+    }
+    // Called after a pick moved the display cursor.
+    void SetPickedCallback(std::function<void()> callback) { picked = std::move(callback); }
 
-    // Called by the loading commands after each load: the first call after a
-    // load gives the owner's three result volumes slot 0's dimensions (no
-    // flips, spacing 1) and clears the surfaces; later calls do nothing
-    // until FreeVolumeBuffers.  The metrics' working storage is not
-    // allocated here: each metric sizes it to the grid when it runs.
-    void SetVolumeSize(int dimX, int dimY, int dimZ);
-    // Frees the metrics' working storage and marks the view not sized
-    // (before a new original image or study is loaded).
+    // Frees the metrics' working storage (before a new original image or
+    // study is loaded).
     void FreeVolumeBuffers();
-    bool Sized() const { return sized; }
 
     // Empties the three surface slots.
     void ClearSurfaces();
     // Extracts the surface of `volume` (a result volume: codes and their
-    // 0/255 mirror) into `slot` (1..3) with the values of the "Options"
-    // window, and shows the surfaces (display mode 2).  The result of
+    // 0/255 mirror) into `slot` (1..3) with the surface values set last,
+    // and shows the surfaces (display mode 2).  The result of
     // SurfaceSet::Build: 1, or -1 with nothing changed.
     int BuildSurface(const LabelVolume& volume, int slot);
     // The same with explicit surface values.
     int BuildSurface(const LabelVolume& volume, int slot, const SurfaceOptions& options);
-    // The surface values of the "Options" window now (the defaults when the
-    // view has no owner): floats narrowed, iteration counts truncated.
-    SurfaceOptions OptionsFromDialog() const;
     const SurfaceSet& Surfaces() const { return surfaces; }
 
     // What the last 3D command showed (1, 2 or 3); 0 shows nothing.
@@ -101,8 +119,6 @@ protected:
     void draw() override;
 
 private:
-    bool Isotropic() const;
-    bool CrosshairsOn() const;
     // The view's pixel size (the window size in OpenGL pixels).
     int PixelWidth();
     int PixelHeight();
@@ -112,11 +128,17 @@ private:
     void DrawCrosshair();
     void ReportGlErrors();
 
-    MainWindow* owner = nullptr;
+    ViewState own_state;
+    ViewState* view_state = &own_state;
+    const LabelVolume* displayed = nullptr;
+    SurfaceOptions surface_options;
+    bool isotropic = false;
+    bool crosshairs = true;
+    float opacity_percent[2] = {100.0f, 100.0f};
+    std::function<void()> picked;
     bool lights_pending = true;
     bool projection_pending = true;  // the camera changed while the view had no context
     int display_mode = 0;
-    bool sized = false;
     MouseDrag3D drag;  // interaction, pressed_button, ctrl_at_press
     Camera3D camera;   // dims, spacing, centre, base_half, view_half, depth_half
     float rotation_centre[3] = {0.0f, 0.0f, 0.0f};

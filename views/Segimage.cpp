@@ -1,81 +1,41 @@
 #include "views/Segimage.h"
 
-#include <FL/Fl.H>
 #include <FL/gl.h>
 
 #include <algorithm>
 #include <string>
 
 #include "VoxData/LabelVolume.h"
-#include "app/MainWindow.h"
 #include "views/ViewState.h"
 
 namespace zepris {
 
-Segimage::Segimage(int x, int y, int w, int h, const char* label) : Fl_Gl_Window(x, y, w, h, label)
-{
-    mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
-    end();
-}
+Segimage::Segimage(int x, int y, int w, int h, const char* label) : SliceView(x, y, w, h, label, "Segimage") {}
 
 Segimage::~Segimage() = default;
 
-void Segimage::Register(int newId, MainWindow* newOwner)
-{
-    id = newId;
-    owner = newOwner;
-    SliceAxes(id, width_axis, height_axis);
-    registered = true;
-}
-
-void Segimage::Require(const char* operation) const
-{
-    if (!registered || !initialised)
-        SliceViewMisuse("Segimage", id, (std::string(" needs a Register() and InitSlice() call ") + operation).c_str());
-}
-
 void Segimage::InitSlice()
 {
-    if (!registered)
-        SliceViewMisuse("Segimage", id, " needs a Register() call prior to InitSlice().");
-    if (FollowsLastUsed(id))
-        SliceAxes(LastUsedOrientation(), width_axis, height_axis);
-    const LabelVolume* volume = DisplayedVolume(owner);
-    initialised = volume && Size(*volume);
-    if (!initialised)
-        return;
+    SliceView::InitSlice();
     // The textures on the card were built for the previous slice size; until
     // a metric writes its picture the view shows the fresh, black images.
-    textures.grey_pending = textures.label_pending = true;
-    ResetView();
-}
-
-void Segimage::ResetView()
-{
-    Require("prior to ResetView().");
-    Reset(w(), h());
+    if (initialised)
+        textures.grey_pending = textures.label_pending = true;
 }
 
 void Segimage::GetCurrentSlice()
 {
     Require("prior to GetCurrentSlice().");
-    if (FollowsLastUsed(id)) {
-        int wa, ha;
-        SliceAxes(LastUsedOrientation(), wa, ha);
-        if (wa != width_axis || ha != height_axis) {
-            InitSlice();
-            if (!initialised)
-                return;
-        }
-    }
-    const ViewState& display = DisplayState();
+    if (!FollowLastOrientation())
+        return;
+    const ViewState& display = State();
     used_brightness = display.GetBrightness();
     used_contrast = display.GetContrast();
     used_opacity = display.GetLabelOpacity();
-    const int orientation = FollowsLastUsed(id) ? LastUsedOrientation() : id;
+    const int orientation = Orientation();
     int cursor[3];
     display.GetCursor(cursor);
-    const LabelVolume* volume = Image1Volume(owner);
+    const LabelVolume* volume = image1;
     bool loaded = false;
     if (volume && SameSize(*volume)) {
         int dims[3];
@@ -83,9 +43,9 @@ void Segimage::GetCurrentSlice()
         const int s = cursor[orientation];
         if (s >= 0 && s < dims[orientation]) {
             current_slice = s;
-            if (CopyGreySlice(*volume, orientation, s, grey_slice.data()) != 1)
+            if (CopyGreySlice(*volume, orientation, s, grey_slice.data(), Planes()) != 1)
                 std::fill(grey_slice.begin(), grey_slice.end(), uint16_t(0));
-            loaded = CopyLabelSlice(*volume, orientation, s, label_slice.data()) == 1;
+            loaded = CopyLabelSlice(*volume, orientation, s, label_slice.data(), Planes()) == 1;
         }
     }
     if (!loaded)
@@ -116,9 +76,8 @@ void Segimage::CreateSegSliceTexture()
 {
     Require("prior to CreateSegSliceTexture().");
     LabelPalette palette;
-    const LabelVolume* volume = Image1Volume(owner);
-    if (volume && owner)
-        palette = MakeSingleLabelPalette(*volume, DisplayState().GetLabelOpacity(), owner->currentLabel);
+    if (image1)
+        palette = MakeSingleLabelPalette(*image1, State().GetLabelOpacity(), label);
     FillLabelImage(palette, label_slice.data(), slice_width, slice_height, label_image.data(), TextureWidth());
     textures.label_pending = true;
     ++textures.label_builds;
@@ -138,27 +97,16 @@ void Segimage::draw()
         DrawGreyQuad(*this, textures.grey);
     if (show_overlay)
         DrawLabelQuad(*this, textures.label);
-    const ViewState& display = DisplayState();
+    const ViewState& display = State();
     int cursor[3];
     display.GetCursor(cursor);
     if (display.GetMode() != MODE_NONE) {
         DrawCrosshair(*this, cursor, 0.0f, 0.0f, 1.0f);
     } else {
-        int reference[3];
-        ReferenceState().GetCursor(reference);
-        DrawCrosshair(*this, reference, 0.0f, 1.0f, 0.0f);
+        DrawCrosshair(*this, reference_cursor, 0.0f, 1.0f, 0.0f);
         DrawCrosshair(*this, cursor, 0.5f, 0.0f, 0.5f);
     }
     EndSliceDraw();
-}
-
-int Segimage::handle(int event)
-{
-    if (!initialised)
-        return IsSliceMouseEvent(event) ? 1 : Fl_Gl_Window::handle(event);
-    if (event == FL_SHORTCUT || event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE)
-        return HandleSliceEvent(*this, *this, id, owner, event);
-    return Fl_Gl_Window::handle(event);
 }
 
 }  // namespace zepris

@@ -53,21 +53,6 @@ int TexturePadding(int n)
     return int(side - n);
 }
 
-namespace {
-int lastUsedOrientation = 0;
-}
-
-int LastUsedOrientation()
-{
-    return lastUsedOrientation;
-}
-
-void SetLastUsedOrientation(int orientation)
-{
-    if (orientation >= 0 && orientation <= 2)
-        lastUsedOrientation = orientation;
-}
-
 // ---- Grey window ---------------------------------------------------------------
 
 GreyWindow MakeGreyWindow(uint8_t brightness, uint8_t contrast)
@@ -229,10 +214,12 @@ void GatherZPlane(const Grid3<T>& grid, int index, T* out)
     }
 }
 
+}  // namespace
+
 // A copy of one grid with every plane of fixed z contiguous (x fastest, then
 // y), so that the "XY" slices cost one contiguous copy like the others.  It
 // is taken the first time a plane of that grid is asked for and kept until
-// another grid's plane is asked for or DropPlaneCopies runs.
+// another grid's plane is asked for or its owner drops it.
 template <class T>
 struct PlaneCopy {
     const T* source = nullptr;  // the block the copy was taken from
@@ -297,22 +284,10 @@ struct PlaneCopy {
     }
 };
 
-// The views run on the program's one thread; one copy of the grey grid and
-// one of a label grid (the displayed image) are kept.
-PlaneCopy<uint16_t>& GreyPlanes()
-{
-    static PlaneCopy<uint16_t> copy;
-    return copy;
-}
-
-PlaneCopy<uint8_t>& LabelPlanes()
-{
-    static PlaneCopy<uint8_t> copy;
-    return copy;
-}
+namespace {
 
 template <class T>
-int CopySlice(const Grid3<T>* grid, int orientation, int index, T* out, PlaneCopy<T>& planes)
+int CopySlice(const Grid3<T>* grid, int orientation, int index, T* out, PlaneCopy<T>* planes)
 {
     if (!grid || grid->Empty() || orientation < 0 || orientation > 2)
         return -1;
@@ -323,9 +298,9 @@ int CopySlice(const Grid3<T>* grid, int orientation, int index, T* out, PlaneCop
         CopyRowSlice(*grid, orientation, index, out);
         return 1;
     }
-    if (planes.Holds(*grid) || planes.Take(*grid)) {
+    if (planes && (planes->Holds(*grid) || planes->Take(*grid))) {
         const size_t plane = size_t(dims[0]) * size_t(dims[1]);
-        std::memcpy(out, planes.planes.get() + size_t(index) * plane, sizeof(T) * plane);
+        std::memcpy(out, planes->planes.get() + size_t(index) * plane, sizeof(T) * plane);
         return 1;
     }
     GatherZPlane(*grid, index, out);  // no memory for a copy
@@ -334,26 +309,30 @@ int CopySlice(const Grid3<T>* grid, int orientation, int index, T* out, PlaneCop
 
 }  // namespace
 
-int CopyGreySlice(const LabelVolume& volume, int orientation, int index, uint16_t* out)
+PlaneCopies::PlaneCopies() : grey_(new PlaneCopy<uint16_t>), labels_(new PlaneCopy<uint8_t>) {}
+
+PlaneCopies::~PlaneCopies() = default;
+
+void PlaneCopies::Drop()
 {
-    return CopySlice(volume.GreyShared().get(), orientation, index, out, GreyPlanes());
+    grey_->Drop();
+    labels_->Drop();
 }
 
-int CopyLabelSlice(const LabelVolume& volume, int orientation, int index, uint8_t* out)
-{
-    return CopySlice(&volume.LabelGrid(), orientation, index, out, LabelPlanes());
-}
-
-void DropPlaneCopies()
-{
-    GreyPlanes().Drop();
-    LabelPlanes().Drop();
-}
-
-bool HoldsPlaneCopy(const LabelVolume& volume)
+bool PlaneCopies::Holds(const LabelVolume& volume) const
 {
     const GreyGrid* grey = volume.GreyShared().get();
-    return grey && GreyPlanes().Holds(*grey) && LabelPlanes().Holds(volume.LabelGrid());
+    return grey && grey_->Holds(*grey) && labels_->Holds(volume.LabelGrid());
+}
+
+int CopyGreySlice(const LabelVolume& volume, int orientation, int index, uint16_t* out, PlaneCopies* planes)
+{
+    return CopySlice(volume.GreyShared().get(), orientation, index, out, planes ? &planes->Grey() : nullptr);
+}
+
+int CopyLabelSlice(const LabelVolume& volume, int orientation, int index, uint8_t* out, PlaneCopies* planes)
+{
+    return CopySlice(&volume.LabelGrid(), orientation, index, out, planes ? &planes->Labels() : nullptr);
 }
 
 // ---- View geometry -----------------------------------------------------------------

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace zepris {
@@ -26,12 +27,9 @@ void SliceAxes(int orientation, int& width_axis, int& height_axis);
 // side is a power of two of at least 64.
 int TexturePadding(int n);
 
-// The orientation of the last cursor release in a slice view (0 at start);
-// views with an id of 3 or more follow it.
-int LastUsedOrientation();
-void SetLastUsedOrientation(int orientation);
-// True for view ids that follow the last-used orientation: 3 and above (and
-// any id that is not an orientation).
+// True for view ids that follow the last-used orientation (the orientation
+// of the last cursor release in a slice view): 3 and above (and any id that
+// is not an orientation).
 inline bool FollowsLastUsed(int id)
 {
     return id < 0 || id > 2;
@@ -75,26 +73,46 @@ void FillLabelImage(const LabelPalette& palette, const uint8_t* labels, int widt
                     int imageWidth);
 
 // ---- Slice extraction --------------------------------------------------------------
+// The grids keep z rows contiguous, so a slice of fixed z ("XY") would take
+// one value from every row.  PlaneCopies keeps, for one grey grid and one
+// label grid, a copy with the z planes contiguous (3 bytes per voxel of the
+// displayed image), taken the first time an "XY" slice of that grid is asked
+// for; later "XY" slices of the same grid are one contiguous copy.  A copy
+// is keyed on the grid's block and sizes, so its owner drops it (Drop)
+// whenever a grid it may hold is about to be replaced, freed or changed.
+template <class T>
+struct PlaneCopy;
+
+class PlaneCopies {
+public:
+    PlaneCopies();
+    ~PlaneCopies();
+    PlaneCopies(const PlaneCopies&) = delete;
+    PlaneCopies& operator=(const PlaneCopies&) = delete;
+
+    // Frees both copies.
+    void Drop();
+    // True when the copies of `volume`'s grey and label grids are held.
+    bool Holds(const LabelVolume& volume) const;
+
+    PlaneCopy<uint16_t>& Grey() { return *grey_; }
+    PlaneCopy<uint8_t>& Labels() { return *labels_; }
+
+private:
+    std::unique_ptr<PlaneCopy<uint16_t>> grey_;
+    std::unique_ptr<PlaneCopy<uint8_t>> labels_;
+};
+
 // Copies slice `index` of `orientation` into `out` (width x height of that
 // orientation).  1, or -1 when the grid is missing or the orientation or
 // index is out of range (out unchanged).  Same results as
-// LabelVolume::GetGreySlice / GetLabelSlice.
-//
-// The grids keep z rows contiguous, so a slice of fixed z ("XY") would take
-// one value from every row.  The first such slice of a grid takes a copy of
-// the whole grid with its z planes contiguous (one for the grey grid, one
-// for a label grid: 3 bytes per voxel of the displayed image); later "XY"
-// slices of the same grid are one contiguous copy.  The copy belongs to the
-// grid's block: the volumes on display do not change after loading, and the
-// loading commands call DropPlaneCopies before any grid is read, replaced or
-// freed.  Without memory for a copy the slice is gathered from the rows.
-int CopyGreySlice(const LabelVolume& volume, int orientation, int index, uint16_t* out);
-int CopyLabelSlice(const LabelVolume& volume, int orientation, int index, uint8_t* out);
-// Frees the plane copies (before loading, or when the displayed data change
-// in place).
-void DropPlaneCopies();
-// True when the plane copies of `volume`'s grey and label grids are held.
-bool HoldsPlaneCopy(const LabelVolume& volume);
+// LabelVolume::GetGreySlice / GetLabelSlice.  "XY" slices go through
+// `planes` when one is given; without it, or without memory for a copy, the
+// slice is gathered from the rows.
+int CopyGreySlice(const LabelVolume& volume, int orientation, int index, uint16_t* out,
+                  PlaneCopies* planes = nullptr);
+int CopyLabelSlice(const LabelVolume& volume, int orientation, int index, uint8_t* out,
+                   PlaneCopies* planes = nullptr);
 
 // ---- Patient directions ----------------------------------------------------------
 // The patient letters at the edges of a slice of `orientation` of `volume`:

@@ -1,18 +1,12 @@
 #include "views/SliceViewGl.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Button.H>
-#include <FL/Fl_Choice.H>
-#include <FL/Fl_Slider.H>
 #include <FL/gl.h>
 #include <GL/glu.h>
 
 #include <cstdlib>
 #include <iostream>
 
-#include "VoxData/LabelVolume.h"
-#include "app/MainWindow.h"
-#include "views/ViewState.h"
 
 namespace zepris {
 
@@ -20,31 +14,6 @@ void SliceViewMisuse(const char* className, int id, const char* message)
 {
     std::cerr << className << " " << id << message << std::endl;
     std::exit(-1);
-}
-
-namespace {
-
-const LabelVolume* VolumeAt(const MainWindow* owner, int slot)
-{
-    if (!owner || slot < 0 || size_t(slot) >= owner->volumes.size())
-        return nullptr;
-    return owner->volumes[size_t(slot)].get();
-}
-
-}  // namespace
-
-const LabelVolume* DisplayedVolume(const MainWindow* owner)
-{
-    if (!owner || !owner->imageSelector)
-        return nullptr;
-    return VolumeAt(owner, static_cast<int>(owner->imageSelector->value()));
-}
-
-const LabelVolume* Image1Volume(const MainWindow* owner)
-{
-    if (!owner || !owner->image1Choice)
-        return nullptr;
-    return VolumeAt(owner, owner->image1Choice->value());
 }
 
 // ---- Textures -------------------------------------------------------------------
@@ -226,128 +195,6 @@ bool IsSliceMouseEvent(int event)
         return true;
     default:
         return false;
-    }
-}
-
-namespace {
-
-// A key counts as held when it is the key of this event or the keyboard
-// state says it is down.
-bool KeyHeld(int key)
-{
-    return Fl::event_key() == key || Fl::event_key(key) != 0;
-}
-
-// The N, P and C keys choose the mouse tool: zoom and pan, none, cursor.
-void HandleModeKeys(MainWindow* owner)
-{
-    const bool n = KeyHeld('n') || KeyHeld('N'), p = KeyHeld('p') || KeyHeld('P'), c = KeyHeld('c') || KeyHeld('C');
-    if (!n && !p && !c)
-        return;
-    ViewState& display = DisplayState();
-    if (owner) {
-        owner->zoomToolButton->value(0);
-        owner->cursorToolButton->value(0);
-    }
-    if (n) {
-        if (owner)
-            owner->zoomToolButton->value(1);
-        display.SetMode(MODE_ZOOM_PAN);
-    } else if (p) {
-        display.SetMode(MODE_NONE);
-    } else {
-        if (owner)
-            owner->cursorToolButton->value(1);
-        display.SetMode(MODE_CURSOR);
-    }
-    // The result view draws other crosshairs in mode 0.
-    if (owner)
-        owner->RedrawViews();
-}
-
-// Mode 3: the cursor moves to the slice pixel under the mouse; the fixed
-// axis keeps its value.
-void MoveCursor(const SliceViewData& data, int ex, int ey)
-{
-    int column, row;
-    data.PixelAt(ex, ey, column, row);
-    int cursor[3];
-    ViewState& display = DisplayState();
-    display.GetCursor(cursor);
-    cursor[data.width_axis] = column;
-    cursor[data.height_axis] = row;
-    display.SetCursor(cursor[0], cursor[1], cursor[2]);
-}
-
-void Follow(MainWindow* owner)
-{
-    if (owner) {
-        owner->SyncSliceScrollbars();
-        owner->RedrawViews();
-    }
-}
-
-// Set while a cursor drag holds back the slice reloads, so that the release
-// always lets them go again, even if the mode changed in between.
-bool cursorDragging = false;
-
-}  // namespace
-
-int HandleSliceEvent(Fl_Gl_Window& view, SliceViewData& data, int id, MainWindow* owner, int event)
-{
-    const int ex = Fl::event_x(), ey = Fl::event_y();
-    ViewState& display = DisplayState();
-
-    if (event == FL_SHORTCUT) {
-        HandleModeKeys(owner);
-        return 0;
-    }
-    if (event == FL_RELEASE && cursorDragging && display.GetMode() != MODE_CURSOR) {
-        cursorDragging = false;
-        display.SetSliceUpdate(1);
-        Follow(owner);
-    }
-
-    switch (display.GetMode()) {
-    case MODE_ZOOM_PAN:
-        if (event == FL_PUSH) {
-            data.mouse_button = Fl::event_button();
-            if (data.mouse_button == FL_LEFT_MOUSE) {
-                data.last_x = ex;
-                data.last_y = ey;
-            } else if (data.mouse_button == FL_RIGHT_MOUSE) {
-                data.last_y = ey;
-            }
-            return 1;
-        }
-        if (event == FL_DRAG) {
-            if (data.mouse_button == FL_LEFT_MOUSE) {
-                data.Pan(ex, ey);
-                view.redraw();
-            } else if (data.mouse_button == FL_RIGHT_MOUSE) {
-                data.ZoomDrag(ey, view.w());
-                view.redraw();
-            }
-            return 1;
-        }
-        return 0;
-    case MODE_CURSOR:
-        if (event != FL_PUSH && event != FL_DRAG && event != FL_RELEASE)
-            return 0;
-        MoveCursor(data, ex, ey);
-        if (event == FL_PUSH) {
-            display.SetSliceUpdate(0);
-            cursorDragging = true;
-        } else if (event == FL_RELEASE) {
-            display.SetSliceUpdate(1);
-            cursorDragging = false;
-        }
-        Follow(owner);
-        if (event == FL_RELEASE && id >= 0 && id <= 2)
-            SetLastUsedOrientation(id);
-        return 1;
-    default:
-        return 0;
     }
 }
 

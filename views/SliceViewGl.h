@@ -1,27 +1,16 @@
 // What the two slice views (Window2D and Segimage) share beyond the plain
-// arithmetic of SliceDisplay: the programming-error exit, finding the
-// volumes they show, the OpenGL texture and drawing steps, and the mouse and
-// keyboard handling.
+// arithmetic of SliceDisplay and the life cycle of SliceView: the
+// programming-error exit and the OpenGL texture and drawing steps.
 #pragma once
-
-#include <FL/Fl_Gl_Window.H>
 
 #include "views/SliceDisplay.h"
 
 namespace zepris {
 
-class LabelVolume;
-class MainWindow;
-
 // A view operation called out of order: writes "<className> <id>" followed
 // by `message` (which starts with its own space) and a line end to the
 // error stream and ends the program with exit code -1.
 [[noreturn]] void SliceViewMisuse(const char* className, int id, const char* message);
-
-// The volume the image selector picks, or null when there is none.
-const LabelVolume* DisplayedVolume(const MainWindow* owner);
-// The volume the "Image 1" choice picks, or null when there is none.
-const LabelVolume* Image1Volume(const MainWindow* owner);
 
 // OpenGL textures of a view.  The images are built on the CPU whenever the
 // view asks; the upload waits for the next draw, where the view's context is
@@ -52,10 +41,6 @@ void EndSliceDraw();
 void DrawEdgeLetters(int windowWidth, int windowHeight, const char letters[4]);
 // Clears colour and depth to black (views without a slice).
 void ClearSliceView(int pixelWidth, int pixelHeight);
-
-// The mouse and keyboard handling of an initialised slice view with this id.
-// Returns 1 for a used event, 0 otherwise.
-int HandleSliceEvent(Fl_Gl_Window& view, SliceViewData& data, int id, MainWindow* owner, int event);
 
 // True for the events the views treat as mouse input.
 bool IsSliceMouseEvent(int event);

@@ -1,6 +1,5 @@
 #include "views/Window2D.h"
 
-#include <FL/Fl.H>
 #include <FL/gl.h>
 
 #include <algorithm>
@@ -11,70 +10,16 @@
 
 namespace zepris {
 
-Window2D::Window2D(int x, int y, int w, int h, const char* label) : Fl_Gl_Window(x, y, w, h, label)
-{
-    mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
-    end();
-}
+Window2D::Window2D(int x, int y, int w, int h, const char* label) : SliceView(x, y, w, h, label, "Window2D") {}
 
-// The buffers are vectors; the texture names die with the view's context.
 Window2D::~Window2D() = default;
-
-void Window2D::Register(int newId, MainWindow* newOwner)
-{
-    id = newId;
-    owner = newOwner;
-    SliceAxes(id, width_axis, height_axis);
-    registered = true;
-}
-
-void Window2D::Require(const char* operation) const
-{
-    if (!registered || !initialised)
-        SliceViewMisuse("Window2D", id, (std::string(" needs a Register() and InitSlice() call ") + operation).c_str());
-}
-
-int Window2D::Orientation() const
-{
-    return FollowsLastUsed(id) ? LastUsedOrientation() : id;
-}
-
-void Window2D::InitSlice()
-{
-    if (!registered)
-        SliceViewMisuse("Window2D", id, " needs a Register() call prior to InitSlice().");
-    if (FollowsLastUsed(id))
-        SliceAxes(LastUsedOrientation(), width_axis, height_axis);
-    const LabelVolume* volume = DisplayedVolume(owner);
-    initialised = volume && Size(*volume);
-    if (!initialised)
-        return;
-    ResetView();
-}
-
-void Window2D::ResetView()
-{
-    Require("prior to ResetView().");
-    Reset(w(), h());
-}
-
-bool Window2D::FollowLastOrientation()
-{
-    if (!FollowsLastUsed(id))
-        return true;
-    int wa, ha;
-    SliceAxes(LastUsedOrientation(), wa, ha);
-    if (wa != width_axis || ha != height_axis)
-        InitSlice();
-    return initialised;
-}
 
 void Window2D::GetCurrentSlice()
 {
     Require("prior to GetCurrentSlice().");
     if (!FollowLastOrientation())
         return;
-    if (!DisplayState().GetSliceUpdate())
+    if (!Display().GetSliceUpdate())
         return;
     LoadSlice(false);
 }
@@ -88,7 +33,7 @@ void Window2D::ReloadSlice()
 
 void Window2D::LoadSlice(bool force)
 {
-    const LabelVolume* volume = DisplayedVolume(owner);
+    const LabelVolume* volume = Volume();
     if (!volume)
         return;
     // An image of another size (an image added after the load) gets buffers
@@ -98,7 +43,7 @@ void Window2D::LoadSlice(bool force)
         if (!initialised)
             return;
     }
-    const ViewState& display = DisplayState();
+    const ViewState& display = Display();
     int cursor[3];
     display.GetCursor(cursor);
     const int orientation = Orientation();
@@ -112,10 +57,10 @@ void Window2D::LoadSlice(bool force)
         used_brightness = display.GetBrightness();
         used_contrast = display.GetContrast();
         used_opacity = display.GetLabelOpacity();
-        if (CopyGreySlice(*volume, orientation, s, grey_slice.data()) != 1)
+        if (CopyGreySlice(*volume, orientation, s, grey_slice.data(), Planes()) != 1)
             std::fill(grey_slice.begin(), grey_slice.end(), uint16_t(0));
         CreateGreySliceTexture();
-        if (CopyLabelSlice(*volume, orientation, s, label_slice.data()) != 1)
+        if (CopyLabelSlice(*volume, orientation, s, label_slice.data(), Planes()) != 1)
             std::fill(label_slice.begin(), label_slice.end(), uint8_t(0));
         CreateSegSliceTexture();
     } else if (display.GetContrast() != used_contrast || display.GetBrightness() != used_brightness) {
@@ -140,7 +85,7 @@ void Window2D::CreateGreySliceTexture()
 void Window2D::CreateSegSliceTexture()
 {
     Require("prior to CreateSegSliceTexture().");
-    const LabelVolume* volume = DisplayedVolume(owner);
+    const LabelVolume* volume = Volume();
     LabelPalette palette;
     if (volume)
         palette = MakeLabelPalette(*volume, used_opacity);
@@ -167,23 +112,14 @@ void Window2D::draw()
     DrawGreyQuad(*this, textures.grey);
     DrawLabelQuad(*this, textures.label);
     int cursor[3];
-    DisplayState().GetCursor(cursor);
+    Display().GetCursor(cursor);
     DrawCrosshair(*this, cursor, 0.0f, 0.0f, 1.0f);
     // Patient directions, for images whose file gave an orientation.
     char letters[4];
-    const LabelVolume* volume = DisplayedVolume(owner);
+    const LabelVolume* volume = Volume();
     if (volume && SliceEdgeLetters(*volume, Orientation(), letters))
         DrawEdgeLetters(w(), h(), letters);
     EndSliceDraw();
-}
-
-int Window2D::handle(int event)
-{
-    if (!initialised)
-        return IsSliceMouseEvent(event) ? 1 : Fl_Gl_Window::handle(event);
-    if (event == FL_SHORTCUT || event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE)
-        return HandleSliceEvent(*this, *this, id, owner, event);
-    return Fl_Gl_Window::handle(event);
 }
 
 }  // namespace zepris

@@ -74,7 +74,7 @@ protected:
         testing::internal::CaptureStdout();
         window->LoadScriptFile(kDemo);
         testing::internal::GetCapturedStdout();
-        ASSERT_EQ(window->volumeCount, 4);
+        ASSERT_EQ(window->session.volumeCount, 4);
     }
     void Press(Fl_Widget* w)
     {
@@ -91,18 +91,18 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
 {
     MainWindow& w = *window;
     Press(w.allButton);
-    ASSERT_EQ(w.comparisonPairCount, 6);
+    ASSERT_EQ(w.session.comparisonPairCount, 6);
     for (Fl_Check_Button* check : {w.compareOverlayCheck, w.compareHausdorffCheck, w.compareSurfaceDistCheck})
         check->value(1);
     answers = {dir.File("histo")};
     w.compareSurfaceHistoCheck->value(1);
     Press(w.compareSurfaceHistoCheck);
-    EXPECT_EQ(w.histogramPath, dir.File("histo.xls"));
+    EXPECT_EQ(w.session.histogramPath, dir.File("histo.xls"));
 
     answers = {dir.File("table")};
     Press(w.computeButton);
     EXPECT_EQ(chooserTitles.back(), "Select the export file name");
-    EXPECT_FALSE(w.busy);
+    EXPECT_FALSE(w.session.busy);
     EXPECT_FALSE(w.progress->group->visible());
     EXPECT_NE(console.find("nb compare6\n"), std::string::npos);
     EXPECT_NE(console.find("That's finished !!!!\n"), std::string::npos);
@@ -112,7 +112,7 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
               ComparisonHeading(ComparisonChecks{true, true, true, false}));
     EXPECT_EQ(table.substr(table.find('\n') + 1, 32), "user1_seg1.gipl\tuser1_seg2.gipl\t");
     EXPECT_EQ(LineCount(test::ReadText(dir.File("histo.xls"))), 12u);
-    EXPECT_EQ(w.comparisonRecords.size(), 6u);
+    EXPECT_EQ(w.session.comparisonRecords.size(), 6u);
 
     // The command-line program on the same study, measures and pairs writes
     // the same bytes.
@@ -136,7 +136,7 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
     Press(w.surfaceHistoButton);
     EXPECT_EQ(LineCount(test::ReadText(dir.File("surface.xls"))), 12u);
     EXPECT_NE(console.find("Surface histogramme finished\n"), std::string::npos);
-    EXPECT_FALSE(w.busy);
+    EXPECT_FALSE(w.session.busy);
 
     // "Always Write" off: no chooser, nothing written, the records renewed.
     w.alwaysWriteButton->value(0);
@@ -150,35 +150,35 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
     for (Fl_Check_Button* check : {w.compareHausdorffCheck, w.compareSurfaceDistCheck, w.compareSurfaceHistoCheck})
         check->value(0);
     const std::string warning = "Warning: label 9 occurs in no compared segmentation: its rows are those of empty objects";
-    w.currentLabel = 9;
+    w.session.selection.label = 9;
     testing::internal::CaptureStderr();
     Press(w.computeButton);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), warning + "\n");
     EXPECT_EQ(std::string(w.statusOutput->value()), warning);
-    EXPECT_EQ(w.comparisonRecords[0].pixels1 + w.comparisonRecords[0].pixels2, 0);
+    EXPECT_EQ(w.session.comparisonRecords[0].pixels1 + w.session.comparisonRecords[0].pixels2, 0);
     w.statusOutput->value("");
-    w.currentLabel = 2;
+    w.session.selection.label = 2;
     Press(w.computeButton);
     EXPECT_STREQ(w.statusOutput->value(), "");
-    EXPECT_GT(w.comparisonRecords[0].intersection, 0);
+    EXPECT_GT(w.session.comparisonRecords[0].intersection, 0);
 }
 
 TEST_F(CompareCommandsTest, CancelledChoosersAndUnwritableFilesWriteNothing)
 {
     MainWindow& w = *window;
     Press(w.addButton);
-    ASSERT_EQ(w.comparisonPairCount, 1);
+    ASSERT_EQ(w.session.comparisonPairCount, 1);
     w.compareOverlayCheck->value(1);
     Press(w.computeButton);  // chooser cancelled
     EXPECT_EQ(console, "");
-    EXPECT_TRUE(w.comparisonRecords.empty());
+    EXPECT_TRUE(w.session.comparisonRecords.empty());
 
     answers = {dir.File("missing/table")};
     Press(w.computeButton);
     EXPECT_NE(console.find("Not able to create the file " + dir.File("missing/table.xls") + " !\n"),
               std::string::npos);
-    EXPECT_EQ(w.comparisonRecords.size(), 1u);
-    EXPECT_FALSE(w.busy);
+    EXPECT_EQ(w.session.comparisonRecords.size(), 1u);
+    EXPECT_FALSE(w.session.busy);
     EXPECT_TRUE(errors.empty());
 }
 

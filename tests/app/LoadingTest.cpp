@@ -119,12 +119,12 @@ protected:
             EXPECT_STREQ(m.sliceCounters[axis]->value(), "") << axis;
             EXPECT_FALSE(m.sliceCounters[axis]->active()) << axis;
             EXPECT_EQ(m.voxelSizeOutputs[axis]->value(), 0.0) << axis;
-            EXPECT_EQ(m.viewDims[axis], 0) << axis;
+            EXPECT_EQ(m.session.viewDims[axis], 0) << axis;
         }
         EXPECT_STREQ(m.userCountOutput->value(), "");
         EXPECT_STREQ(m.segsPerUserOutput->value(), "");
-        EXPECT_EQ(m.userCount, 0);
-        EXPECT_EQ(m.segsPerUser, 0);
+        EXPECT_EQ(m.session.userCount, 0);
+        EXPECT_EQ(m.session.segsPerUser, 0);
         EXPECT_STREQ(m.imageNameOutput->value(), "");
         EXPECT_EQ(m.image1Choice->size(), 0);
     }
@@ -143,19 +143,19 @@ TEST_F(LoadingTest, DialogGreyThenTwoSegmentations)
     b[7] = 2;
     DialogGreyLoad(Gipl("orig.gipl", grey));
     EXPECT_STREQ(window->statusOutput->value(), "Loading Successful");
-    ASSERT_EQ(window->volumeCount, 1);
+    ASSERT_EQ(window->session.volumeCount, 1);
     EXPECT_EQ(window->voxelSizeOutputs[1]->value(), 0.75);
     // Default origins (left, top, front): the first file voxel is (0, dimY - 1, dimZ - 1).
     uint16_t first = 0, other = 0;
-    window->volumes[0]->GetGrey(0, 2, 1, &first);
-    window->volumes[0]->GetGrey(1, 2, 1, &other);
+    window->session.volumes[0]->GetGrey(0, 2, 1, &first);
+    window->session.volumes[0]->GetGrey(1, 2, 1, &other);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(other, uint16_t(int64_t(65535.0 / 23.0)));
 
     DialogSegLoad(Gipl("seg_a.gipl", a));
     DialogSegLoad(Gipl("seg_b.gipl", b));
-    EXPECT_EQ(window->volumeCount, 2);
-    EXPECT_EQ(window->volumes[1]->Grey(), window->volumes[0]->Grey());
+    EXPECT_EQ(window->session.volumeCount, 2);
+    EXPECT_EQ(window->session.volumes[1]->Grey(), window->session.volumes[0]->Grey());
     const std::vector<std::string> names{"seg_a.gipl", "seg_b.gipl"};
     for (Fl_Choice* menu : {window->image1Choice, window->image2Choice, window->compareImage1Choice,
                             window->compareImage2Choice, window->plotImage1Choice, window->plotImage2Choice})
@@ -165,16 +165,16 @@ TEST_F(LoadingTest, DialogGreyThenTwoSegmentations)
     const std::vector<std::string> labels{"Lablel 1", "Lablel 2", "Lablel 3"};
     for (Fl_Choice* menu : {window->colorLabelChoice, window->plotLabel1Choice, window->plotLabel2Choice})
         EXPECT_EQ(Entries(menu), labels);
-    EXPECT_EQ(window->labelList[0], 1);
-    EXPECT_EQ(window->labelList[1], 2);
-    EXPECT_EQ(window->labelList[2], 3);
-    EXPECT_EQ(window->currentLabel, 1);
+    EXPECT_EQ(window->session.labelList[0], 1);
+    EXPECT_EQ(window->session.labelList[1], 2);
+    EXPECT_EQ(window->session.labelList[2], 3);
+    EXPECT_EQ(window->session.selection.label, 1);
     EXPECT_EQ(window->colorSwatch->Red(), 255);
     EXPECT_EQ(window->plotLastSlider->value(), 2);
 
     // Loading the original again discards the study.
-    DialogGreyLoad(window->loader.originalPath);
-    EXPECT_EQ(window->volumeCount, 1);
+    DialogGreyLoad(window->session.loader.originalPath);
+    EXPECT_EQ(window->session.volumeCount, 1);
     EXPECT_EQ(window->image1Choice->size(), 0);
 }
 
@@ -182,13 +182,13 @@ TEST_F(LoadingTest, DialogFailures)
 {
     DialogGreyLoad("");
     EXPECT_STREQ(window->statusOutput->value(), "You must enter a non-null string");
-    EXPECT_EQ(window->volumeCount, 0);
+    EXPECT_EQ(window->session.volumeCount, 0);
 
     testing::internal::CaptureStderr();
     DialogGreyLoad(dir.File("missing.raw"));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("ALERTE"), std::string::npos);
     EXPECT_STREQ(window->statusOutput->value(), "Loading failed");
-    EXPECT_EQ(window->volumeCount, 0);
+    EXPECT_EQ(window->session.volumeCount, 0);
 
     // A segmentation that cannot be read keeps its slot and its menu entry.
     DialogGreyLoad(Gipl("orig.gipl", std::vector<uint8_t>(24, 1)));
@@ -196,10 +196,10 @@ TEST_F(LoadingTest, DialogFailures)
     DialogSegLoad(dir.File("gone.gipl"));
     testing::internal::GetCapturedStderr();
     EXPECT_STREQ(window->statusOutput->value(), "Loading failed");
-    EXPECT_EQ(window->volumeCount, 1);
+    EXPECT_EQ(window->session.volumeCount, 1);
     EXPECT_EQ(Entries(window->image1Choice), std::vector<std::string>{"gone.gipl"});
     EXPECT_EQ(window->colorLabelChoice->size(), 0);
-    EXPECT_EQ(window->currentLabel, 0);
+    EXPECT_EQ(window->session.selection.label, 0);
 }
 
 TEST_F(LoadingTest, StudyListLoad)
@@ -208,25 +208,25 @@ TEST_F(LoadingTest, StudyListLoad)
     window->LoadScriptFile(kDemo);
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find("All files are loading successfully !"), std::string::npos);
-    EXPECT_EQ(window->volumeCount, 4);
+    EXPECT_EQ(window->session.volumeCount, 4);
     EXPECT_EQ(window->progress->StepsDone(), 12);
     EXPECT_FALSE(window->progress->group->visible());
     EXPECT_STREQ(window->userCountOutput->value(), "2");
     EXPECT_STREQ(window->segsPerUserOutput->value(), "2");
-    EXPECT_EQ(window->userCount, 2);
-    EXPECT_EQ(window->segsPerUser, 2);
+    EXPECT_EQ(window->session.userCount, 2);
+    EXPECT_EQ(window->session.segsPerUser, 2);
     EXPECT_EQ(window->intraUserSlider->maximum(), 1);
     EXPECT_EQ(Entries(window->image1Choice),
               (std::vector<std::string>{"user1_seg1.gipl", "user1_seg2.gipl", "user2_seg1.gipl", "user2_seg2.gipl"}));
     EXPECT_EQ(window->image2Choice->value(), 1);
     EXPECT_EQ(Entries(window->colorLabelChoice), (std::vector<std::string>{"Lablel 1", "Lablel 2", "Lablel 3"}));
     EXPECT_STREQ(window->imageNameOutput->value(), "user2_seg2.gipl");
-    EXPECT_EQ(window->viewDims[0], 96);
-    EXPECT_EQ(window->viewDims[2], 80);
+    EXPECT_EQ(window->session.viewDims[0], 96);
+    EXPECT_EQ(window->session.viewDims[2], 80);
     EXPECT_EQ(window->imageSelector->maximum(), 3);
     EXPECT_EQ(window->plotLastSlider->value(), 80);
-    ASSERT_TRUE(window->resultVolumes[0]->Codes());
-    EXPECT_EQ(window->resultVolumes[0]->DimY(), 112);
+    ASSERT_TRUE(window->session.resultVolumes[0]->Codes());
+    EXPECT_EQ(window->session.resultVolumes[0]->DimY(), 112);
 }
 
 TEST_F(LoadingTest, CreateListSaveAndLoad)
@@ -287,9 +287,9 @@ TEST_F(LoadingTest, SlicePlotRangesAndClicks)
         for (int x = 0; x < 96; ++x)
             for (int y = 0; y < 112; ++y) {
                 uint8_t l;
-                window->volumes[0]->GetLabel(x, y, 30 + i, &l);
+                window->session.volumes[0]->GetLabel(x, y, 30 + i, &l);
                 n1 += l == 2;
-                window->volumes[2]->GetLabel(x, y, 30 + i, &l);
+                window->session.volumes[2]->GetLabel(x, y, 30 + i, &l);
                 n2 += l == 2;
             }
         EXPECT_EQ(plot.Series1()[size_t(i)], float(n1)) << i;
@@ -337,10 +337,10 @@ TEST_F(LoadingTest, StudyListLeavesSelectorViewsAndNameOnOneImage)
         }
         testing::internal::GetCapturedStdout();
         MainWindow& m = *window;
-        ASSERT_EQ(m.volumeCount, 4);
+        ASSERT_EQ(m.session.volumeCount, 4);
         EXPECT_EQ(m.imageSelector->value(), 3.0) << fromCreateList;
         EXPECT_EQ(m.imageSelector->maximum(), 3.0);
-        EXPECT_EQ(DisplayedVolume(&m), m.volumes[3].get());
+        EXPECT_EQ(m.session.Displayed(), m.session.volumes[3].get());
         EXPECT_STREQ(m.imageNameOutput->value(), "user2_seg2.gipl");
         // The views show that image's labels (slot 0 differs there: a
         // check that could not pass by accident).
@@ -350,8 +350,8 @@ TEST_F(LoadingTest, StudyListLeavesSelectorViewsAndNameOnOneImage)
         Window2D& xy = *m.sliceViews[VIEW_XY];
         ASSERT_TRUE(xy.Initialised());
         std::vector<uint8_t> shown(xy.Fields().label_slice.size()), first(shown.size());
-        ASSERT_EQ(CopyLabelSlice(*m.volumes[3], VIEW_XY, 40, shown.data()), 1);
-        ASSERT_EQ(CopyLabelSlice(*m.volumes[0], VIEW_XY, 40, first.data()), 1);
+        ASSERT_EQ(CopyLabelSlice(*m.session.volumes[3], VIEW_XY, 40, shown.data()), 1);
+        ASSERT_EQ(CopyLabelSlice(*m.session.volumes[0], VIEW_XY, 40, first.data()), 1);
         EXPECT_NE(shown, first);
         EXPECT_EQ(xy.Fields().label_slice, shown);
 
@@ -359,7 +359,7 @@ TEST_F(LoadingTest, StudyListLeavesSelectorViewsAndNameOnOneImage)
         m.imageSelector->value(0);
         Click(m.imageSelector);
         EXPECT_STREQ(m.imageNameOutput->value(), "user1_seg1.gipl");
-        EXPECT_EQ(DisplayedVolume(&m), m.volumes[0].get());
+        EXPECT_EQ(m.session.Displayed(), m.session.volumes[0].get());
     }
 }
 
@@ -377,26 +377,26 @@ TEST_F(LoadingTest, RefusedSegmentationNameChangesNothing)
         if (afterOne)
             DialogSegLoad(seg);
         const std::vector<std::string> before = Entries(window->image1Choice);
-        const int count = window->volumeCount;
-        const int slots = window->study.Count();
+        const int count = window->session.volumeCount;
+        const int slots = window->session.study.Count();
         for (const std::string& refused : {dir.File("atlas.mha"), std::string()}) {
             testing::internal::CaptureStderr();
             DialogSegLoad(refused);
             const std::string console = testing::internal::GetCapturedStderr();
             EXPECT_NE(console.find(refused + ": not read as a segmentation"), std::string::npos) << console;
             EXPECT_STREQ(window->statusOutput->value(), "Loading failed");
-            EXPECT_EQ(window->volumeCount, count) << refused;
-            EXPECT_EQ(window->study.Count(), slots) << refused;
+            EXPECT_EQ(window->session.volumeCount, count) << refused;
+            EXPECT_EQ(window->session.study.Count(), slots) << refused;
             EXPECT_EQ(window->imageSelector->maximum(), double(slots - 1)) << refused;
             EXPECT_EQ(Entries(window->image1Choice), before) << refused;
             EXPECT_EQ(Entries(window->image2Choice), before) << refused;
         }
         // The next segmentation still goes where it would have gone.
         DialogSegLoad(seg);
-        EXPECT_EQ(window->volumeCount, afterOne ? 2 : 1);
+        EXPECT_EQ(window->session.volumeCount, afterOne ? 2 : 1);
         EXPECT_EQ(Entries(window->image1Choice).back(), afterOne ? "seg_a.gipl (2)" : "seg_a.gipl");
         uint8_t value = 0;
-        window->volumes.back()->GetLabel(3, 2, 1, &value);
+        window->session.volumes.back()->GetLabel(3, 2, 1, &value);
         EXPECT_EQ(value, 2);
     }
 }
@@ -408,7 +408,7 @@ TEST_F(LoadingTest, FailedLoadsShowNothingOrKeepTheStudy)
     testing::internal::CaptureStdout();
     MenuLoadStudy(kDemo);
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(window->volumeCount, 4);
+    ASSERT_EQ(window->session.volumeCount, 4);
     window->sliceScrollbars[VIEW_XY]->value(20);
     Click(window->sliceScrollbars[VIEW_XY]);
     testing::internal::CaptureStdout();
@@ -421,7 +421,7 @@ TEST_F(LoadingTest, FailedLoadsShowNothingOrKeepTheStudy)
     DialogGreyLoad(dir.File("missing.raw"));
     testing::internal::GetCapturedStderr();
     EXPECT_STREQ(window->statusOutput->value(), "Loading failed");
-    EXPECT_EQ(window->volumeCount, 0);
+    EXPECT_EQ(window->session.volumeCount, 0);
     ExpectNothingShown();
     // Scrolling shows nothing either.
     window->sliceScrollbars[VIEW_XY]->value(2);
@@ -432,14 +432,14 @@ TEST_F(LoadingTest, FailedLoadsShowNothingOrKeepTheStudy)
     testing::internal::CaptureStdout();
     MenuLoadStudy(kDemo);
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(window->volumeCount, 4);
+    ASSERT_EQ(window->session.volumeCount, 4);
     const std::string missing = dir.File("missing.zpr");
     testing::internal::CaptureStderr();
     MenuLoadStudy(missing);
     const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_EQ(console, "ERROR: Cannot open file " + missing + " with permission \"rb\"\n");
     EXPECT_EQ(std::string(window->statusOutput->value()), "Loading failed: cannot read " + missing);
-    EXPECT_EQ(window->volumeCount, 4);
+    EXPECT_EQ(window->session.volumeCount, 4);
     EXPECT_EQ(Entries(window->image1Choice).size(), 4u);
     EXPECT_TRUE(window->sliceViews[VIEW_XY]->Initialised());
 
@@ -451,7 +451,7 @@ TEST_F(LoadingTest, FailedLoadsShowNothingOrKeepTheStudy)
     MenuLoadStudy(bare);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("names no segmentation"), std::string::npos);
     EXPECT_EQ(std::string(window->statusOutput->value()), "Loading failed: " + bare + " names no segmentation");
-    EXPECT_EQ(window->volumeCount, 4);
+    EXPECT_EQ(window->session.volumeCount, 4);
 }
 
 // Loading by hand after a study list: the user counts follow what is loaded,
@@ -461,7 +461,7 @@ TEST_F(LoadingTest, HandLoadAfterStudyListClearsUserCounts)
     testing::internal::CaptureStdout();
     MenuLoadStudy(kDemo);
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(window->userCount, 2);
+    ASSERT_EQ(window->session.userCount, 2);
     std::vector<uint8_t> a(24, 0), b(24, 0);
     a[0] = 2;
     b[0] = 2;
@@ -469,9 +469,9 @@ TEST_F(LoadingTest, HandLoadAfterStudyListClearsUserCounts)
     DialogGreyLoad(Gipl("orig.gipl", std::vector<uint8_t>(24, 1)));
     DialogSegLoad(Gipl("seg_a.gipl", a));
     DialogSegLoad(Gipl("seg_b.gipl", b));
-    ASSERT_EQ(window->volumeCount, 2);
-    EXPECT_EQ(window->userCount, 0);
-    EXPECT_EQ(window->segsPerUser, 0);
+    ASSERT_EQ(window->session.volumeCount, 2);
+    EXPECT_EQ(window->session.userCount, 0);
+    EXPECT_EQ(window->session.segsPerUser, 0);
     EXPECT_STREQ(window->userCountOutput->value(), "");
     EXPECT_STREQ(window->segsPerUserOutput->value(), "");
 
@@ -497,7 +497,7 @@ TEST_F(LoadingTest, SegmentationBeforeGreyImage)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(console, "grey data not read in yet.\n");
     EXPECT_STREQ(window->statusOutput->value(), "Loading failed");
-    EXPECT_EQ(window->volumeCount, 0);
+    EXPECT_EQ(window->session.volumeCount, 0);
     EXPECT_EQ(window->image1Choice->size(), 0);
     EXPECT_EQ(window->imageSelector->value(), 0.0);
 }

@@ -73,7 +73,6 @@ protected:
             path = *chooserAnswer;
             return true;
         };
-        DisplayState() = ViewState();
         window = std::make_unique<MainWindow>();
         window->ShowAll();
         Settle();
@@ -154,6 +153,9 @@ protected:
             choice->value(0);
     }
 
+    // The display state the window's views share.
+    ViewState& Display() { return window->session.display; }
+
     std::unique_ptr<MainWindow> window;
     std::vector<std::string> errors;
     std::vector<ChooserCall> choosers;
@@ -163,7 +165,7 @@ protected:
 TEST_F(MainWindowTest, StartUpState)
 {
     MainWindow& m = *window;
-    const ViewState& display = DisplayState();
+    const ViewState& display = Display();
     EXPECT_EQ(display.GetContrast(), 128);
     EXPECT_EQ(display.GetBrightness(), 128);
     EXPECT_EQ(display.GetLabelOpacity(), 128);
@@ -184,13 +186,13 @@ TEST_F(MainWindowTest, StartUpState)
     EXPECT_FALSE(m.progress->group->visible());
     EXPECT_FALSE(m.updateColorButton->active());
 
-    EXPECT_EQ(m.volumeCount, 0);
-    EXPECT_EQ(m.comparisonPairCount, 0);
-    EXPECT_EQ(m.currentLabel, 2);
+    EXPECT_EQ(m.session.volumeCount, 0);
+    EXPECT_EQ(m.session.comparisonPairCount, 0);
+    EXPECT_EQ(m.session.selection.label, 2);
     for (int v = 0; v < 256; ++v)
-        ASSERT_EQ(m.labelList[v], 0);
-    EXPECT_EQ(m.surfaceOpacity[0], 100.0f);
-    EXPECT_EQ(m.surfaceOpacity[1], 100.0f);
+        ASSERT_EQ(m.session.labelList[v], 0);
+    EXPECT_EQ(m.session.surfaceOpacity[0], 100.0f);
+    EXPECT_EQ(m.session.surfaceOpacity[1], 100.0f);
     EXPECT_EQ(m.opacityRollers[0]->value(), 100);
     EXPECT_EQ(m.opacityRollers[1]->value(), 100);
     EXPECT_EQ(m.colorScale->GetMode(), PALETTE_RAINBOW);
@@ -264,7 +266,7 @@ TEST_F(MainWindowTest, CommandButtonsHelpAndGuards)
         SCOPED_TRACE(command.label);
         EXPECT_STREQ(button->label(), command.label);
 
-        m.volumeCount = 1;
+        m.session.volumeCount = 1;
         m.helpWindow->hide();
         errors.clear();
         ClickCallback(button, FL_RIGHT_MOUSE);
@@ -281,29 +283,29 @@ TEST_F(MainWindowTest, CommandButtonsHelpAndGuards)
         }
 
         errors.clear();
-        m.busy = true;
+        m.session.busy = true;
         m.helpBuffer->text("");
         ClickCallback(button, FL_RIGHT_MOUSE);
         ClickCallback(button, FL_LEFT_MOUSE);
-        m.busy = false;
+        m.session.busy = false;
         EXPECT_TRUE(errors.empty());
         EXPECT_EQ(BufferText(m.helpBuffer), "");
     }
     EXPECT_TRUE(choosers.empty()) << "a right click or a failed guard opened a file chooser";
 
     // The guard of the slider under "Overlay 2D" and of "reset view".
-    m.volumeCount = 1;
+    m.session.volumeCount = 1;
     errors.clear();
     ClickCallback(m.overlay2DSlider);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], kGuardTwoSegmentations);
     for (int view = 0; view < 3; ++view) {
-        m.volumeCount = 0;
+        m.session.volumeCount = 0;
         errors.clear();
         ClickCallback(m.resetViewButtons[view]);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0], "You must load an image");
-        m.volumeCount = 1;
+        m.session.volumeCount = 1;
         errors.clear();
         ClickCallback(m.resetViewButtons[view]);
         EXPECT_TRUE(errors.empty());
@@ -347,7 +349,7 @@ TEST_F(MainWindowTest, HelpTextsWordForWord)
 TEST_F(MainWindowTest, CommandsPastTheGuard)
 {
     MainWindow& m = *window;
-    m.volumeCount = 2;
+    m.session.volumeCount = 2;
     ClickCallback(m.compareDataButton);
     EXPECT_TRUE(m.compareWindow->shown());
     ClickCallback(m.visualisationButton);
@@ -357,26 +359,26 @@ TEST_F(MainWindowTest, CommandsPastTheGuard)
     EXPECT_EQ(choosers[0].title, "Select a File");
     EXPECT_EQ(choosers[0].pattern, "(none)");
     EXPECT_TRUE(errors.empty());
-    EXPECT_FALSE(m.busy);
+    EXPECT_FALSE(m.session.busy);
 }
 
 TEST_F(MainWindowTest, BusyWindowDropsInput)
 {
     MainWindow& m = *window;
     {
-        BusyScope scope(m);
+        BusyGuard scope(m.session);
         ClickEvent(m.directionButtons[VIEW_YZ]);
         ClickEvent(m.cursorToolButton);
         ClickEvent(m.compareDataButton, FL_RIGHT_MOUSE);
     }
     EXPECT_FALSE(m.directionButtons[VIEW_YZ]->value());
     EXPECT_FALSE(m.cursorToolButton->value());
-    EXPECT_EQ(DisplayState().GetMode(), MODE_ZOOM_PAN);
+    EXPECT_EQ(Display().GetMode(), MODE_ZOOM_PAN);
     EXPECT_FALSE(m.helpWindow->shown());
 
     ClickEvent(m.cursorToolButton);
     EXPECT_TRUE(m.cursorToolButton->value());
-    EXPECT_EQ(DisplayState().GetMode(), MODE_CURSOR);
+    EXPECT_EQ(Display().GetMode(), MODE_CURSOR);
 }
 
 TEST_F(MainWindowTest, RadioPairsAndGroups)
@@ -404,7 +406,7 @@ TEST_F(MainWindowTest, RadioPairsAndGroups)
     } tools[] = {{m.cursorToolButton, MODE_CURSOR}, {m.cursorToolButton, MODE_CURSOR}, {m.zoomToolButton, MODE_ZOOM_PAN}};
     for (const Tool& t : tools) {
         ClickEvent(t.button);
-        EXPECT_EQ(DisplayState().GetMode(), t.mode);
+        EXPECT_EQ(Display().GetMode(), t.mode);
         EXPECT_EQ(m.cursorToolButton->value() != 0, t.mode == MODE_CURSOR);
         EXPECT_EQ(m.zoomToolButton->value() != 0, t.mode == MODE_ZOOM_PAN);
     }
@@ -435,15 +437,15 @@ TEST_F(MainWindowTest, SliceScrollbarsAndCounters)
         {{0, 0, 0}, VIEW_XY, 0, "1 of 0"},
     };
     for (const Case& c : cases) {
-        std::copy(c.dims, c.dims + 3, m.viewDims);
-        DisplayState().SetCursor(7, 8, 9);
+        std::copy(c.dims, c.dims + 3, m.session.viewDims);
+        Display().SetCursor(7, 8, 9);
         Fl_Scrollbar* bar = m.sliceScrollbars[c.view];
         bar->bounds(0, c.dims[c.view] > 0 ? c.dims[c.view] - 1 : 3);
         bar->value(c.value);
         ClickCallback(bar);
         EXPECT_STREQ(m.sliceCounters[c.view]->value(), c.counter);
         int cursor[3];
-        DisplayState().GetCursor(cursor);
+        Display().GetCursor(cursor);
         int expected[3] = {7, 8, 9};
         expected[c.view] = c.value;  // "YZ" moves x, "XZ" y, "XY" z
         EXPECT_EQ(cursor[0], expected[0]);
@@ -452,12 +454,12 @@ TEST_F(MainWindowTest, SliceScrollbarsAndCounters)
     }
 
     // The views move the cursor; the scrollbars and counters follow.
-    m.viewDims[0] = 10;
-    m.viewDims[1] = 20;
-    m.viewDims[2] = 30;
+    m.session.viewDims[0] = 10;
+    m.session.viewDims[1] = 20;
+    m.session.viewDims[2] = 30;
     for (Fl_Scrollbar* bar : m.sliceScrollbars)
         bar->bounds(0, 29);
-    DisplayState().SetCursor(3, 5, 7);
+    Display().SetCursor(3, 5, 7);
     m.SyncSliceScrollbars();
     EXPECT_EQ(m.sliceScrollbars[VIEW_YZ]->value(), 3);
     EXPECT_EQ(m.sliceScrollbars[VIEW_XZ]->value(), 5);
@@ -467,30 +469,30 @@ TEST_F(MainWindowTest, SliceScrollbarsAndCounters)
     // The display scrollbars truncate into the display state.
     m.contrastScrollbar->value(200);
     ClickCallback(m.contrastScrollbar);
-    EXPECT_EQ(DisplayState().GetContrast(), 200);
-    EXPECT_EQ(DisplayState().GetBrightness(), 128);
+    EXPECT_EQ(Display().GetContrast(), 200);
+    EXPECT_EQ(Display().GetBrightness(), 128);
     m.opacityRollers[1]->value(40);
     ClickCallback(m.opacityRollers[1]);
-    EXPECT_EQ(m.surfaceOpacity[0], 100.0f);
-    EXPECT_EQ(m.surfaceOpacity[1], 40.0f);
+    EXPECT_EQ(m.session.surfaceOpacity[0], 100.0f);
+    EXPECT_EQ(m.session.surfaceOpacity[1], 40.0f);
 }
 
 TEST_F(MainWindowTest, ColorLabelSelectsFromLabelList)
 {
     MainWindow& m = *window;
-    m.volumes.push_back(std::make_unique<LabelVolume>());  // default label table
-    m.labelList[0] = 3;
-    m.labelList[1] = 5;
+    m.session.volumes.push_back(std::make_unique<LabelVolume>());  // default label table
+    m.session.labelList[0] = 3;
+    m.session.labelList[1] = 5;
     SetItems(m.colorLabelChoice, {"Lablel 3", "Lablel 5"});
     m.colorLabelChoice->value(1);
     ClickCallback(m.colorLabelChoice);
-    EXPECT_EQ(m.currentLabel, 5);
+    EXPECT_EQ(m.session.selection.label, 5);
     EXPECT_EQ(m.colorSwatch->Red(), 0);  // label 5 is cyan
     EXPECT_EQ(m.colorSwatch->Green(), 255);
     EXPECT_EQ(m.colorSwatch->Blue(), 255);
     m.colorLabelChoice->value(0);
     ClickCallback(m.colorLabelChoice);
-    EXPECT_EQ(m.currentLabel, 3);
+    EXPECT_EQ(m.session.selection.label, 3);
     EXPECT_EQ(m.colorSwatch->Blue(), 255);
     EXPECT_EQ(m.colorSwatch->Green(), 0);
 
@@ -519,11 +521,11 @@ TEST_F(MainWindowTest, CompareDataListBuilding)
         SetItems(m.compareImage2Choice, c.names);
         ClickCallback(m.clearFieldButton);
         ClickCallback(c.button);
-        ASSERT_EQ(m.comparisonPairCount, static_cast<int>(c.pairs.size()));
-        ASSERT_EQ(m.comparisonPairs.size(), c.pairs.size());
+        ASSERT_EQ(m.session.comparisonPairCount, static_cast<int>(c.pairs.size()));
+        ASSERT_EQ(m.session.comparisonPairs.size(), c.pairs.size());
         for (size_t k = 0; k < c.pairs.size(); ++k) {
-            EXPECT_EQ(m.comparisonPairs[k].image1, c.pairs[k].first);
-            EXPECT_EQ(m.comparisonPairs[k].image2, c.pairs[k].second);
+            EXPECT_EQ(m.session.comparisonPairs[k].image1, c.pairs[k].first);
+            EXPECT_EQ(m.session.comparisonPairs[k].image2, c.pairs[k].second);
         }
         EXPECT_EQ(BufferText(m.compareListBuffer), c.text);
     }
@@ -537,13 +539,13 @@ TEST_F(MainWindowTest, CompareDataListBuilding)
     ClickCallback(m.addButton);
     ClickCallback(m.addButton);
     ClickCallback(m.allButton);
-    EXPECT_EQ(m.comparisonPairCount, 5);
-    EXPECT_EQ(m.comparisonPairs[1].image1, 2);
-    EXPECT_EQ(m.comparisonPairs[1].image2, 0);
+    EXPECT_EQ(m.session.comparisonPairCount, 5);
+    EXPECT_EQ(m.session.comparisonPairs[1].image1, 2);
+    EXPECT_EQ(m.session.comparisonPairs[1].image2, 0);
     EXPECT_EQ(BufferText(m.compareListBuffer), "R <-> P\nR <-> P\nP <-> Q\nP <-> R\nQ <-> R\n");
     ClickCallback(m.clearFieldButton);
-    EXPECT_EQ(m.comparisonPairCount, 0);
-    EXPECT_TRUE(m.comparisonPairs.empty());
+    EXPECT_EQ(m.session.comparisonPairCount, 0);
+    EXPECT_TRUE(m.session.comparisonPairs.empty());
     EXPECT_EQ(BufferText(m.compareListBuffer), "");
 }
 
@@ -560,14 +562,14 @@ TEST_F(MainWindowTest, SurfaceHistoNameHandling)
         {nullptr, "kept"},
     };
     for (const Case& c : cases) {
-        m.histogramPath = "kept";
+        m.session.histogramPath = "kept";
         choosers.clear();
         chooserAnswer.reset(c.chosen ? new std::string(c.chosen) : nullptr);
         m.compareSurfaceHistoCheck->value(1);
         ClickCallback(m.compareSurfaceHistoCheck);
         ASSERT_EQ(choosers.size(), 1u);
         EXPECT_EQ(choosers[0].title, "Select the export file name");
-        EXPECT_EQ(m.histogramPath, c.stored);
+        EXPECT_EQ(m.session.histogramPath, c.stored);
         EXPECT_TRUE(m.compareSurfaceHistoCheck->value()) << "the check button stays on";
     }
     // Turning it off asks nothing.
@@ -750,8 +752,8 @@ TEST_F(MainWindowTest, PlotAxisButtons)
 {
     MainWindow& m = *window;
     LabelVolume grid;
-    m.volumes.push_back(std::make_unique<LabelVolume>());
-    ASSERT_EQ(m.volumes[0]->ShareGeometry(grid, 12, 20, 30, 0, 0, 0), 1);
+    m.session.volumes.push_back(std::make_unique<LabelVolume>());
+    ASSERT_EQ(m.session.volumes[0]->ShareGeometry(grid, 12, 20, 30, 0, 0, 0), 1);
     m.plotLastSlider->value(5);
     m.plotFirstSlider->value(3);
     struct Press {

@@ -44,7 +44,7 @@ protected:
 TEST_F(NiftiStudyTest, LoadsWithItsOwnGeometryAndShowsPatientLetters)
 {
     Load(kDemo + "/nifti/study.zpr");
-    ASSERT_EQ(window->volumeCount, 4);
+    ASSERT_EQ(window->session.volumeCount, 4);
     EXPECT_EQ(window->voxelSizeOutputs[2]->value(), 2.0);
     // Stored with x towards the patient's left and y posterior, nothing flipped.
     struct Case {
@@ -53,14 +53,14 @@ TEST_F(NiftiStudyTest, LoadsWithItsOwnGeometryAndShowsPatientLetters)
     } cases[] = {{2, "RLAP"}, {0, "ISAP"}, {1, "ISRL"}};
     for (const Case& c : cases) {
         char letters[4];
-        ASSERT_TRUE(SliceEdgeLetters(*window->volumes[0], c.orientation, letters));
+        ASSERT_TRUE(SliceEdgeLetters(*window->session.volumes[0], c.orientation, letters));
         EXPECT_EQ(std::string(letters, 4), c.letters) << c.orientation;
     }
     // The GIPL twin carries no orientation: no letters.
     Load(kDemo + "/study.zpr");
-    ASSERT_EQ(window->volumeCount, 4);
+    ASSERT_EQ(window->session.volumeCount, 4);
     char letters[4];
-    EXPECT_FALSE(SliceEdgeLetters(*window->volumes[0], 2, letters));
+    EXPECT_FALSE(SliceEdgeLetters(*window->session.volumes[0], 2, letters));
 }
 
 TEST_F(NiftiStudyTest, SavesTheDisplayedImageDistanceMapAndResultVolume)
@@ -68,7 +68,7 @@ TEST_F(NiftiStudyTest, SavesTheDisplayedImageDistanceMapAndResultVolume)
     // A GIPL study (y and z flipped in the grids): saved files come back in
     // the original file's order.
     Load(kDemo + "/study.zpr");
-    ASSERT_EQ(window->volumeCount, 4);
+    ASSERT_EQ(window->session.volumeCount, 4);
     window->SaveNifti(MainWindow::SAVE_DISTANCE_MAP);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "No distance map: run Danielsson 3D first");
@@ -101,7 +101,7 @@ TEST_F(NiftiStudyTest, SavesTheDisplayedImageDistanceMapAndResultVolume)
     const uint8_t* labels = twin.Data<uint8_t>();
     int64_t inside = 0, outside = 0, coded = 0;
     for (int64_t i = 0; i < twin.VoxelTotal(); ++i) {
-        if (labels[i] == window->currentLabel) {
+        if (labels[i] == window->session.selection.label) {
             ++inside;
             EXPECT_EQ(d[i], 0.0f) << i;
         } else {

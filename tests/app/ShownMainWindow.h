@@ -35,8 +35,6 @@ protected:
             answers.erase(answers.begin());
             return true;
         };
-        DisplayState() = ViewState();
-        SetLastUsedOrientation(0);
         window = std::make_unique<MainWindow>();
         window->ShowAll();
     }
@@ -44,10 +42,12 @@ protected:
     {
         window.reset();
         UseToolkitDialogs();
-        DisplayState() = ViewState();
         Fl::e_keysym = 0;
         Fl::e_state = 0;
     }
+
+    // The display state the window's views share.
+    ViewState& Display() { return window->session.display; }
 
     std::unique_ptr<MainWindow> window;
     std::vector<std::string> errors;

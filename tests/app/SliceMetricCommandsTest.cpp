@@ -76,24 +76,24 @@ protected:
     {
         MainWindow& m = *window;
         m.LoadScriptFile(ZEPRIS_DEMO_DIR "/study.zpr");
-        ASSERT_EQ(m.volumeCount, 4);
-        ASSERT_EQ(m.userCount, 2);
-        ASSERT_EQ(m.segsPerUser, 2);
+        ASSERT_EQ(m.session.volumeCount, 4);
+        ASSERT_EQ(m.session.userCount, 2);
+        ASSERT_EQ(m.session.segsPerUser, 2);
         int lesionItem = -1;
         for (int i = 0; i < m.colorLabelChoice->size() - 1; ++i)
-            if (m.labelList[i] == 2)
+            if (m.session.labelList[i] == 2)
                 lesionItem = i;
         ASSERT_GE(lesionItem, 0);
         m.colorLabelChoice->value(lesionItem);
         m.colorLabelChoice->do_callback();
-        ASSERT_EQ(m.currentLabel, 2);
+        ASSERT_EQ(m.session.selection.label, 2);
         m.image1Choice->value(image1);
         m.image2Choice->value(image2);
         m.imageSelector->value(selected);
         m.imageSelector->do_callback();
         // The lesion's centre in the program's voxel order (the load flips y
         // and z of the files).
-        const LabelVolume& first = *m.volumes[0];
+        const LabelVolume& first = *m.session.volumes[0];
         int dims[3];
         first.GetDims(dims);
         double sum[3] = {0, 0, 0};
@@ -126,7 +126,7 @@ protected:
             window->sliceScrollbars[o]->do_callback();
         }
         int cursor[3];
-        DisplayState().GetCursor(cursor);
+        Display().GetCursor(cursor);
         ASSERT_EQ(cursor[0], x);
         ASSERT_EQ(cursor[1], y);
         ASSERT_EQ(cursor[2], z);
@@ -168,10 +168,10 @@ protected:
     // (columns x, rows y).
     Slice SliceOf(int slot, int orientation) const
     {
-        const LabelVolume& v = *window->volumes[size_t(slot)];
+        const LabelVolume& v = *window->session.volumes[size_t(slot)];
         int dims[3], cursor[3];
         v.GetDims(dims);
-        DisplayState().GetCursor(cursor);
+        window->session.display.GetCursor(cursor);
         const int columnAxis = orientation == 2 ? 0 : 2, rowAxis = orientation == 1 ? 0 : 1;
         Slice s;
         s.width = dims[columnAxis];
@@ -223,7 +223,7 @@ TEST_F(SliceMetricCommandsTest, OverlapFieldsAndPictureInEachOrientation)
 {
     LoadDemo(0, 2);
     MainWindow& m = *window;
-    const int L = m.currentLabel;
+    const int L = m.session.selection.label;
     std::vector<int> unions;
     for (int o : {VIEW_YZ, VIEW_XZ, VIEW_XY}) {
         SCOPED_TRACE(o);
@@ -266,7 +266,7 @@ TEST_F(SliceMetricCommandsTest, OverlapFieldsAndPictureInEachOrientation)
     m.union2DOutput->value("");
     m.overlay2DSlider->value(40.7);
     m.overlay2DSlider->do_callback();
-    EXPECT_EQ(DisplayState().GetLabelOpacity(), 40);
+    EXPECT_EQ(Display().GetLabelOpacity(), 40);
     EXPECT_EQ(m.union2DOutput->value(), std::to_string(unions[2]));
     EXPECT_TRUE(m.resultView->ShowOverlay());
 
@@ -289,7 +289,7 @@ TEST_F(SliceMetricCommandsTest, ProbabilityMapsAndValues)
 {
     LoadDemo(0, 2);
     MainWindow& m = *window;
-    const int L = m.currentLabel, o = VIEW_XZ;
+    const int L = m.session.selection.label, o = VIEW_XZ;
     std::vector<Slice> s;
     for (int slot = 0; slot < 4; ++slot)
         s.push_back(SliceOf(slot, o));
@@ -345,7 +345,7 @@ TEST_F(SliceMetricCommandsTest, ProbabilityMapsAndValues)
     // A study without users and segmentations per user: no probability,
     // the overlap map stays in the view, an error box says why.
     SetCursor(lesion[0], lesion[1], lesion[2]);
-    m.userCount = 0;
+    m.session.userCount = 0;
     Click(m.overlayInterButton);
     EXPECT_STREQ(m.probaInterOutput->value(), "");
     EXPECT_TRUE(m.resultView->HasResult());
@@ -360,11 +360,11 @@ TEST_F(SliceMetricCommandsTest, ContourCommandsReadTheirImages)
 {
     LoadDemo(0, 3, 2);
     MainWindow& m = *window;
-    const int L = m.currentLabel;
+    const int L = m.session.selection.label;
     // The contour rule weighs the label values: the lesion inside the brain
     // (label 1 around label 2) has no contour.  The selector's image loses
     // its brain label, so only there the lesion has an outline.
-    LabelVolume& selected = *m.volumes[2];
+    LabelVolume& selected = *m.session.volumes[2];
     int dims[3];
     selected.GetDims(dims);
     for (int x = 0; x < dims[0]; ++x)
@@ -420,7 +420,7 @@ TEST_F(SliceMetricCommandsTest, DistanceMapAndHausdorff)
 {
     LoadDemo(1, 3, 2);
     MainWindow& m = *window;
-    const int L = m.currentLabel;
+    const int L = m.session.selection.label;
     Run(VIEW_XY, m.danielsson2DButton);
     const Slice selected = SliceOf(2, VIEW_XY);
     SliceWork expected;
@@ -460,7 +460,7 @@ TEST_F(SliceMetricCommandsTest, LargeSliceAndSixRaters)
 {
     MainWindow& m = *window;
     const int L = 2, N = 512;
-    m.volumes.clear();
+    m.session.volumes.clear();
     m.image1Choice->clear();
     m.image2Choice->clear();
     std::vector<Slice> s(6);
@@ -478,21 +478,22 @@ TEST_F(SliceMetricCommandsTest, LargeSliceAndSixRaters)
                 v->Labels()[x][y][0] = label;
                 s[size_t(u)].labels[size_t(x) + size_t(y) * N] = label;
             }
-        m.volumes.push_back(std::move(v));
+        m.session.volumes.push_back(std::move(v));
         m.image1Choice->add(("rater" + std::to_string(u)).c_str());
         m.image2Choice->add(("rater" + std::to_string(u)).c_str());
     }
-    m.volumeCount = 6;
-    m.userCount = 6;
-    m.segsPerUser = 1;
-    m.currentLabel = L;
+    m.session.volumeCount = 6;
+    m.session.userCount = 6;
+    m.session.segsPerUser = 1;
+    m.session.selection.label = L;
     m.image1Choice->value(0);
     m.image2Choice->value(5);
     m.imageSelector->bounds(0, 5);
     m.imageSelector->value(0);
     m.intraUserSlider->maximum(5);
     m.intraUserSlider->value(5);
-    m.resultView->Register(VIEW_XY, &m);
+    m.ReadSelection();
+    m.resultView->Register(VIEW_XY);
     m.resultView->InitSlice();
     SetCursor(100, 260, 0);
 

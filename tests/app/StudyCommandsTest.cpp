@@ -69,15 +69,15 @@ protected:
         // The choosers also note whether the window was busy when they opened.
         auto answer = Dialogs().chooseFile;
         Dialogs().chooseFile = [this, answer](const char* title, const char* pattern, std::string& path) {
-            chooserSawBusy = window->busy;
+            chooserSawBusy = window->session.busy;
             return answer(title, pattern, path);
         };
         Fl::check();
         window->LoadScriptFile(kDemo);
-        ASSERT_EQ(window->volumeCount, 4);
-        ASSERT_EQ(window->userCount, 2);
-        ASSERT_EQ(window->segsPerUser, 2);
-        label = window->currentLabel;
+        ASSERT_EQ(window->session.volumeCount, 4);
+        ASSERT_EQ(window->session.userCount, 2);
+        ASSERT_EQ(window->session.segsPerUser, 2);
+        label = window->session.selection.label;
         ASSERT_EQ(label, 1);
     }
     // The button's callback as a left click runs it.
@@ -87,7 +87,7 @@ protected:
         button->do_callback();
     }
 
-    const LabelVolume& Slot(int i) { return *window->volumes[size_t(i)]; }
+    const LabelVolume& Slot(int i) { return *window->session.volumes[size_t(i)]; }
     uint8_t LabelAt(int slot, int x, int y, int z) { return Slot(slot).Labels()[x][y][z]; }
 
     Fl_Choice* const* SixChoices()
@@ -116,7 +116,7 @@ struct BusyWatch {
     {
         BusyWatch* watch = static_cast<BusyWatch*>(data);
         ++watch->checks;
-        if (!watch->window->busy)
+        if (!watch->window->session.busy)
             ++watch->idleChecks;
     }
 };
@@ -135,7 +135,7 @@ TEST_F(StudyCommandsTest, ProbabilityMapsTheStudyIntoSurfaceFieldAndLegend)
     Fl::remove_check(BusyWatch::Check, &watch);
     EXPECT_GT(watch.checks, 0);
     EXPECT_EQ(watch.idleChecks, 0);
-    EXPECT_FALSE(window->busy);
+    EXPECT_FALSE(window->session.busy);
     // The view was last drawn before the surface existed: it must draw again.
     EXPECT_NE(window->view3D->damage(), 0);
 
@@ -143,7 +143,7 @@ TEST_F(StudyCommandsTest, ProbabilityMapsTheStudyIntoSurfaceFieldAndLegend)
     // segmentations (user 0: slots 0, 1; user 1: slots 2, 3).
     const LabelVolume& first = Slot(0);
     const int X = first.DimX(), Y = first.DimY(), Z = first.DimZ();
-    const LabelVolume& result = *window->resultVolumes[0];
+    const LabelVolume& result = *window->session.resultVolumes[0];
     ASSERT_NE(result.Codes(), nullptr);
     const uint8_t codeOf[5] = {0, 192, 150, 107, 64};
     double sumAbs = 0.0, sumProb = 0.0;
@@ -184,11 +184,11 @@ TEST_F(StudyCommandsTest, ProbabilityMapsTheStudyIntoSurfaceFieldAndLegend)
 
     // A label that no segmentation holds: nothing marked, every code 0,
     // nothing disagrees.
-    window->currentLabel = 7;
+    window->session.selection.label = 7;
     Click(window->probabilityButton);
     EXPECT_STREQ(window->probaOverlap3DOutput->value(), "1.000000");
     EXPECT_EQ(result.Codes()[X / 2][Y / 2][Z / 2], 0);
-    EXPECT_FALSE(window->busy);
+    EXPECT_FALSE(window->session.busy);
 }
 
 TEST_F(StudyCommandsTest, AveragesJoinTheSlotTableAndEveryImageChoice)
@@ -201,7 +201,7 @@ TEST_F(StudyCommandsTest, AveragesJoinTheSlotTableAndEveryImageChoice)
 
     Click(window->createAverageButton);
     Click(window->createAverageButton);
-    EXPECT_FALSE(window->busy);
+    EXPECT_FALSE(window->session.busy);
     EXPECT_FALSE(window->progress->group->visible());
 
     // Two users, two runs: four averages after the four loaded slots.
@@ -212,10 +212,10 @@ TEST_F(StudyCommandsTest, AveragesJoinTheSlotTableAndEveryImageChoice)
         EXPECT_EQ(Entries(choice), expected) << choice->label();
     EXPECT_EQ(window->image1Choice->value(), 0);  // the choices made stay chosen
     EXPECT_EQ(window->image2Choice->value(), 3);
-    EXPECT_EQ(window->volumeCount, 4);
-    ASSERT_EQ(window->volumes.size(), 8u);
+    EXPECT_EQ(window->session.volumeCount, 4);
+    ASSERT_EQ(window->session.volumes.size(), 8u);
     EXPECT_EQ(window->imageSelector->maximum(), 7.0);
-    EXPECT_EQ(window->averageCounter, 4);
+    EXPECT_EQ(window->session.averageCounter, 4);
 
     // With two segmentations per user a voxel stays when either has the
     // label; the second run made the same volumes again.
@@ -260,13 +260,13 @@ TEST_F(StudyCommandsTest, AveragesJoinTheSlotTableAndEveryImageChoice)
 
     // A new study drops the averages and numbers them from 0 again.
     window->LoadScriptFile(kDemo);
-    EXPECT_EQ(window->volumes.size(), 4u);
+    EXPECT_EQ(window->session.volumes.size(), 4u);
     for (Fl_Choice* choice : std::vector<Fl_Choice*>(SixChoices(), SixChoices() + 6))
         EXPECT_EQ(Entries(choice), loaded) << choice->label();
     EXPECT_EQ(window->imageSelector->maximum(), 3.0);
     Click(window->createAverageButton);
     EXPECT_EQ(Entries(window->plotImage2Choice).back(), "average 1");
-    EXPECT_EQ(window->volumes.size(), 6u);
+    EXPECT_EQ(window->session.volumes.size(), 6u);
 }
 
 TEST_F(StudyCommandsTest, ConfusionMatrixAppendsThreeTablesAndReportsAnUnopenableFile)
@@ -341,7 +341,7 @@ TEST_F(StudyCommandsTest, ConfusionMatrixAppendsThreeTablesAndReportsAnUnopenabl
     answers.clear();
     Click(window->confusionMatrixButton);
     EXPECT_EQ(test::ReadText(chosen + ".xls"), once + once);
-    EXPECT_FALSE(window->busy);
+    EXPECT_FALSE(window->session.busy);
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ protected:
     {
         ShownMainWindow::SetUp();
         window->LoadScriptFile(ZEPRIS_DEMO_DIR "/study.zpr");
-        ASSERT_EQ(window->volumeCount, 4);
-        ASSERT_EQ(window->currentLabel, 1);
+        ASSERT_EQ(window->session.volumeCount, 4);
+        ASSERT_EQ(window->session.selection.label, 1);
         Settle();
     }
 
@@ -90,11 +90,11 @@ protected:
         window->image2Choice->value(image2);
     }
 
-    uint8_t** const* Labels(int slot) { return window->volumes[size_t(slot)]->Labels(); }
-    uint8_t** const* Codes(int result) { return window->resultVolumes[size_t(result)]->Codes(); }
+    uint8_t** const* Labels(int slot) { return window->session.volumes[size_t(slot)]->Labels(); }
+    uint8_t** const* Codes(int result) { return window->session.resultVolumes[size_t(result)]->Codes(); }
     int Dim(int axis) const
     {
-        const LabelVolume& v = *window->volumes[0];
+        const LabelVolume& v = *window->session.volumes[0];
         return axis == 0 ? v.DimX() : axis == 1 ? v.DimY() : v.DimZ();
     }
 
@@ -169,7 +169,7 @@ TEST_F(VolumeMetricCommandsTest, OverlayResultCountsTheLabelAndShowsTheUnionColo
     // 64 / 128 / 192.
     EXPECT_EQ(m.view3D->DisplayMode(), 1);
     EXPECT_GT(Surfaces().Slot(1).TriangleCount(), 0);
-    EXPECT_EQ(Surfaces().Source(1), m.resultVolumes[0].get());
+    EXPECT_EQ(Surfaces().Source(1), m.session.resultVolumes[0].get());
     EXPECT_TRUE(Surfaces().Slot(2).Empty());
     EXPECT_TRUE(Surfaces().Slot(3).Empty());
     int64_t wrong = 0;
@@ -198,7 +198,7 @@ TEST_F(VolumeMetricCommandsTest, Overlay3DBuildsCommonPartImage1AndImage2InSlots
     const int order[3] = {2, 0, 1};  // common part, A, B
     for (int slot = 1; slot <= 3; ++slot) {
         EXPECT_GT(Surfaces().Slot(slot).TriangleCount(), 0) << slot;
-        EXPECT_EQ(Surfaces().Source(slot), m.resultVolumes[size_t(order[slot - 1])].get()) << slot;
+        EXPECT_EQ(Surfaces().Source(slot), m.session.resultVolumes[size_t(order[slot - 1])].get()) << slot;
     }
     int64_t wrong = 0;
     ForEachVoxel([&](int x, int y, int z) {
@@ -271,9 +271,9 @@ TEST_F(VolumeMetricCommandsTest, Hausdorff3DWritesBothDirectionsTheMaximumAndIts
     ASSERT_EQ(reference.ResizeAsResult(Dim(0), Dim(1), Dim(2), 0, 0, 0), 1);
     DistanceMap3D map;
     float spacing[3];
-    m.volumes[0]->GetSpacing(spacing);
+    m.session.volumes[0]->GetSpacing(spacing);
     HausdorffResult3D expected;
-    ASSERT_EQ(HausdorffDistance3D(*m.volumes[0], *m.volumes[1], 1, spacing, map, reference, ProgressSink(),
+    ASSERT_EQ(HausdorffDistance3D(*m.session.volumes[0], *m.session.volumes[1], 1, spacing, map, reference, ProgressSink(),
                                   expected),
               1);
     EXPECT_EQ(Text(m.hausdorffAB3DOutput), F("%f", expected.hAB));
@@ -289,7 +289,7 @@ TEST_F(VolumeMetricCommandsTest, Hausdorff3DWritesBothDirectionsTheMaximumAndIts
 
     EXPECT_EQ(m.view3D->DisplayMode(), 2);
     EXPECT_GT(Surfaces().Slot(1).TriangleCount(), 0);
-    EXPECT_EQ(Surfaces().Source(1), m.resultVolumes[0].get());
+    EXPECT_EQ(Surfaces().Source(1), m.session.resultVolumes[0].get());
     EXPECT_FALSE(m.updateColorButton->active());
     EXPECT_EQ(m.colorScale->GetMode(), PALETTE_RAINBOW);
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Max Outside", "", "", "", "0"}));
@@ -370,9 +370,9 @@ TEST_F(SurfaceDistanceTest, FieldsMaximaRollersAndLegendThenUpdateColorRecolours
     DistanceMap3D map;
     ByteGrid buffer;
     float spacing[3];
-    m.volumes[0]->GetSpacing(spacing);
+    m.session.volumes[0]->GetSpacing(spacing);
     SurfaceDistanceResult r;
-    ASSERT_EQ(zepris::SurfaceDistance(*m.volumes[0], *m.volumes[1], 1, spacing, true, map, buffer, reference,
+    ASSERT_EQ(zepris::SurfaceDistance(*m.session.volumes[0], *m.session.volumes[1], 1, spacing, true, map, buffer, reference,
                                       ProgressSink(), r),
               1);
     EXPECT_EQ(r.countIn, inside);
@@ -412,15 +412,15 @@ TEST_F(SurfaceDistanceTest, FieldsMaximaRollersAndLegendThenUpdateColorRecolours
     // The rollers show the maxima; the opacities stay.
     EXPECT_FLOAT_EQ(float(m.opacityRollers[0]->value()), r.maxIn);
     EXPECT_FLOAT_EQ(float(m.opacityRollers[1]->value()), r.maxOut);
-    EXPECT_FLOAT_EQ(m.surfaceOpacity[0], 100.0f);
-    EXPECT_FLOAT_EQ(m.surfaceOpacity[1], 100.0f);
+    EXPECT_FLOAT_EQ(m.session.surfaceOpacity[0], 100.0f);
+    EXPECT_FLOAT_EQ(m.session.surfaceOpacity[1], 100.0f);
 
     EXPECT_TRUE(m.updateColorButton->active());
     EXPECT_EQ(m.colorScale->GetMode(), PALETTE_RAINBOW);
     EXPECT_EQ(Captions(),
               (std::vector<std::string>{"Max Outside", "Distance Outside", "0", "Distance Inside", "Max Inside"}));
     EXPECT_EQ(m.view3D->DisplayMode(), 1);
-    EXPECT_EQ(Surfaces().Source(1), m.resultVolumes[0].get());
+    EXPECT_EQ(Surfaces().Source(1), m.session.resultVolumes[0].get());
     ASSERT_GT(Surfaces().Slot(1).TriangleCount(), 0);
     EXPECT_GT(LitPixels(), 1000);
     // Image 1 is whole again.
@@ -465,7 +465,7 @@ TEST_F(SurfaceDistanceTest, EmptyBoundaryOfImage2GivesZerosNotGarbage)
     MainWindow& m = *window;
     // The lesion (label 2) lies inside the brain: no neighbour of label 0.
     SelectImages(0, 1);
-    m.currentLabel = 2;
+    m.session.selection.label = 2;
     m.medianCheck->value(1);
     int64_t inside = 0, outside = 0;
     CountBoundary(2, inside, outside);
@@ -591,7 +591,7 @@ void ClickOverlayResult(void* data)
 {
     Probe& p = *static_cast<Probe*>(data);
     ++p.calls;
-    p.busy += p.m->busy;
+    p.busy += p.m->session.busy;
     Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
     p.m->overlayResult3DButton->do_callback();
 }
@@ -610,7 +610,7 @@ TEST_F(SurfaceDistanceTest, NothingStartsFromEventsHandledAtProgressSteps)
     Settle();
     EXPECT_GT(probe.calls, 50);
     EXPECT_GT(probe.busy, 50);
-    EXPECT_FALSE(m.busy);
+    EXPECT_FALSE(m.session.busy);
     EXPECT_EQ(Text(m.pixelCountAOutput), "");
     EXPECT_TRUE(m.updateColorButton->active());
 }

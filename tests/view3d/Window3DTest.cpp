@@ -9,6 +9,8 @@
 // With ZEPRIS_SHOT_DIR set, pictures of the main window are saved there (PPM)
 // for a person to look at.
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 // After the test framework: the toolkit's X11 headers define None.
 #include <FL/Fl.H>
 #include <FL/Fl_Check_Button.H>
@@ -74,7 +76,7 @@ protected:
     {
         MainWindow& m = *window;
         m.LoadScriptFile(ZEPRIS_DEMO_DIR "/study.zpr");
-        ASSERT_EQ(m.volumeCount, 4);
+        ASSERT_EQ(m.session.volumeCount, 4);
         m.imageSelector->value(0);
         m.imageSelector->do_callback();
         Settle();
@@ -85,8 +87,8 @@ protected:
     LabelVolume& PaintResult()
     {
         MainWindow& m = *window;
-        LabelVolume& result = *m.resultVolumes[0];
-        const LabelVolume& seg = *m.volumes[0];
+        LabelVolume& result = *m.session.resultVolumes[0];
+        const LabelVolume& seg = *m.session.volumes[0];
         EXPECT_EQ(result.NewCodeScalars(), 1);
         uint8_t** const* labels = seg.Labels();
         static const uint8_t kCode[4] = {0, 64, 128, 192};
@@ -103,7 +105,7 @@ protected:
     LabelVolume& ShowHead()
     {
         LoadDemo();
-        DisplayState().SetCursor(48, 56, 40);
+        Display().SetCursor(48, 56, 40);
         LabelVolume& result = PaintResult();
         View().ResetCamera();
         View().ClearSurfaces();
@@ -214,8 +216,7 @@ TEST_F(Window3DTest, RegistrationSizesTheResultVolumesAndFreesTheWorkStorage)
 {
     LoadDemo();
     MainWindow& m = *window;
-    EXPECT_TRUE(View().Sized());
-    for (const auto& result : m.resultVolumes) {
+    for (const auto& result : m.session.resultVolumes) {
         ASSERT_TRUE(result);
         EXPECT_EQ(result->DimX(), 96);
         EXPECT_EQ(result->DimY(), 112);
@@ -232,7 +233,7 @@ TEST_F(Window3DTest, RegistrationSizesTheResultVolumesAndFreesTheWorkStorage)
     LoadDemo();
     EXPECT_EQ(View().distanceMap.Capacity(), 0);
     EXPECT_TRUE(View().surfaceBuffer.Empty());
-    EXPECT_TRUE(View().Sized());
+    EXPECT_EQ(m.session.resultVolumes[0]->DimZ(), 80);
 }
 
 TEST_F(Window3DTest, SurfaceDrawsLitInItsCodeColoursWithTheCrosshair)
@@ -250,6 +251,7 @@ TEST_F(Window3DTest, SurfaceDrawsLitInItsCodeColoursWithTheCrosshair)
     EXPECT_GT(shown.crosshair, 20);
 
     window->crosshairsCheck->value(0);
+    window->crosshairsCheck->do_callback();
     View().redraw();
     Settle();
     const PixelCounts without = CountPixels();
@@ -309,14 +311,14 @@ TEST_F(Window3DTest, RollersSetTheOpacityOfTheSecondSurfaceOnly)
     ASSERT_GT(opaque, 150);
     m.opacityRollers[0]->value(0);
     m.opacityRollers[0]->do_callback();
-    EXPECT_FLOAT_EQ(m.surfaceOpacity[0], 0.0f);
+    EXPECT_FLOAT_EQ(m.session.surfaceOpacity[0], 0.0f);
     Settle();
     EXPECT_EQ(CountPixels().red, 0);
     // Translucent: dimmer, though the back of the surface may show through
     // the front (no depth sorting), so more than 40 % of the opaque red.
     m.opacityRollers[0]->value(40);
     m.opacityRollers[0]->do_callback();
-    EXPECT_FLOAT_EQ(m.surfaceOpacity[0], 40.0f);
+    EXPECT_FLOAT_EQ(m.session.surfaceOpacity[0], 40.0f);
     Settle();
     const int translucent = CountPixels().maxRed;
     EXPECT_GE(translucent, int(opaque * 0.4) - 3);
@@ -325,7 +327,7 @@ TEST_F(Window3DTest, RollersSetTheOpacityOfTheSecondSurfaceOnly)
     // The lower roller is the third surface's; slot 1 is always opaque.
     m.opacityRollers[1]->value(10);
     m.opacityRollers[1]->do_callback();
-    EXPECT_FLOAT_EQ(m.surfaceOpacity[1], 10.0f);
+    EXPECT_FLOAT_EQ(m.session.surfaceOpacity[1], 10.0f);
     View().ClearSurfaces();
     ASSERT_EQ(View().BuildSurface(result, 1), 1);
     View().redraw();
@@ -338,7 +340,7 @@ TEST_F(Window3DTest, OptionsValuesReachTheBuild)
     LoadDemo();
     LabelVolume& result = PaintResult();
     MainWindow& m = *window;
-    const SurfaceOptions defaults = View().OptionsFromDialog();
+    const SurfaceOptions defaults = View().GetSurfaceOptions();
     EXPECT_TRUE(defaults.smooth);
     EXPECT_FALSE(defaults.decimate);
     EXPECT_FLOAT_EQ(defaults.targetReduction, 0.5f);
@@ -357,7 +359,13 @@ TEST_F(Window3DTest, OptionsValuesReachTheBuild)
     m.smoothIterationsInput->value(5.9);
     m.relaxationInput->value(0.25);
     m.featureAngleInput->value(45.0);
-    const SurfaceOptions o = View().OptionsFromDialog();
+    // Each control gives the view its value when the user changes it.
+    for (Fl_Widget* control : std::initializer_list<Fl_Widget*>{
+             m.smoothingCheck, m.decimationCheck, m.targetReductionInput, m.aspectRatioInput, m.initialErrorInput,
+             m.errorIncrementInput, m.maxIterationsInput, m.smoothIterationsInput, m.relaxationInput,
+             m.featureAngleInput})
+        control->do_callback();
+    const SurfaceOptions o = View().GetSurfaceOptions();
     EXPECT_FALSE(o.smooth);
     EXPECT_TRUE(o.decimate);
     EXPECT_FLOAT_EQ(o.targetReduction, 0.8f);
@@ -380,10 +388,10 @@ TEST_F(Window3DTest, PickMovesTheCursorToTheSurfaceUnderTheMouse)
 {
     ShowHead();
     MainWindow& m = *window;
-    const LabelVolume& seg = *m.volumes[0];
+    const LabelVolume& seg = *m.session.volumes[0];
     uint8_t** const* labels = seg.Labels();
-    DisplayState().SetMode(MODE_CURSOR);
-    DisplayState().SetCursor(0, 0, 0);
+    Display().SetMode(MODE_CURSOR);
+    Display().SetCursor(0, 0, 0);
 
     // Seen from the front, the ray through the middle of the view runs down
     // z: the cursor lands on the first labelled voxel, with nothing in front.
@@ -391,7 +399,7 @@ TEST_F(Window3DTest, PickMovesTheCursorToTheSurfaceUnderTheMouse)
     MouseEvent(FL_RELEASE, View().w() / 2, View().h() / 2);
     Settle();
     int c[3];
-    DisplayState().GetCursor(c);
+    Display().GetCursor(c);
     ASSERT_NE(c[0] + c[1] + c[2], 0);
     EXPECT_NE(labels[c[0]][c[1]][c[2]], 0);
     for (int z = c[2] + 1; z < seg.DimZ(); ++z)
@@ -405,16 +413,16 @@ TEST_F(Window3DTest, PickMovesTheCursorToTheSurfaceUnderTheMouse)
 
     // Turned a quarter about the vertical axis, the same click reaches the
     // head from the side: a labelled voxel with nothing before it along x.
-    DisplayState().SetMode(MODE_ZOOM_PAN);
+    Display().SetMode(MODE_ZOOM_PAN);
     const int w = View().w();
     Drag(FL_LEFT_MOUSE, w / 2, 100, w / 2 + w / 2, 100);
     ASSERT_FALSE(IsIdentity(View().Ball().Matrix()));
-    DisplayState().SetMode(MODE_CURSOR);
+    Display().SetMode(MODE_CURSOR);
     MouseEvent(FL_PUSH, View().w() / 2, View().h() / 2);
     MouseEvent(FL_RELEASE, View().w() / 2, View().h() / 2);
     Settle();
     int d[3];
-    DisplayState().GetCursor(d);
+    Display().GetCursor(d);
     EXPECT_NE(labels[d[0]][d[1]][d[2]], 0);
     EXPECT_FALSE(d[0] == c[0] && d[1] == c[1] && d[2] == c[2]);
     SaveShot("view3d_turned");
@@ -424,13 +432,13 @@ TEST_F(Window3DTest, PickOnBackgroundPrintsNoHitFound)
 {
     ShowHead();
     MainWindow& m = *window;
-    uint8_t** const* labels = m.volumes[0]->Labels();
+    uint8_t** const* labels = m.session.volumes[0]->Labels();
     // A corner of the grid, seen from the front: the ray crosses the grid
     // through background only.
     const int voxel[2] = {4, 108};
     for (int x = voxel[0] - 2; x <= voxel[0] + 2; ++x)
         for (int y = voxel[1] - 2; y <= voxel[1] + 2; ++y)
-            for (int z = 0; z < m.volumes[0]->DimZ(); ++z)
+            for (int z = 0; z < m.session.volumes[0]->DimZ(); ++z)
                 ASSERT_EQ(labels[x][y][z], 0);
     const Camera3D& camera = View().Camera();
     const OrthoBox box = ProjectionBox(camera);
@@ -438,8 +446,8 @@ TEST_F(Window3DTest, PickOnBackgroundPrintsNoHitFound)
     const int ex = int(std::lround((wx - box.left) / (box.right - box.left) * View().w()));
     const int ey = int(std::lround((box.top - wy) / (box.top - box.bottom) * View().h()));
 
-    DisplayState().SetMode(MODE_CURSOR);
-    DisplayState().SetCursor(5, 6, 7);
+    Display().SetMode(MODE_CURSOR);
+    Display().SetCursor(5, 6, 7);
     testing::internal::CaptureStderr();
     MouseEvent(FL_PUSH, ex, ey);
     MouseEvent(FL_RELEASE, ex, ey);
@@ -452,7 +460,7 @@ TEST_F(Window3DTest, PickOnBackgroundPrintsNoHitFound)
     const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_EQ(console, "No hit found\nRAY WAS INVALID!\n");
     int c[3];
-    DisplayState().GetCursor(c);
+    Display().GetCursor(c);
     EXPECT_EQ(c[0], 5);
     EXPECT_EQ(c[1], 6);
     EXPECT_EQ(c[2], 7);
@@ -484,6 +492,7 @@ TEST_F(Window3DTest, ZoomDragAndIsotropicViewport)
     // Isotropic: a square viewport once the view is validated again, and
     // rotations with the square size.
     window->isotropicCheck->value(1);
+    window->isotropicCheck->do_callback();
     View().invalidate();
     View().redraw();
     Settle();
@@ -500,7 +509,7 @@ TEST_F(Window3DTest, ZoomDragAndIsotropicViewport)
 
 TEST_F(Window3DTest, OtherModesReportEveryEvent)
 {
-    DisplayState().SetMode(MODE_NONE);
+    Display().SetMode(MODE_NONE);
     testing::internal::CaptureStderr();
     Fl::e_x = 10;
     Fl::e_y = 10;

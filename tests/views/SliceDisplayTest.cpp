@@ -2,6 +2,7 @@
 // window, label colours, slice extraction, fitting, zoom and the mouse to
 // voxel mapping.
 #include "views/SliceDisplay.h"
+#include "views/ViewState.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ TEST(SliceDisplay, SliceCopiesMatchTheVolumeModel)
     // z = 19 is shorter than one band of the plane copy; z = 70 has whole
     // bands of both value sizes and a partial one.
     for (int dimZ : {19, 70}) {
-        DropPlaneCopies();
+        PlaneCopies planes;
         auto volume = MakeVolume(37, 23, dimZ);
         const int dims[3] = {37, 23, dimZ};
         for (int o = 0; o < 3; ++o) {
@@ -157,8 +158,15 @@ TEST(SliceDisplay, SliceCopiesMatchTheVolumeModel)
             for (int s : {0, dims[o] / 2, dims[o] - 1}) {
                 std::vector<uint16_t> grey(n), greyRef(n);
                 std::vector<uint8_t> labels(n), labelsRef(n);
-                ASSERT_EQ(CopyGreySlice(*volume, o, s, grey.data()), 1);
-                ASSERT_EQ(CopyLabelSlice(*volume, o, s, labels.data()), 1);
+                ASSERT_EQ(CopyGreySlice(*volume, o, s, grey.data(), &planes), 1);
+                ASSERT_EQ(CopyLabelSlice(*volume, o, s, labels.data(), &planes), 1);
+                // Without plane copies the slice is gathered from the rows.
+                std::vector<uint16_t> greyGathered(n);
+                std::vector<uint8_t> labelsGathered(n);
+                ASSERT_EQ(CopyGreySlice(*volume, o, s, greyGathered.data()), 1);
+                ASSERT_EQ(CopyLabelSlice(*volume, o, s, labelsGathered.data()), 1);
+                EXPECT_EQ(greyGathered, grey) << o << " " << s;
+                EXPECT_EQ(labelsGathered, labels) << o << " " << s;
                 ASSERT_EQ(volume->GetGreySlice(o, s, greyRef.data()), 1);
                 ASSERT_EQ(volume->GetLabelSlice(o, s, labelsRef.data()), 1);
                 EXPECT_EQ(grey, greyRef) << o << " " << s;
@@ -184,34 +192,34 @@ TEST(SliceDisplay, SliceCopiesMatchTheVolumeModel)
 }
 
 // "XY" slices come from a copy of the grids taken at the first one; after
-// DropPlaneCopies the grids are read again, also when a new grid of the
-// same size takes the place of the old one.
+// a Drop the grids are read again, also when a new grid of the same size
+// takes the place of the old one.
 TEST(SliceDisplay, PlaneCopiesFollowDrops)
 {
-    DropPlaneCopies();
+    PlaneCopies planes;
     auto volume = MakeVolume(20, 10, 40);
     std::vector<uint16_t> grey(200);
     std::vector<uint8_t> labels(200);
-    ASSERT_EQ(CopyGreySlice(*volume, 2, 5, grey.data()), 1);
-    ASSERT_EQ(CopyLabelSlice(*volume, 2, 5, labels.data()), 1);
-    EXPECT_TRUE(HoldsPlaneCopy(*volume));
+    ASSERT_EQ(CopyGreySlice(*volume, 2, 5, grey.data(), &planes), 1);
+    ASSERT_EQ(CopyLabelSlice(*volume, 2, 5, labels.data(), &planes), 1);
+    EXPECT_TRUE(planes.Holds(*volume));
 
     volume->Grey()[3][4][5] = 4321;
     volume->LabelGrid()[3][4][5] = 200;
-    DropPlaneCopies();
-    EXPECT_FALSE(HoldsPlaneCopy(*volume));
-    ASSERT_EQ(CopyGreySlice(*volume, 2, 5, grey.data()), 1);
-    ASSERT_EQ(CopyLabelSlice(*volume, 2, 5, labels.data()), 1);
+    planes.Drop();
+    EXPECT_FALSE(planes.Holds(*volume));
+    ASSERT_EQ(CopyGreySlice(*volume, 2, 5, grey.data(), &planes), 1);
+    ASSERT_EQ(CopyLabelSlice(*volume, 2, 5, labels.data(), &planes), 1);
     EXPECT_EQ(grey[3 + 4 * 20], 4321);
     EXPECT_EQ(labels[3 + 4 * 20], 200);
 
-    DropPlaneCopies();
+    planes.Drop();
     volume.reset();
     auto other = MakeVolume(20, 10, 40);
     other->Grey()[3][4][5] = 17;
     other->LabelGrid()[3][4][5] = 9;
-    ASSERT_EQ(CopyGreySlice(*other, 2, 5, grey.data()), 1);
-    ASSERT_EQ(CopyLabelSlice(*other, 2, 5, labels.data()), 1);
+    ASSERT_EQ(CopyGreySlice(*other, 2, 5, grey.data(), &planes), 1);
+    ASSERT_EQ(CopyLabelSlice(*other, 2, 5, labels.data(), &planes), 1);
     EXPECT_EQ(grey[3 + 4 * 20], 17);
     EXPECT_EQ(labels[3 + 4 * 20], 9);
 }
@@ -317,12 +325,12 @@ TEST(SliceDisplay, MouseToVoxelWithClamping)
 
 TEST(SliceDisplay, LastUsedOrientation)
 {
-    EXPECT_EQ(LastUsedOrientation(), 0);
-    SetLastUsedOrientation(1);
-    EXPECT_EQ(LastUsedOrientation(), 1);
-    SetLastUsedOrientation(7);  // not an orientation
-    EXPECT_EQ(LastUsedOrientation(), 1);
-    SetLastUsedOrientation(0);
+    ViewState state;
+    EXPECT_EQ(state.LastUsedOrientation(), 0);
+    state.SetLastUsedOrientation(1);
+    EXPECT_EQ(state.LastUsedOrientation(), 1);
+    state.SetLastUsedOrientation(7);  // not an orientation
+    EXPECT_EQ(state.LastUsedOrientation(), 1);
     EXPECT_FALSE(FollowsLastUsed(0));
     EXPECT_FALSE(FollowsLastUsed(2));
     EXPECT_TRUE(FollowsLastUsed(3));

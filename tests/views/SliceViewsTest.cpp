@@ -62,8 +62,8 @@ protected:
     {
         MainWindow& m = *window;
         m.LoadScriptFile(ZEPRIS_DEMO_DIR "/study.zpr");
-        ASSERT_EQ(m.volumeCount, 4);
-        ASSERT_EQ(m.viewDims[0], 96);
+        ASSERT_EQ(m.session.volumeCount, 4);
+        ASSERT_EQ(m.session.viewDims[0], 96);
         m.imageSelector->value(0);
         m.imageSelector->do_callback();
         Settle();
@@ -244,7 +244,7 @@ TEST_F(SliceViewsTest, LabelsSitOnTheirVoxelsInAllViews)
 {
     LoadDemo();
     MainWindow& m = *window;
-    const LabelVolume& volume = *m.volumes[0];
+    const LabelVolume& volume = *m.session.volumes[0];
     // A voxel inside the lesion (label 2) of the first segmentation.
     int lesion[3] = {-1, -1, -1};
     for (int x = 30; x < 45 && lesion[0] < 0; ++x)
@@ -258,8 +258,8 @@ TEST_F(SliceViewsTest, LabelsSitOnTheirVoxelsInAllViews)
             }
         }
     ASSERT_GE(lesion[0], 0);
-    DisplayState().SetCursor(lesion[0] + 5, lesion[1] + 5, 40);
-    DisplayState().SetLabelOpacity(255);
+    Display().SetCursor(lesion[0] + 5, lesion[1] + 5, 40);
+    Display().SetLabelOpacity(255);
     m.SyncSliceScrollbars();
     Redraw();
     SaveShot("labels_opaque");
@@ -267,7 +267,7 @@ TEST_F(SliceViewsTest, LabelsSitOnTheirVoxelsInAllViews)
     const GreyWindow grey = MakeGreyWindow(128, 128);
     static const int colours[4][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     int cursor[3];
-    DisplayState().GetCursor(cursor);
+    Display().GetCursor(cursor);
     for (int view = 0; view < 3; ++view) {
         Window2D* v = m.sliceViews[view];
         const SliceViewData& f = v->Fields();
@@ -305,7 +305,7 @@ TEST_F(SliceViewsTest, LabelsSitOnTheirVoxelsInAllViews)
 
     // The negative control: opacity 0 hides the labels, so the lesion voxel
     // shows grey.
-    DisplayState().SetLabelOpacity(0);
+    Display().SetLabelOpacity(0);
     Redraw();
     Window2D* xy = m.sliceViews[VIEW_XY];
     int ex, ey;
@@ -321,8 +321,8 @@ TEST_F(SliceViewsTest, CursorClicksMoveTheOtherViews)
     LoadDemo();
     MainWindow& m = *window;
     m.cursorToolButton->do_callback();
-    ASSERT_EQ(DisplayState().GetMode(), MODE_CURSOR);
-    DisplayState().SetCursor(10, 20, 30);
+    ASSERT_EQ(Display().GetMode(), MODE_CURSOR);
+    Display().SetCursor(10, 20, 30);
     m.SyncSliceScrollbars();
     Redraw();
     const struct {
@@ -342,17 +342,17 @@ TEST_F(SliceViewsTest, CursorClicksMoveTheOtherViews)
         int ex, ey;
         ClickOf(v->Fields(), v->w(), v->h(), c.column, c.row, ex, ey);
         MouseEvent(v, FL_PUSH, ex, ey);
-        EXPECT_EQ(DisplayState().GetSliceUpdate(), 0);
+        EXPECT_EQ(Display().GetSliceUpdate(), 0);
         MouseEvent(v, FL_RELEASE, ex, ey);
-        EXPECT_EQ(DisplayState().GetSliceUpdate(), 1);
+        EXPECT_EQ(Display().GetSliceUpdate(), 1);
         int cursor[3];
-        DisplayState().GetCursor(cursor);
+        Display().GetCursor(cursor);
         for (int a = 0; a < 3; ++a) {
             EXPECT_EQ(cursor[a], c.expect[a]) << "view " << c.view << " axis " << a;
             EXPECT_EQ(int(m.sliceScrollbars[a]->value()), c.expect[a]);
             EXPECT_STREQ(m.sliceCounters[a]->value(), c.counters[a]);
         }
-        EXPECT_EQ(LastUsedOrientation(), c.view);
+        EXPECT_EQ(Display().LastUsedOrientation(), c.view);
         Settle();
         for (int other = 0; other < 3; ++other)
             EXPECT_EQ(m.sliceViews[other]->Fields().current_slice, c.expect[other]) << other;
@@ -365,12 +365,12 @@ TEST_F(SliceViewsTest, CursorClicksMoveTheOtherViews)
         int ex, ey, x, y;
     } outside[] = {{xy->w() - 1, xy->h() - 1, 95, 0}, {0, 0, 0, 111}, {-30, 400, 0, 0}, {900, -50, 95, 111}};
     for (const auto& o : outside) {
-        DisplayState().SetCursor(10, 20, 30);
+        Display().SetCursor(10, 20, 30);
         MouseEvent(xy, FL_PUSH, 100, 100);
         MouseEvent(xy, FL_DRAG, o.ex, o.ey);
         MouseEvent(xy, FL_RELEASE, o.ex, o.ey);
         int cursor[3];
-        DisplayState().GetCursor(cursor);
+        Display().GetCursor(cursor);
         EXPECT_EQ(cursor[0], o.x) << o.ex << "," << o.ey;
         EXPECT_EQ(cursor[1], o.y) << o.ex << "," << o.ey;
         EXPECT_EQ(cursor[2], 30);
@@ -405,7 +405,7 @@ TEST_F(SliceViewsTest, DragRebuildsNothingUntilRelease)
     }
     // The "YZ" crosshair follows the cursor's y while its image stays put.
     int cursor[3];
-    DisplayState().GetCursor(cursor);
+    Display().GetCursor(cursor);
     EXPECT_NE(yz->Fields().current_slice, cursor[0]);
     int cx, cy;
     PixelOf(yz->Fields(), yz->w(), yz->h(), 3, cursor[1], cx, cy);
@@ -419,7 +419,7 @@ TEST_F(SliceViewsTest, DragRebuildsNothingUntilRelease)
 
     MouseEvent(xy, FL_RELEASE, ex + 40, ey - 32);
     Settle();
-    DisplayState().GetCursor(cursor);
+    Display().GetCursor(cursor);
     EXPECT_EQ(m.sliceViews[VIEW_YZ]->Fields().current_slice, cursor[0]);
     EXPECT_EQ(m.sliceViews[VIEW_XZ]->Fields().current_slice, cursor[1]);
     EXPECT_EQ(m.sliceViews[VIEW_YZ]->Textures().grey_builds, builds[VIEW_YZ][0] + 1);
@@ -449,15 +449,15 @@ TEST_F(SliceViewsTest, DisplayControlsRebuildOnlyWhatChanged)
         Settle();
         EXPECT_EQ(xz->Textures().grey_builds, grey + (s.grey ? 1 : 0));
         EXPECT_EQ(xz->Textures().label_builds, label + (s.label ? 1 : 0));
-        EXPECT_EQ(xz->Fields().used_contrast, DisplayState().GetContrast());
-        EXPECT_EQ(xz->Fields().used_brightness, DisplayState().GetBrightness());
-        EXPECT_EQ(xz->Fields().used_opacity, DisplayState().GetLabelOpacity());
+        EXPECT_EQ(xz->Fields().used_contrast, Display().GetContrast());
+        EXPECT_EQ(xz->Fields().used_brightness, Display().GetBrightness());
+        EXPECT_EQ(xz->Fields().used_opacity, Display().GetLabelOpacity());
     }
     SaveShot("contrast200_brightness60");
 
     // Contrast 255: black below the window centre, white from it up, on the
     // slice through the lesion.
-    DisplayState().SetCursor(36, 50, 39);
+    Display().SetCursor(36, 50, 39);
     m.SyncSliceScrollbars();
     m.brightnessScrollbar->value(128);
     m.brightnessScrollbar->do_callback();
@@ -469,7 +469,7 @@ TEST_F(SliceViewsTest, DisplayControlsRebuildOnlyWhatChanged)
     const SliceViewData& f = xz->Fields();
     const GreyWindow window255 = MakeGreyWindow(128, 255);
     int cursor[3];
-    DisplayState().GetCursor(cursor);
+    Display().GetCursor(cursor);
     int black = 0, white = 0, other = 0;
     for (int c = 2; c < f.slice_width; c += 4)
         for (int r = 2; r < f.slice_height; r += 4) {
@@ -479,7 +479,7 @@ TEST_F(SliceViewsTest, DisplayControlsRebuildOnlyWhatChanged)
                 continue;
             const Rgb p = ReadPixel(xz, ex, ey);
             uint16_t v = 0;
-            m.volumes[0]->GetGrey(r, cursor[1], c, &v);
+            m.session.volumes[0]->GetGrey(r, cursor[1], c, &v);
             const bool above = v >= window255.centre;
             if (p.r == 0 && p.g == 0 && p.b == 0 && !above)
                 ++black;
@@ -497,10 +497,10 @@ TEST_F(SliceViewsTest, ImageSelectorReloadsAndNamesTheImage)
 {
     LoadDemo();
     MainWindow& m = *window;
-    ASSERT_EQ(m.volumeCount, 4);
+    ASSERT_EQ(m.session.volumeCount, 4);
     // Slot 3 (user2_seg2) misses the top cap of the lesion that slot 0 has.
-    const LabelVolume& first = *m.volumes[0];
-    const LabelVolume& last = *m.volumes[3];
+    const LabelVolume& first = *m.session.volumes[0];
+    const LabelVolume& last = *m.session.volumes[3];
     int target[3] = {-1, -1, -1};
     for (int z = 79; z >= 0 && target[0] < 0; --z)
         for (int x = 0; x < 96 && target[0] < 0; ++x)
@@ -516,8 +516,8 @@ TEST_F(SliceViewsTest, ImageSelectorReloadsAndNamesTheImage)
                 }
             }
     ASSERT_GE(target[0], 0);
-    DisplayState().SetCursor((target[0] + 10) % 96, (target[1] + 10) % 112, target[2]);
-    DisplayState().SetLabelOpacity(255);
+    Display().SetCursor((target[0] + 10) % 96, (target[1] + 10) % 112, target[2]);
+    Display().SetLabelOpacity(255);
     m.SyncSliceScrollbars();
     Redraw();
     Window2D* xy = m.sliceViews[VIEW_XY];
@@ -573,7 +573,7 @@ TEST_F(SliceViewsTest, ZoomAndPanInMode1)
     MouseEvent(xy, FL_RELEASE, 150, 160, FL_MIDDLE_MOUSE);
     EXPECT_EQ(xy->Fields().center_x, cx);
     int cursor[3];
-    DisplayState().GetCursor(cursor);
+    Display().GetCursor(cursor);
     EXPECT_EQ(cursor[0] + cursor[1] + cursor[2], 0) << "mode 1 never moves the cursor";
 }
 
@@ -593,14 +593,14 @@ TEST_F(SliceViewsTest, ModeKeys)
     };
     for (const auto& k : keys) {
         Key(k.key);
-        EXPECT_EQ(DisplayState().GetMode(), k.mode) << char(k.key);
+        EXPECT_EQ(Display().GetMode(), k.mode) << char(k.key);
         EXPECT_EQ(m.cursorToolButton->value() != 0, k.cursorOn) << char(k.key);
         EXPECT_EQ(m.zoomToolButton->value() != 0, k.zoomOn) << char(k.key);
     }
     // The key is reported as not used, so other widgets still see it.
     Fl::e_keysym = 'c';
     EXPECT_EQ(static_cast<Fl_Widget*>(m.sliceViews[VIEW_XY])->handle(FL_SHORTCUT), 0);
-    EXPECT_EQ(DisplayState().GetMode(), MODE_CURSOR);
+    EXPECT_EQ(Display().GetMode(), MODE_CURSOR);
 
     // Mode 0: mouse events are ignored.
     Key('p');
@@ -610,19 +610,19 @@ TEST_F(SliceViewsTest, ModeKeys)
     MouseEvent(yz, FL_DRAG, 80, 20);
     MouseEvent(yz, FL_RELEASE, 80, 20);
     int cursor[3];
-    DisplayState().GetCursor(cursor);
+    Display().GetCursor(cursor);
     EXPECT_EQ(cursor[0] + cursor[1] + cursor[2], 0);
     EXPECT_EQ(yz->Fields().zoom, zoom);
-    EXPECT_EQ(DisplayState().GetSliceUpdate(), 1);
+    EXPECT_EQ(Display().GetSliceUpdate(), 1);
 
     // A mode key during a cursor drag: the release still lets the slices
     // reload.
     Key('c');
     MouseEvent(yz, FL_PUSH, 60, 60);
-    ASSERT_EQ(DisplayState().GetSliceUpdate(), 0);
+    ASSERT_EQ(Display().GetSliceUpdate(), 0);
     Key('n');
     MouseEvent(yz, FL_RELEASE, 60, 60);
-    EXPECT_EQ(DisplayState().GetSliceUpdate(), 1);
+    EXPECT_EQ(Display().GetSliceUpdate(), 1);
 }
 
 // A view with an id of 3 or more follows the orientation of the last cursor
@@ -632,11 +632,13 @@ TEST_F(SliceViewsTest, LastUsedOrientationRule)
     LoadDemo();
     MainWindow& m = *window;
     Window2D extra(0, 0, 120, 100);
-    extra.Register(5, &m);
+    extra.Register(5);
+    extra.SetViewState(&m.session.display);
+    extra.SetVolume(m.session.Displayed());
     extra.InitSlice();
     EXPECT_EQ(extra.Fields().width_axis, 2);  // orientation 0: columns z, rows y
     EXPECT_EQ(extra.Fields().height_axis, 1);
-    DisplayState().SetCursor(33, 44, 55);
+    Display().SetCursor(33, 44, 55);
     extra.GetCurrentSlice();
     EXPECT_EQ(extra.Fields().current_slice, 33);
 
@@ -646,7 +648,7 @@ TEST_F(SliceViewsTest, LastUsedOrientationRule)
     ClickOf(xz->Fields(), xz->w(), xz->h(), 10, 20, ex, ey);
     MouseEvent(xz, FL_PUSH, ex, ey);
     MouseEvent(xz, FL_RELEASE, ex, ey);
-    ASSERT_EQ(LastUsedOrientation(), VIEW_XZ);
+    ASSERT_EQ(Display().LastUsedOrientation(), VIEW_XZ);
     extra.GetCurrentSlice();
     EXPECT_EQ(extra.Fields().width_axis, 2);  // orientation 1: columns z, rows x
     EXPECT_EQ(extra.Fields().height_axis, 0);
@@ -661,7 +663,7 @@ TEST_F(SliceViewsTest, ResultViewFlagsLayersAndCrosshairs)
     Segimage* result = m.resultView;
     ASSERT_TRUE(result->Initialised());
     ASSERT_EQ(result->Id(), 2);
-    DisplayState().SetCursor(50, 60, 40);
+    Display().SetCursor(50, 60, 40);
     const SliceViewData& f = result->Fields();
     ASSERT_EQ(f.slice_width, 96);
     ASSERT_EQ(f.slice_height, 112);
@@ -681,8 +683,9 @@ TEST_F(SliceViewsTest, ResultViewFlagsLayersAndCrosshairs)
         for (int r = 0; r < 112; ++r)
             work.result_image[size_t(work.Index(c, r))] = values[(c / 16) % 6];
     result->SetHasResult(true);
-    m.currentLabel = 2;
-    DisplayState().SetLabelOpacity(255);
+    m.session.selection.label = 2;
+    m.ShowSelection();
+    Display().SetLabelOpacity(255);
     result->GetCurrentSlice();
     Redraw();
     SaveShot("result_view");
@@ -695,7 +698,7 @@ TEST_F(SliceViewsTest, ResultViewFlagsLayersAndCrosshairs)
     }
 
     // The overlay: Image 1's current label only, in its colour.
-    const LabelVolume& image1 = *m.volumes[0];
+    const LabelVolume& image1 = *m.session.volumes[0];
     int lesion[2] = {-1, -1}, brain[2] = {-1, -1};
     for (int x = 0; x < 96; ++x)
         for (int y = 0; y < 112; ++y) {
@@ -724,7 +727,7 @@ TEST_F(SliceViewsTest, ResultViewFlagsLayersAndCrosshairs)
     EXPECT_EQ(p.r, 0);
     p = ReadPixel(result, bx, by);
     EXPECT_EQ(p.r + p.g + p.b, 0) << "label 1 is not the current label";
-    DisplayState().SetLabelOpacity(0);
+    Display().SetLabelOpacity(0);
     result->GetCurrentSlice();
     Redraw();
     p = ReadPixel(result, lx, ly);
@@ -771,19 +774,20 @@ TEST_F(SliceViewsTest, LargeSlices)
     for (int x = 0; x < 512; ++x)
         for (int y = 0; y < 512; ++y)
             volume->Labels()[x][y][1] = x >= 400 && y < 100 ? 3 : 0;
-    m.volumes.clear();
-    m.volumes.push_back(std::move(volume));
-    m.volumeCount = 1;
+    m.session.volumes.clear();
+    m.session.volumes.push_back(std::move(volume));
+    m.session.volumeCount = 1;
     m.image1Choice->clear();
     m.image1Choice->add("ct");
     m.image1Choice->value(0);
     m.imageSelector->bounds(0, 0);
     m.imageSelector->value(0);
-    DisplayState().SetCursor(0, 0, 1);
-    DisplayState().SetLabelOpacity(255);
-    m.resultView->Register(2, &m);
+    Display().SetCursor(0, 0, 1);
+    Display().SetLabelOpacity(255);
+    m.ReadSelection();
+    m.resultView->Register(2);
     m.resultView->InitSlice();
-    m.sliceViews[VIEW_XY]->Register(VIEW_XY, &m);
+    m.sliceViews[VIEW_XY]->Register(VIEW_XY);
     m.sliceViews[VIEW_XY]->InitSlice();
     EXPECT_EQ(m.sliceViews[VIEW_XY]->Fields().padding_x, 0);
     SliceWork& work = m.resultView->Work();
@@ -829,7 +833,7 @@ TEST(SliceViewsDeathTest, OperationsOutOfOrder)
         const std::string tail = std::string(" needs a Register\\(\\) and InitSlice\\(\\) call prior to ") + op +
                                  "\\(\\)\\.\n$";
         auto call = [op](auto& view) {
-            view.Register(4, nullptr);
+            view.Register(4);
             view.InitSlice();  // no owner, no image: still not initialised
             const std::string name = op;
             if (name == "ResetView")

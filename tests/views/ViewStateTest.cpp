@@ -29,12 +29,18 @@ TEST(ViewState, DefaultsAndSetters)
     EXPECT_EQ(s.GetLabelOpacity(), 0);
 }
 
-TEST(ViewState, ReferenceStateKeepsItsDefaults)
+TEST(ViewState, StatesAreIndependent)
 {
-    DisplayState().SetCursor(10, 20, 30);
-    DisplayState().SetMode(MODE_NONE);
-    EXPECT_EQ(ReferenceState().CursorX(), 0);
-    EXPECT_EQ(ReferenceState().CursorZ(), 0);
-    EXPECT_EQ(ReferenceState().GetMode(), 1);
-    EXPECT_NE(&DisplayState(), &ReferenceState());
+    // Each session has its own display state: nothing is shared between
+    // two of them.
+    ViewState a, b;
+    a.SetCursor(10, 20, 30);
+    a.SetMode(MODE_NONE);
+    a.SetCursorDragging(true);
+    a.SetLastUsedOrientation(2);
+    EXPECT_EQ(b.CursorX(), 0);
+    EXPECT_EQ(b.CursorZ(), 0);
+    EXPECT_EQ(b.GetMode(), 1);
+    EXPECT_FALSE(b.CursorDragging());
+    EXPECT_EQ(b.LastUsedOrientation(), 0);
 }

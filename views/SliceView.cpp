@@ -1,0 +1,177 @@
+#include "views/SliceView.h"
+
+#include <FL/Fl.H>
+
+#include <string>
+
+#include "VoxData/LabelVolume.h"
+
+namespace zepris {
+
+SliceView::SliceView(int x, int y, int w, int h, const char* label, const char* className)
+    : Fl_Gl_Window(x, y, w, h, label), class_name(className)
+{
+    mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
+    end();
+}
+
+// The buffers are vectors; the texture names die with the view's context.
+SliceView::~SliceView() = default;
+
+void SliceView::Register(int newId)
+{
+    id = newId;
+    SliceAxes(id, width_axis, height_axis);
+    registered = true;
+}
+
+void SliceView::Require(const char* operation) const
+{
+    if (!registered || !initialised)
+        SliceViewMisuse(class_name, id, (std::string(" needs a Register() and InitSlice() call ") + operation).c_str());
+}
+
+int SliceView::Orientation() const
+{
+    return FollowsLastUsed(id) ? view_state->LastUsedOrientation() : id;
+}
+
+void SliceView::InitSlice()
+{
+    if (!registered)
+        SliceViewMisuse(class_name, id, " needs a Register() call prior to InitSlice().");
+    if (FollowsLastUsed(id))
+        SliceAxes(view_state->LastUsedOrientation(), width_axis, height_axis);
+    initialised = shown_volume && Size(*shown_volume);
+    if (!initialised)
+        return;
+    ResetView();
+}
+
+void SliceView::ResetView()
+{
+    Require("prior to ResetView().");
+    Reset(w(), h());
+}
+
+bool SliceView::FollowLastOrientation()
+{
+    if (!FollowsLastUsed(id))
+        return true;
+    int wa, ha;
+    SliceAxes(view_state->LastUsedOrientation(), wa, ha);
+    if (wa != width_axis || ha != height_axis)
+        InitSlice();
+    return initialised;
+}
+
+// ---- Events ---------------------------------------------------------------------
+
+namespace {
+
+// A key counts as held when it is the key of this event or the keyboard
+// state says it is down.
+bool KeyHeld(int key)
+{
+    return Fl::event_key() == key || Fl::event_key(key) != 0;
+}
+
+}  // namespace
+
+// The N, P and C keys choose the mouse tool: zoom and pan, none, cursor.
+void SliceView::HandleModeKeys()
+{
+    const bool n = KeyHeld('n') || KeyHeld('N'), p = KeyHeld('p') || KeyHeld('P'), c = KeyHeld('c') || KeyHeld('C');
+    if (!n && !p && !c)
+        return;
+    const int mode = n ? MODE_ZOOM_PAN : p ? MODE_NONE : MODE_CURSOR;
+    view_state->SetMode(mode);
+    if (mode_key)
+        mode_key(mode);
+}
+
+void SliceView::CursorMoved()
+{
+    if (cursor_moved)
+        cursor_moved();
+}
+
+int SliceView::handle(int event)
+{
+    if (!initialised)
+        return IsSliceMouseEvent(event) ? 1 : Fl_Gl_Window::handle(event);
+    if (event == FL_SHORTCUT) {
+        HandleModeKeys();
+        // Every view sees the key, as the other windows' controls do.
+        return Fl_Gl_Window::handle(event);
+    }
+    if (event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE) {
+        if (HandleMouse(event))
+            return 1;
+    }
+    return Fl_Gl_Window::handle(event);
+}
+
+// The mouse in an initialised view: 1 for a used event, 0 otherwise.
+int SliceView::HandleMouse(int event)
+{
+    const int ex = Fl::event_x(), ey = Fl::event_y();
+    ViewState& display = *view_state;
+
+    if (event == FL_RELEASE && display.CursorDragging() && display.GetMode() != MODE_CURSOR) {
+        display.SetCursorDragging(false);
+        display.SetSliceUpdate(1);
+        CursorMoved();
+    }
+
+    switch (display.GetMode()) {
+    case MODE_ZOOM_PAN:
+        if (event == FL_PUSH) {
+            mouse_button = Fl::event_button();
+            if (mouse_button == FL_LEFT_MOUSE) {
+                last_x = ex;
+                last_y = ey;
+            } else if (mouse_button == FL_RIGHT_MOUSE) {
+                last_y = ey;
+            }
+            return 1;
+        }
+        if (event == FL_DRAG) {
+            if (mouse_button == FL_LEFT_MOUSE) {
+                Pan(ex, ey);
+                redraw();
+            } else if (mouse_button == FL_RIGHT_MOUSE) {
+                ZoomDrag(ey, w());
+                redraw();
+            }
+            return 1;
+        }
+        return 0;
+    case MODE_CURSOR: {
+        // The cursor moves to the slice pixel under the mouse; the fixed
+        // axis keeps its value.
+        int column, row;
+        PixelAt(ex, ey, column, row);
+        int cursor[3];
+        display.GetCursor(cursor);
+        cursor[width_axis] = column;
+        cursor[height_axis] = row;
+        display.SetCursor(cursor[0], cursor[1], cursor[2]);
+        if (event == FL_PUSH) {
+            display.SetSliceUpdate(0);
+            display.SetCursorDragging(true);
+        } else if (event == FL_RELEASE) {
+            display.SetSliceUpdate(1);
+            display.SetCursorDragging(false);
+        }
+        CursorMoved();
+        if (event == FL_RELEASE && id >= 0 && id <= 2)
+            display.SetLastUsedOrientation(id);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+}  // namespace zepris
