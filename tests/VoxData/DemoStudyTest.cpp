@@ -125,3 +125,79 @@ TEST(DemoStudy, NiftiTwinLoadsTheSameVoxels)
     EXPECT_EQ(gipl0.Range(1).step, -1);
     EXPECT_EQ(nifti0.Range(1).step, 1);
 }
+
+// A study list naming MetaImage volumes loads, through the same loader, the
+// voxels of the GIPL study: the original's header names the GIPL file as its
+// data file (the header size is what precedes the voxels), the
+// segmentations carry their voxels after their own header.  A segmentation
+// on other dimensions is refused with a line naming both files.
+TEST(DemoStudy, MetaImageStudyListLoadsTheSameVoxels)
+{
+    const std::vector<std::string> lines = StudyLines();
+    ASSERT_EQ(lines.size(), 8u);
+    test::TempDir dir;
+    auto header = [](int dimZ, const char* type, const std::string& data) {
+        return "NDims = 3\nDimSize = 96 112 " + std::to_string(dimZ) + "\nElementSize = 1.5 1.5 2\nElementType = " +
+               type + "\nElementByteOrderMSB = True\nElementDataFile = " + data + "\n";
+    };
+    test::WriteText(dir.File("grey.mha"), header(80, "MET_USHORT", lines[2]));
+    std::string list = "2\n2\n" + dir.File("grey.mha") + "\n";
+    for (int i = 0; i < 4; ++i) {
+        const std::string gipl = test::ReadText(lines[size_t(3 + i)]);
+        ASSERT_EQ(gipl.size(), 256u + 96 * 112 * 80);
+        const std::string name = dir.File("seg" + std::to_string(i) + ".mha");
+        test::WriteText(name, header(80, "MET_UCHAR", "LOCAL") + gipl.substr(256));
+        list += name + "\n";
+    }
+    test::WriteText(dir.File("study.zpr"), list);
+
+    StudyVolumes studies[2];
+    for (int s = 0; s < 2; ++s) {
+        ScriptPlan plan;
+        const std::string path = s == 0 ? std::string(ZEPRIS_DEMO_DIR) + "/study.zpr" : dir.File("study.zpr");
+        ASSERT_EQ(ReadScriptPlan(path.c_str(), plan), 1);
+        EXPECT_EQ(plan.imageCount, 5);
+        GreyDialogFields fields;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(LoadScriptPlan(plan, studies[s], fields, LoadHooks()), 1) << path;
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(studies[s].Count(), 4);
+    }
+    auto at = [](const LabelVolume& v, int axis, int k) { return v.Range(axis).start + k * v.Range(axis).step; };
+    int64_t differences = 0, labelled = 0;
+    for (int slot = 0; slot < 4; ++slot) {
+        const LabelVolume& a = *studies[0].volumes[size_t(slot)];
+        const LabelVolume& b = *studies[1].volumes[size_t(slot)];
+        ASSERT_EQ(b.DimZ(), 80);
+        for (int k = 0; k < 80; ++k)
+            for (int j = 0; j < 112; ++j)
+                for (int i = 0; i < 96; ++i) {
+                    const uint8_t la = a.Labels()[at(a, 0, i)][at(a, 1, j)][at(a, 2, k)];
+                    differences += la != b.Labels()[at(b, 0, i)][at(b, 1, j)][at(b, 2, k)];
+                    labelled += la != 0;
+                    if (slot == 0)
+                        differences += a.Grey()[at(a, 0, i)][at(a, 1, j)][at(a, 2, k)] !=
+                                       b.Grey()[at(b, 0, i)][at(b, 1, j)][at(b, 2, k)];
+                }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(labelled, 0);
+    EXPECT_EQ(studies[1].names[1], "seg1.mha");
+
+    // A segmentation one slice short: refused, naming both files.
+    test::WriteText(dir.File("short.mha"), header(79, "MET_UCHAR", "LOCAL") + std::string(96 * 112 * 79, '\0'));
+    test::WriteText(dir.File("bad.zpr"), "1\n1\n" + dir.File("grey.mha") + "\n" + dir.File("short.mha") + "\n");
+    ScriptPlan plan;
+    ASSERT_EQ(ReadScriptPlan(dir.File("bad.zpr").c_str(), plan), 1);
+    StudyVolumes bad;
+    GreyDialogFields fields;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_NE(LoadScriptPlan(plan, bad, fields, LoadHooks()), 1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(errors.find(dir.File("short.mha") + " does not lie on the grid of " + dir.File("grey.mha") +
+                          ": dimensions 96 x 112 x 79 vs 96 x 112 x 80\n"),
+              std::string::npos)
+        << errors;
+}
