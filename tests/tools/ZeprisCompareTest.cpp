@@ -23,6 +23,16 @@ namespace {
 
 const std::string kDemo = std::string(ZEPRIS_DEMO_DIR) + "/study.zpr";
 
+// The demo study as the program loads it (its console lines are left in the
+// captured standard output, which the caller takes back).
+::testing::AssertionResult LoadDemo(ScriptPlan& plan, StudyVolumes& study)
+{
+    GreyDialogFields fields;
+    if (ReadScriptPlan(kDemo.c_str(), plan) != 1 || LoadScriptPlan(plan, study, fields, LoadHooks()) != 1)
+        return ::testing::AssertionFailure() << "the demo study does not load";
+    return ::testing::AssertionSuccess();
+}
+
 struct Outcome {
     int status = -1;
     std::string table;
@@ -120,11 +130,9 @@ TEST(ZeprisCompare, DemoTableMatchesTheCoreRunAndAppendsLikeCompute)
     EXPECT_NE(o.messages.find("zepris-compare: comparing 100%\n"), std::string::npos);
 
     ScriptPlan plan;
-    ASSERT_EQ(ReadScriptPlan(kDemo.c_str(), plan), 1);
     StudyVolumes study;
-    GreyDialogFields fields;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(LoadScriptPlan(plan, study, fields, LoadHooks()), 1);
+    ASSERT_TRUE(LoadDemo(plan, study));
     ComparisonStudy input;
     for (auto& v : study.volumes)
         input.slots.push_back(v.get());
@@ -205,11 +213,9 @@ TEST(ZeprisCompare, WritesTheProbabilityMapAndAveragesTheMeasuresMake)
     ASSERT_EQ(o.status, kCliOk) << o.messages;
 
     ScriptPlan plan;
-    ASSERT_EQ(ReadScriptPlan(kDemo.c_str(), plan), 1);
     StudyVolumes study;
-    GreyDialogFields fields;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(LoadScriptPlan(plan, study, fields, LoadHooks()), 1);
+    ASSERT_TRUE(LoadDemo(plan, study));
     const LabelVolume& original = *study.volumes[0];
     LabelVolume result;
     ASSERT_EQ(result.ResizeAsResult(original.DimX(), original.DimY(), original.DimZ(), 0, 0, 0), 1);
