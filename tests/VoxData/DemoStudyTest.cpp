@@ -78,6 +78,7 @@ TEST(DemoStudy, ListAndVolumesLoad)
 // voxels in file order as the GIPL study, and carries an orientation.
 TEST(DemoStudy, NiftiTwinLoadsTheSameVoxels)
 {
+    test::RecordedMessages messages;
     StudyVolumes studies[2];
     for (int s = 0; s < 2; ++s) {
         ScriptPlan plan;
@@ -85,9 +86,8 @@ TEST(DemoStudy, NiftiTwinLoadsTheSameVoxels)
         ASSERT_EQ(ReadScriptPlan(list.c_str(), plan), 1) << list;
         EXPECT_EQ(plan.imageCount, 5);
         GreyDialogFields fields;
-        testing::internal::CaptureStdout();
+        messages.Clear();
         ASSERT_EQ(LoadScriptPlan(plan, studies[s], fields, LoadHooks()), 1) << list;
-        testing::internal::GetCapturedStdout();
         ASSERT_EQ(studies[s].Count(), 4);
     }
     const LabelVolume& gipl0 = *studies[0].volumes[0];

@@ -39,12 +39,11 @@ std::string Drain(FILE* f)
 
 Outcome RunCli(const std::vector<std::string>& args, CliProgress progress = CliProgress::kNone)
 {
+    const test::RecordedMessages console;  // the console lines of loading and measures
     FILE* table = std::tmpfile();
     FILE* messages = std::tmpfile();
     Outcome o;
-    testing::internal::CaptureStdout();  // the console lines of loading and measures
     o.status = RunCompareCli(args, table, messages, progress);
-    testing::internal::GetCapturedStdout();
     o.table = Drain(table);
     o.messages = Drain(messages);
     return o;
@@ -108,6 +107,7 @@ TEST(ZeprisCompare, UnreadableAndUnwritableFilesExitWithOne)
 // loaded with the program's rules, label 1 (the first present), pairs "All".
 TEST(ZeprisCompare, DemoTableMatchesTheCoreRunAndAppendsLikeCompute)
 {
+    test::RecordedMessages messages;
     test::TempDir dir;
     const Outcome o = RunCli({kDemo, "-m", "all", "-H", dir.File("histo"), "-o", dir.File("table")},
                           CliProgress::kLines);
@@ -119,7 +119,7 @@ TEST(ZeprisCompare, DemoTableMatchesTheCoreRunAndAppendsLikeCompute)
     ASSERT_EQ(ReadScriptPlan(kDemo.c_str(), plan), 1);
     StudyVolumes study;
     GreyDialogFields fields;
-    testing::internal::CaptureStdout();
+    messages.Clear();
     ASSERT_EQ(LoadScriptPlan(plan, study, fields, LoadHooks()), 1);
     ComparisonStudy input;
     for (auto& v : study.volumes)
@@ -142,7 +142,6 @@ TEST(ZeprisCompare, DemoTableMatchesTheCoreRunAndAppendsLikeCompute)
     ASSERT_EQ(CompareAll(input, pairs, all, into(table), into(histo), ComparisonWork{map, buffer}, records,
                          ProgressSink()),
               1);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(input.label, 1);
     EXPECT_EQ(test::ReadText(dir.File("table.xls")), table);
     EXPECT_EQ(test::ReadText(dir.File("histo.xls")), histo);
