@@ -261,4 +261,20 @@ bool RestoreLength(const std::string& path, int64_t lengthBefore)
     return lengthBefore >= 0 && truncate(path.c_str(), off_t(lengthBefore)) == 0;
 }
 
+bool MakeFolder(const std::string& dir, std::string& error)
+{
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        error = dir + " exists and is not a folder";
+        return false;
+    }
+    if (mkdir(dir.c_str(), 0755) != 0) {
+        error = "cannot create folder " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace zepris

@@ -32,6 +32,11 @@ FILE* OpenRegularFile(const char* path, std::string* why = nullptr);
 // missing one needs a writable folder.
 bool CanWriteFile(const std::string& path, std::string* why = nullptr);
 
+// Makes the folder `dir` when it is missing (its parent must exist).  True
+// when `dir` is a folder afterwards; else false with `error` set ("cannot
+// create folder DIR: reason", or "DIR exists and is not a folder").
+bool MakeFolder(const std::string& dir, std::string& error);
+
 // Replaces the contents of `path` with `text`: written to a new file in the
 // same folder, then renamed over the old one, which keeps its permissions.
 // On failure the old file is untouched and the temporary file removed.

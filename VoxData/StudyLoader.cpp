@@ -8,6 +8,7 @@
 #include "GiplIO.h"
 #include "ImageFile.h"
 #include "ImageToVolume.h"
+#include "MetaImageIO.h"
 #include "ScriptFile.h"
 #include "VoxelSize.h"
 
@@ -29,10 +30,51 @@ void Status(const LoadHooks& hooks, const std::string& text)
 // A line of a study list that names an image where a ".gipl" line counts.
 bool CountsAsImage(const std::string& line)
 {
-    return Contains(line, ".gipl") || IsDescribedImageName(line);
+    return Contains(line, ".gipl") || IsMetaImageName(line) || IsDescribedImageName(line);
+}
+
+// The raw-reader fields of a MetaImage volume (its data file, header size,
+// dims, voxel sizes, bytes and byte order), as its header gives them.  False
+// after a line on the error stream when the header cannot be used.
+bool MetaImageFields(const std::string& path, GreyDialogFields& fields)
+{
+    GreyDialogFields probe = fields;
+    probe.fileName.clear();
+    ReadMetaHeader(path.c_str(), probe);
+    if (probe.fileName.empty()) {
+        std::fprintf(stderr, "%s: not a MetaImage volume that can be loaded (a 3D image of MET_UCHAR or MET_USHORT "
+                     "elements, uncompressed, its data in one file)\n", path.c_str());
+        return false;
+    }
+    fields = probe;
+    return true;
+}
+
+// A MetaImage segmentation into a slot: one byte per voxel on the
+// original's dimensions, read by the raw label reader from its data file.
+int ReadMetaImageLabels(LabelVolume& volume, const std::string& path, const std::string& original)
+{
+    GreyDialogFields fields;
+    if (!MetaImageFields(path, fields))
+        return -1;
+    int dims[3];
+    volume.GetDims(dims);
+    if (fields.dimX != dims[0] || fields.dimY != dims[1] || fields.dimZ != dims[2]) {
+        std::fprintf(stderr, "%s does not lie on the grid of %s: dimensions %d x %d x %d vs %d x %d x %d\n",
+                     path.c_str(), original.c_str(), fields.dimX, fields.dimY, fields.dimZ, dims[0], dims[1], dims[2]);
+        return -1;
+    }
+    if (fields.bytes != 1) {
+        std::fprintf(stderr, "%s: a segmentation holds one byte per voxel (MET_UCHAR), not %d\n", path.c_str(),
+                     fields.bytes);
+        return -1;
+    }
+    return volume.ReadLabels(fields.fileName.c_str(), fields.headerSize);
 }
 
 }  // namespace
+
+bool IsMetaImageName(const std::string& path) { return Contains(path, ".mha") && !Contains(path, ".gipl"); }
 
 bool IsDescribedImageName(const std::string& path)
 {
@@ -89,7 +131,7 @@ int ReadScriptPlan(const char* fileName, ScriptPlan& plan, std::string* why)
     if (!overlong)
         next();
     while (!overlong && next())
-        if (Contains(line, "gipl") || Contains(line, "raw") || IsDescribedImageName(line))
+        if (Contains(line, "gipl") || Contains(line, "raw") || IsMetaImageName(line) || IsDescribedImageName(line))
             ++plan.imageCount;
     if (overlong) {
         const std::string reason = "line " + std::to_string(lineNumber) + " is longer than " +
@@ -118,7 +160,7 @@ int ReadScriptPlan(const char* fileName, ScriptPlan& plan, std::string* why)
             ++counter;
         if (counter == 1)
             plan.original = line;
-        else if (counter >= 2 && IsSegmentationName(line))
+        else if (counter >= 2 && (IsSegmentationName(line) || IsMetaImageName(line)))
             plan.segmentations.push_back(line);
     }
     std::fclose(f);
@@ -234,6 +276,18 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
         if (hooks.greyHeaderRead)
             hooks.greyHeaderRead(fields);
     }
+    // A MetaImage original of a study list: its header gives the raw
+    // reader's fields, and the voxels come from its data file.
+    std::string dataPath = path;
+    if (fromScript && first && IsMetaImageName(path)) {
+        if (!MetaImageFields(path, fields)) {
+            Status(hooks, "Loading failed");
+            return -1;
+        }
+        dataPath = fields.fileName;
+        if (hooks.greyHeaderRead)
+            hooks.greyHeaderRead(fields);
+    }
     if (path.empty()) {
         Status(hooks, "You must enter a non-null string");
         return -2;
@@ -256,9 +310,9 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
     } else if (first) {
         Print("Attempting to read %s\n", path.c_str());
         result = hooks.labelsOnly
-                     ? volume->ReadGreyGeometry(path.c_str(), fields.dimX, fields.dimY, fields.dimZ, fields.bytes,
+                     ? volume->ReadGreyGeometry(dataPath.c_str(), fields.dimX, fields.dimY, fields.dimZ, fields.bytes,
                                                 fields.flipX, fields.flipY, fields.flipZ)
-                     : volume->ReadGrey(path.c_str(), fields.dimX, fields.dimY, fields.dimZ, fields.bytes,
+                     : volume->ReadGrey(dataPath.c_str(), fields.dimX, fields.dimY, fields.dimZ, fields.bytes,
                                         fields.minVal, fields.maxVal, fields.flipX, fields.flipY, fields.flipZ,
                                         fields.headerSize);
     } else {
@@ -304,7 +358,7 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
 int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path, bool fromScript,
                          const LoadHooks& hooks)
 {
-    if (!IsSegmentationName(path))
+    if (!IsSegmentationName(path) && !(fromScript && IsMetaImageName(path)))
         return 0;
     if (fromScript)
         hooks.progress.Step();
@@ -318,6 +372,9 @@ int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path,
     int read = -1;
     if (volume && IsDescribedImageName(path)) {
         read = ReadDescribedLabels(*volume, path, study.originalPath);
+    } else if (volume && fromScript && IsMetaImageName(path)) {
+        volume->RequireWholeFile(hooks.wholeFiles);
+        read = ReadMetaImageLabels(*volume, path, study.originalPath);
     } else if (volume) {
         volume->RequireWholeFile(hooks.wholeFiles);
         // A GIPL segmentation says its own size and type: one that does not

@@ -45,6 +45,11 @@ struct ScriptPlan {
     int ProgressSteps() const { return 3 * imageCount - 3; }
 };
 
+// Whether a study list's line names a MetaImage volume (it contains ".mha",
+// and not ".gipl", which wins as it always has): its header gives the raw
+// reader's fields, as a GIPL header does.
+bool IsMetaImageName(const std::string& path);
+
 // Whether a name is one of the formats whose header describes the image
 // (NIfTI, NRRD): such files are loaded with their own geometry, without the
 // raw-geometry fields.
@@ -55,7 +60,7 @@ bool IsDescribedImageName(const std::string& path);
 void FieldsFromImageHeader(const ImageFile& image, GreyDialogFields& fields);
 
 // Whether the segmentation loading command reads a file of this name
-// (".gipl", ".raw", NIfTI, NRRD).
+// (".gipl", ".raw", NIfTI, NRRD; a study list adds ".mha").
 bool IsSegmentationName(const std::string& path);
 
 // Reads both passes of a study list.  Returns 1, or -1 when the file is not

@@ -6,8 +6,12 @@
 #include <memory>
 
 #include "VoxData/FileAccess.h"
+#include "VoxData/ImageToVolume.h"
+#include "VoxData/NiftiIO.h"
 #include "VoxData/StudyLoader.h"
+#include "metrics3d/Averages.h"
 #include "metrics3d/DistanceMap3D.h"
+#include "metrics3d/ProbabilityMap.h"
 #include "metrics3d/StudyComparison.h"
 
 namespace zepris {
@@ -24,6 +28,8 @@ struct Options {
     std::vector<SlotPair> pairs;
     std::string output;     // empty: the table stream
     std::string histogram;  // empty: none
+    std::string probability;  // NIfTI file of the probability map; empty: none
+    std::string averages;     // folder of the users' averages; empty: none
     bool listSlots = false;
     bool help = false;
     bool quiet = false;
@@ -158,6 +164,14 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
                 return false;
             }
             o.histogram = value;
+        } else if (name == "--probability" || name == "--averages") {
+            if (!needValue())
+                return false;
+            if (value.empty()) {
+                error = "empty file name for " + name;
+                return false;
+            }
+            (name == "--probability" ? o.probability : o.averages) = value;
         } else if (a.size() > 1 && a[0] == '-') {
             error = "unknown option " + a;
             return false;
@@ -254,6 +268,67 @@ private:
     bool open_ = false;
 };
 
+// Writes `image` as NIfTI to `path`; false after one line on `messages`.
+bool WriteMap(const std::string& path, const ImageFile& image, FILE* messages)
+{
+    std::string error;
+    if (!image.voxels)
+        error = "not enough memory for the map";
+    else if (WriteNifti(path, image, error))
+        return true;
+    std::fprintf(messages, "%s: cannot write %s: %s\n", kName, path.c_str(), error.c_str());
+    return false;
+}
+
+// The probability map and the users' averages the options ask for, computed
+// by the program's own measures and saved as the program's "Save NIfTI"
+// saves them (codes or labels in the original's file order and geometry).
+bool WriteMaps(const Options& o, const ScriptPlan& plan, const StudyVolumes& study, int label,
+               const std::string& probabilityName, ProgressReport& report, FILE* messages)
+{
+    const LabelVolume& original = *study.volumes[0];
+    const SlotList slots = LoadedSlots(study.volumes, study.Count());
+    if (!probabilityName.empty()) {
+        LabelVolume result;
+        ProbabilityMapResult out;
+        int done = result.ResizeAsResult(original.DimX(), original.DimY(), original.DimZ(), 0, 0, 0);
+        if (done == 1)
+            done = ProbabilityMap3D(slots, plan.userCount, plan.segsPerUser, label, result,
+                                    report.Sink("probability map"), out);
+        report.Finish();
+        if (done != 1) {
+            std::fprintf(messages, "%s: the probability map could not be made (the line above says why)\n", kName);
+            return false;
+        }
+        if (!WriteMap(probabilityName, ImageFromLabels(original, result.CodeGrid()), messages))
+            return false;
+    }
+    if (!o.averages.empty()) {
+        std::string error;
+        if (!MakeFolder(o.averages, error)) {
+            std::fprintf(messages, "%s: %s\n", kName, error.c_str());
+            return false;
+        }
+        int counter = 0;  // the program's first average is "average 0"
+        std::vector<AverageVolume> made;
+        const int done = CreateAverages(slots, plan.userCount, plan.segsPerUser, label, counter,
+                                        report.Sink("averages"), made);
+        report.Finish();
+        if (done != 1) {
+            std::fprintf(messages, "%s: the averages could not be made (the line above says why)\n", kName);
+            return false;
+        }
+        for (size_t u = 0; u < made.size(); ++u) {
+            const LabelVolume& average = *made[u].volume;
+            const std::string path =
+                o.averages + (o.averages.back() == '/' ? "" : "/") + "average" + std::to_string(u + 1) + ".nii.gz";
+            if (!WriteMap(path, ImageFromLabels(average, average.LabelGrid()), messages))
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string CompareCliHelp()
@@ -290,6 +365,14 @@ std::string CompareCliHelp()
            "                        does not contain it), as the program does; \"-\" or no\n"
            "                        option: standard output\n"
            "  -H, --histogram FILE  the file the histogram measure appends to (\".xls\" rule)\n"
+           "      --probability FILE  also write the study's 3D probability map for the\n"
+           "                        label as NIfTI (\".nii.gz\" is added to a name that ends\n"
+           "                        in neither \".nii\" nor \".nii.gz\"): the program's codes,\n"
+           "                        192 where one segmentation has the label down to 64\n"
+           "                        where all have it, 0 elsewhere (uint8)\n"
+           "      --averages DIR    also write each user's average segmentation for the\n"
+           "                        label into DIR (created when missing) as\n"
+           "                        average1.nii.gz, average2.nii.gz, ... (uint8 labels)\n"
            "      --list            print the slots (number, tab, name) and stop\n"
            "  -q, --quiet           no progress\n"
            "  -h, --help            this text\n"
@@ -301,7 +384,10 @@ std::string CompareCliHelp()
            "Exit status: 0 success; 2 usage error; 1 a file could not be read or\n"
            "written, the study holds no pair to compare, or a measure failed (one\n"
            "line on the error stream says which).  Output files are appended to in\n"
-           "one write at the end of a run: a failed run leaves them as they were.\n";
+           "one write at the end of a run: a failed run leaves them as they were.\n"
+           "The maps are written, each under a temporary name then renamed, after\n"
+           "the measures and before the tables are appended; they carry the\n"
+           "original image's geometry.\n";
 }
 
 int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messages, CliProgress progressMode)
@@ -343,8 +429,9 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
     }
     const std::string outputName = o.output.empty() ? std::string() : ExportFileName(o.output);
     const std::string histogramName = o.histogram.empty() ? std::string() : ExportFileName(o.histogram);
+    const std::string probabilityName = o.probability.empty() ? std::string() : NiftiFileName(o.probability);
     // Checked without creating them: a run that fails leaves no empty file.
-    for (const std::string& name : {outputName, histogramName}) {
+    for (const std::string& name : {outputName, histogramName, probabilityName}) {
         if (!name.empty() && !CanWriteFile(name, &why)) {
             std::fprintf(messages, "%s: cannot write %s: %s\n", kName, name.c_str(), why.c_str());
             return kCliFileError;
@@ -450,6 +537,8 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
         std::fprintf(messages, "%s: a measure failed (see the lines above)\n", kName);
         return kCliFileError;
     }
+    if (!WriteMaps(o, plan, study, label, probabilityName, report, messages))
+        return kCliFileError;
     // The histogram file first: should the table then fail, the histogram's
     // append is taken back too.
     int64_t histogramBefore = -1;

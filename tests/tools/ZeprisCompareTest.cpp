@@ -4,6 +4,7 @@
 #include "zepris_compare_cli.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,13 +12,26 @@
 #include <vector>
 
 #include "TestUtil.h"
+#include "VoxData/ImageFile.h"
 #include "VoxData/StudyLoader.h"
+#include "metrics3d/Averages.h"
+#include "metrics3d/ProbabilityMap.h"
 #include "metrics3d/StudyComparison.h"
 
 namespace zepris {
 namespace {
 
 const std::string kDemo = std::string(ZEPRIS_DEMO_DIR) + "/study.zpr";
+
+// The demo study as the program loads it (its console lines are left in the
+// captured standard output, which the caller takes back).
+::testing::AssertionResult LoadDemo(ScriptPlan& plan, StudyVolumes& study)
+{
+    GreyDialogFields fields;
+    if (ReadScriptPlan(kDemo.c_str(), plan) != 1 || LoadScriptPlan(plan, study, fields, LoadHooks()) != 1)
+        return ::testing::AssertionFailure() << "the demo study does not load";
+    return ::testing::AssertionSuccess();
+}
 
 struct Outcome {
     int status = -1;
@@ -116,11 +130,9 @@ TEST(ZeprisCompare, DemoTableMatchesTheCoreRunAndAppendsLikeCompute)
     EXPECT_NE(o.messages.find("zepris-compare: comparing 100%\n"), std::string::npos);
 
     ScriptPlan plan;
-    ASSERT_EQ(ReadScriptPlan(kDemo.c_str(), plan), 1);
     StudyVolumes study;
-    GreyDialogFields fields;
     messages.Clear();
-    ASSERT_EQ(LoadScriptPlan(plan, study, fields, LoadHooks()), 1);
+    ASSERT_TRUE(LoadDemo(plan, study));
     ComparisonStudy input;
     for (auto& v : study.volumes)
         input.slots.push_back(v.get());
@@ -162,6 +174,80 @@ TEST(ZeprisCompare, DemoTableMatchesTheCoreRunAndAppendsLikeCompute)
     const Outcome listed = RunCli({kDemo, "-m", "overlap", "-p", "1:0,2:0,3:0,2:1,3:1,3:2", "--label=2"});
     EXPECT_EQ(listed.table, inv.table);
     EXPECT_EQ(inv.table.substr(inv.table.find('\n') + 1, 32), "user1_seg2.gipl\tuser1_seg1.gipl\t");
+}
+
+// The voxels of a saved uint8 map, in file order.
+std::vector<uint8_t> MapVoxels(const std::string& path, const LabelVolume& original)
+{
+    ImageFile image;
+    std::string error;
+    EXPECT_TRUE(ReadImageFile(path, image, error)) << error;
+    EXPECT_EQ(image.type, VoxelType::kUInt8);
+    EXPECT_EQ(image.dims[0], original.DimX());
+    EXPECT_EQ(image.dims[1], original.DimY());
+    EXPECT_EQ(image.dims[2], original.DimZ());
+    if (!image.voxels || image.type != VoxelType::kUInt8)
+        return {};
+    return std::vector<uint8_t>(image.Data<uint8_t>(), image.Data<uint8_t>() + image.VoxelTotal());
+}
+
+// The same voxels from a grid of the study, in file order: the volume's
+// index ranges say where file voxel (i, j, k) sits in the grid.
+std::vector<uint8_t> GridVoxels(const ByteGrid& grid, const LabelVolume& v)
+{
+    const IndexRange r[3] = {v.Range(0), v.Range(1), v.Range(2)};
+    std::vector<uint8_t> out;
+    for (int k = 0; k < v.DimZ(); ++k)
+        for (int j = 0; j < v.DimY(); ++j)
+            for (int i = 0; i < v.DimX(); ++i)
+                out.push_back(grid[r[0].start + i * r[0].step][r[1].start + j * r[1].step][r[2].start + k * r[2].step]);
+    return out;
+}
+
+TEST(ZeprisCompare, WritesTheProbabilityMapAndAveragesTheMeasuresMake)
+{
+    test::RecordedMessages messages;
+    test::TempDir dir;
+    const Outcome o = RunCli({kDemo, "-m", "overlap", "-l", "2", "--probability", dir.File("proba"), "--averages",
+                              dir.File("averages")});
+    ASSERT_EQ(o.status, kCliOk) << o.messages;
+
+    ScriptPlan plan;
+    StudyVolumes study;
+    messages.Clear();
+    ASSERT_TRUE(LoadDemo(plan, study));
+    const LabelVolume& original = *study.volumes[0];
+    LabelVolume result;
+    ASSERT_EQ(result.ResizeAsResult(original.DimX(), original.DimY(), original.DimZ(), 0, 0, 0), 1);
+    ProbabilityMapResult proba;
+    const SlotList slots = LoadedSlots(study.volumes, study.Count());
+    ASSERT_EQ(ProbabilityMap3D(slots, plan.userCount, plan.segsPerUser, 2, result, ProgressSink(), proba), 1);
+    int counter = 0;
+    std::vector<AverageVolume> averages;
+    ASSERT_EQ(CreateAverages(slots, plan.userCount, plan.segsPerUser, 2, counter, ProgressSink(), averages), 1);
+
+    // ".nii.gz" was added to the name; the codes are the program's, and
+    // some voxels carry each of them (a map of zeros would prove nothing).
+    const std::vector<uint8_t> map = MapVoxels(dir.File("proba.nii.gz"), original);
+    EXPECT_EQ(map, GridVoxels(result.CodeGrid(), original));
+    for (uint8_t code : {0, 64, 107, 150, 192})
+        EXPECT_NE(std::find(map.begin(), map.end(), code), map.end()) << int(code);
+    ASSERT_EQ(averages.size(), 2u);
+    for (size_t u = 0; u < averages.size(); ++u) {
+        const std::vector<uint8_t> labels =
+            MapVoxels(dir.File("averages/average" + std::to_string(u + 1) + ".nii.gz"), original);
+        EXPECT_EQ(labels, GridVoxels(averages[u].volume->LabelGrid(), original)) << u;
+        EXPECT_NE(std::find(labels.begin(), labels.end(), 2), labels.end());
+    }
+
+    // A folder name that is a file: exit 1, one line, and the table file is
+    // not appended to.
+    test::WriteText(dir.File("plain"), "x");
+    const Outcome bad =
+        RunCli({kDemo, "-m", "overlap", "-o", dir.File("table"), "--averages", dir.File("plain")});
+    EXPECT_EQ(bad.status, kCliFileError);
+    EXPECT_EQ(bad.messages, "zepris-compare: " + dir.File("plain") + " exists and is not a folder\n");
+    EXPECT_NE(access(dir.File("table.xls").c_str(), F_OK), 0);
 }
 
 }  // namespace

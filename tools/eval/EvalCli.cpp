@@ -22,6 +22,7 @@
 #include "EvalCase.h"
 #include "EvalResults.h"
 #include "EvalText.h"
+#include "VoxData/FileAccess.h"
 #include "VoxData/StudyLoader.h"
 #include "evaluation/LabelView.h"
 #include "evaluation/RaterAgreement.h"
@@ -347,22 +348,6 @@ std::string OptionsJson(const Options& o)
 }
 
 std::string PathIn(const std::string& dir, const char* file) { return dir + (dir.back() == '/' ? "" : "/") + file; }
-
-bool MakeFolder(const std::string& dir, std::string& error)
-{
-    struct stat st;
-    if (stat(dir.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return true;
-        error = dir + " exists and is not a folder";
-        return false;
-    }
-    if (mkdir(dir.c_str(), 0755) != 0) {
-        error = "cannot create folder " + dir + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
 
 bool WriteOutputs(const std::string& dir, const RunTables& run, const std::string& options, std::string& error)
 {
