@@ -42,7 +42,7 @@ bool MetaImageFields(const std::string& path, GreyDialogFields& fields)
     probe.fileName.clear();
     ReadMetaHeader(path.c_str(), probe);
     if (probe.fileName.empty()) {
-        std::fprintf(stderr, "%s: not a MetaImage volume that can be loaded (a 3D image of MET_UCHAR or MET_USHORT "
+        PrintError("%s: not a MetaImage volume that can be loaded (a 3D image of MET_UCHAR or MET_USHORT "
                      "elements, uncompressed, its data in one file)\n", path.c_str());
         return false;
     }
@@ -60,12 +60,12 @@ int ReadMetaImageLabels(LabelVolume& volume, const std::string& path, const std:
     int dims[3];
     volume.GetDims(dims);
     if (fields.dimX != dims[0] || fields.dimY != dims[1] || fields.dimZ != dims[2]) {
-        std::fprintf(stderr, "%s does not lie on the grid of %s: dimensions %d x %d x %d vs %d x %d x %d\n",
+        PrintError("%s does not lie on the grid of %s: dimensions %d x %d x %d vs %d x %d x %d\n",
                      path.c_str(), original.c_str(), fields.dimX, fields.dimY, fields.dimZ, dims[0], dims[1], dims[2]);
         return -1;
     }
     if (fields.bytes != 1) {
-        std::fprintf(stderr, "%s: a segmentation holds one byte per voxel (MET_UCHAR), not %d\n", path.c_str(),
+        PrintError("%s: a segmentation holds one byte per voxel (MET_UCHAR), not %d\n", path.c_str(),
                      fields.bytes);
         return -1;
     }
