@@ -1,4 +1,5 @@
 #include "GiplIO.h"
+#include "Messages.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -104,8 +105,8 @@ std::unique_ptr<GiplHeader> ipNewGiplHeader()
     std::unique_ptr<GiplHeader> header(new (std::nothrow) GiplHeader());
     if (!header) {
         const int error = errno;
-        std::fprintf(stderr, "Error: ipNewGiplHeader [%s, line %d]: memory allocation failed:", "GiplIO", __LINE__);
-        std::fprintf(stderr, " %s\n", std::strerror(error));
+        PrintError("Error: ipNewGiplHeader [%s, line %d]: memory allocation failed:", "GiplIO", __LINE__);
+        PrintError(" %s\n", std::strerror(error));
         std::exit(error);
     }
     std::snprintf(header->description, sizeof header->description, "Generated header");
@@ -141,8 +142,7 @@ GiplInput OpenGiplInput(const char* fileName)
     if (EndsWith(fileName, ".gz")) {
         command = kGzipCommand;
     } else if (EndsWith(fileName, ".zip")) {
-        std::printf("Pkzip\n");
-        std::fflush(stdout);
+        Print("Pkzip\n");
         command = "|" + PkunzipPath() + kZipArguments;
     } else if (EndsWith(fileName, ".Z")) {
         command = kUncompressCommand;
@@ -155,7 +155,7 @@ GiplInput OpenGiplInput(const char* fileName)
     // would keep it (and this reader) waiting or reading for ever.
     std::string why;
     if (!IsReadableRegularFile(fileName, &why) && why.rfind("not a regular file", 0) == 0) {
-        std::fprintf(stderr, "ERROR: Cannot open file %s: %s\n", fileName, why.c_str());
+        PrintError("ERROR: Cannot open file %s: %s\n", fileName, why.c_str());
         return input;
     }
     const std::vector<std::string> args = BuildArguments(command, fileName);
@@ -197,8 +197,8 @@ GiplInput OpenGiplInput(const char* fileName)
             close(fds[0]);
         }
     }
-    std::fprintf(stderr, "Warning: popen of \"%s\" failed:", fileName);
-    std::fprintf(stderr, "ds: %s\n", std::strerror(error));
+    PrintError("Warning: popen of \"%s\" failed:", fileName);
+    PrintError("ds: %s\n", std::strerror(error));
     return input;
 }
 
@@ -232,7 +232,7 @@ void ReadGiplHeader(const char* fileName, GreyDialogFields& fields)
     for (int i = 0; i < 4; ++i)
         header->dims[i] = BigEndian16(buffer + 2 * i);
     if (header->dims[2] < 2 || header->dims[3] > 2) {
-        std::fprintf(stderr, "Not 3D data\n");
+        PrintError("Not 3D data\n");
         CloseInput(input);
         return;
     }
@@ -271,7 +271,7 @@ int ReadGiplGeometry(const char* fileName, GiplHeader& header)
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed || got < sizeof bytes) {
-        std::fprintf(stderr, "ERROR: %s holds %zu bytes, fewer than a GIPL header's %d\n", fileName, got,
+        PrintError("ERROR: %s holds %zu bytes, fewer than a GIPL header's %d\n", fileName, got,
                      GIPL_HEADER_BYTES);
         return -1;
     }
@@ -291,15 +291,15 @@ int CheckGiplSegmentation(const char* fileName, const int dims[3])
     // A fourth dimension above 1 would hold more volumes than the grid takes.
     const int fourth = header.dims[3] > 1 ? header.dims[3] : 1;
     if (header.dims[0] != dims[0] || header.dims[1] != dims[1] || header.dims[2] != dims[2] || fourth != 1) {
-        std::fprintf(stderr, "Segmentation size %d x %d x %d", header.dims[0], header.dims[1], header.dims[2]);
+        PrintError("Segmentation size %d x %d x %d", header.dims[0], header.dims[1], header.dims[2]);
         if (fourth != 1)
-            std::fprintf(stderr, " x %d", fourth);
-        std::fprintf(stderr, " of %s differs from the original image's %d x %d x %d\n", fileName, dims[0], dims[1],
+            PrintError(" x %d", fourth);
+        PrintError(" of %s differs from the original image's %d x %d x %d\n", fileName, dims[0], dims[1],
                      dims[2]);
         return -1;
     }
     if (GiplTypeBytes(header.imageType) != 1) {
-        std::fprintf(stderr, "Segmentation %s holds values of GIPL type %d, not 8-bit labels\n", fileName,
+        PrintError("Segmentation %s holds values of GIPL type %d, not 8-bit labels\n", fileName,
                      header.imageType);
         return -1;
     }
@@ -316,7 +316,7 @@ int WriteGipl(const char* fileName, const int dims[3], int typeCode, const float
     const int bytes = GiplTypeBytes(typeCode);
     const int64_t n = VoxelCount(dims[0], dims[1], dims[2]);
     if ((bytes != 1 && bytes != 2) || n < 0 || dims[0] > 65535 || dims[1] > 65535 || dims[2] > 65535) {
-        std::fprintf(stderr, "WriteGipl: cannot write type %d with dimensions %d x %d x %d\n", typeCode, dims[0],
+        PrintError("WriteGipl: cannot write type %d with dimensions %d x %d x %d\n", typeCode, dims[0],
                      dims[1], dims[2]);
         return -1;
     }
@@ -352,7 +352,7 @@ int WriteGipl(const char* fileName, const int dims[3], int typeCode, const float
     }
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) {
-        std::fprintf(stderr, "WriteGipl: writing %s failed\n", fileName);
+        PrintError("WriteGipl: writing %s failed\n", fileName);
         return -1;
     }
     return 1;

@@ -1,4 +1,5 @@
 #include "LabelVolume.h"
+#include "Messages.h"
 
 #include <immintrin.h>
 #include <unistd.h>
@@ -55,9 +56,9 @@ FILE* OpenChecked(const char* fileName, const char* mode)
     std::string why;
     FILE* f = mode[0] == 'r' ? OpenRegularFile(fileName, &why) : std::fopen(fileName, mode);
     if (!f && why.rfind("not a regular file", 0) == 0)
-        std::fprintf(stderr, "ERROR: Cannot open file %s: %s\n", fileName, why.c_str());
+        PrintError("ERROR: Cannot open file %s: %s\n", fileName, why.c_str());
     else if (!f)
-        std::fprintf(stderr, "ERROR: Cannot open file %s with permission \"%s\"\n", fileName, mode);
+        PrintError("ERROR: Cannot open file %s with permission \"%s\"\n", fileName, mode);
     return f;
 }
 
@@ -139,7 +140,7 @@ bool SkipHeader(FILE* f, int headerBytes, const char* fileName)
 {
     if (std::fseek(f, headerBytes > 0 ? headerBytes : 0, SEEK_SET) == 0)
         return true;
-    std::fprintf(stderr, "ERROR: Cannot skip the %d header bytes of %s: %s\n", headerBytes, fileName,
+    PrintError("ERROR: Cannot skip the %d header bytes of %s: %s\n", headerBytes, fileName,
                  std::strerror(errno));
     return false;
 }
@@ -150,7 +151,7 @@ bool ReadSucceeded(FILE* f, const char* fileName)
 {
     if (!std::ferror(f))
         return true;
-    std::fprintf(stderr, "ERROR: Reading %s failed\n", fileName);
+    PrintError("ERROR: Reading %s failed\n", fileName);
     return false;
 }
 
@@ -404,7 +405,7 @@ std::string ReportShortFile(const char* fileName, int64_t got, int64_t expected)
     std::snprintf(counts, sizeof counts, " is short: %lld of %lld voxels read, the rest set to 0", (long long)got,
                   (long long)expected);
     const std::string text = std::string("Warning: ") + fileName + counts;
-    std::fprintf(stderr, "%s\n", text.c_str());
+    PrintError("%s\n", text.c_str());
     return text;
 }
 
@@ -468,7 +469,7 @@ int LabelVolume::Allocate(int kind)
             imageData_ = image;
     }
     if (!ok) {
-        std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dims_[0], dims_[1], dims_[2]);
+        PrintError("Cannot allocate memory for %d x %d x %d voxels\n", dims_[0], dims_[1], dims_[2]);
         return -1;
     }
     return 1;
@@ -496,22 +497,22 @@ int LabelVolume::Release(int kind)
 static FILE* OpenGreyChecked(const char* fileName, int dimX, int dimY, int dimZ, int bytesPerVoxel, int64_t& n)
 {
     if (IsCompressedName(fileName)) {
-        std::fprintf(stderr, "   unzipping of data not supported\n");
+        PrintError("   unzipping of data not supported\n");
         return nullptr;
     }
     FILE* f = OpenChecked(fileName, "rb");
     if (!f) {
-        std::fprintf(stderr, "ALERTE\n");
+        PrintError("ALERTE\n");
         return nullptr;
     }
     if (bytesPerVoxel != 1 && bytesPerVoxel != 2) {
-        std::fprintf(stderr, "unsupported image data type\n");
+        PrintError("unsupported image data type\n");
         std::fclose(f);
         return nullptr;
     }
     n = VoxelCount(dimX, dimY, dimZ);
     if (n < 0) {
-        std::fprintf(stderr, "Invalid image dimensions %d x %d x %d\n", dimX, dimY, dimZ);
+        PrintError("Invalid image dimensions %d x %d x %d\n", dimX, dimY, dimZ);
         std::fclose(f);
         return nullptr;
     }
@@ -535,7 +536,7 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
     const uint64_t need = greyBytes == UINT64_MAX ? UINT64_MAX : greyBytes + labelBytes + uint64_t(n);
     if (!FitsInMemory(need) || !grey->Allocate(dimX, dimY, dimZ) ||
         !labels.Allocate(dimX, dimY, dimZ) || !(scalars = ScalarArray::Create(n))) {
-        std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dimX, dimY, dimZ);
+        PrintError("Cannot allocate memory for %d x %d x %d voxels\n", dimX, dimY, dimZ);
         std::fclose(f);
         return -1;
     }
@@ -551,7 +552,7 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
     const std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[blockValues * size_t(bytesPerVoxel)]);
     const std::unique_ptr<uint16_t[]> band(new (std::nothrow) uint16_t[(size_t(bandRows) * dimX + 32) * blockSlices]);
     if (!raw || !band) {
-        std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dimX, dimY, dimZ);
+        PrintError("Cannot allocate memory for %d x %d x %d voxels\n", dimX, dimY, dimZ);
         std::fclose(f);
         return -1;
     }
@@ -682,7 +683,7 @@ int LabelVolume::ReadGreyGeometry(const char* fileName, int dimX, int dimY, int 
     std::fclose(f);
     ByteGrid labels;
     if (!labels.Allocate(dimX, dimY, dimZ)) {
-        std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dimX, dimY, dimZ);
+        PrintError("Cannot allocate memory for %d x %d x %d voxels\n", dimX, dimY, dimZ);
         return -1;
     }
     dims_[0] = dimX;
@@ -702,12 +703,12 @@ int LabelVolume::ShareGeometry(const LabelVolume& owner, int dimX, int dimY, int
                                int flipZ)
 {
     if (VoxelCount(dimX, dimY, dimZ) < 0) {
-        std::fprintf(stderr, "Invalid image dimensions %d x %d x %d\n", dimX, dimY, dimZ);
+        PrintError("Invalid image dimensions %d x %d x %d\n", dimX, dimY, dimZ);
         return -1;
     }
     // A grid of another size than the grey grid it shares would read past it.
     if (owner.grey_ && (dimX != owner.dims_[0] || dimY != owner.dims_[1] || dimZ != owner.dims_[2])) {
-        std::fprintf(stderr, "Segmentation size %d x %d x %d differs from the original image's %d x %d x %d\n", dimX,
+        PrintError("Segmentation size %d x %d x %d differs from the original image's %d x %d x %d\n", dimX,
                      dimY, dimZ, owner.dims_[0], owner.dims_[1], owner.dims_[2]);
         return -1;
     }
@@ -734,7 +735,7 @@ int LabelVolume::AdoptGrey(std::shared_ptr<GreyGrid> grey, double scale, const i
     ByteGrid labels;
     std::shared_ptr<ScalarArray> scalars;
     if (n < 0 || !labels.Allocate(dims[0], dims[1], dims[2]) || (keepMirror_ && !(scalars = ScalarArray::Create(n)))) {
-        std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dims[0], dims[1], dims[2]);
+        PrintError("Cannot allocate memory for %d x %d x %d voxels\n", dims[0], dims[1], dims[2]);
         return -1;
     }
     for (int a = 0; a < 3; ++a)
@@ -777,11 +778,11 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
     std::memset(present_, 0, sizeof present_);
     readWarning_.clear();
     if (dims_[0] < 1 || dims_[1] < 1 || dims_[2] < 1) {
-        std::fprintf(stderr, "grey data not read in yet.\n");
+        PrintError("grey data not read in yet.\n");
         return -1;
     }
     if (IsCompressedName(fileName)) {
-        std::fprintf(stderr, "   unzipping of data not supported\n");
+        PrintError("   unzipping of data not supported\n");
         return -1;
     }
     FILE* f = OpenChecked(fileName, "rb");
@@ -796,7 +797,7 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
     const std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[slice * size_t(std::min(dimZ, blockSlices))]);
     const std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[(size_t(bandRows) * dimX + 64) * blockSlices]);
     if ((keepMirror_ && !scalars) || !raw || !band || (labels_.Empty() && !labels_.Allocate(dimX, dimY, dimZ))) {
-        std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", dims_[0], dims_[1], dims_[2]);
+        PrintError("Cannot allocate memory for %d x %d x %d voxels\n", dims_[0], dims_[1], dims_[2]);
         std::fclose(f);
         return -1;
     }
@@ -835,7 +836,7 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
         return -1;
     if (got < n) {
         if (requireWholeFile_) {
-            std::fprintf(stderr, "ERROR: %s is short: %lld of %lld voxels\n", fileName, (long long)got,
+            PrintError("ERROR: %s is short: %lld of %lld voxels\n", fileName, (long long)got,
                          (long long)n);
             return -1;
         }
@@ -859,7 +860,7 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
 int LabelVolume::ResizeAsResult(int dimX, int dimY, int dimZ, int flipX, int flipY, int flipZ)
 {
     if (VoxelCount(dimX, dimY, dimZ) < 0) {
-        std::fprintf(stderr, "Invalid image dimensions %d x %d x %d\n", dimX, dimY, dimZ);
+        PrintError("Invalid image dimensions %d x %d x %d\n", dimX, dimY, dimZ);
         return -1;
     }
     Release(kGreyGrid);
@@ -896,11 +897,11 @@ void LabelVolume::AttachCodeScalars()
 
 int LabelVolume::CopyFrom(const LabelVolume& source)
 {
-    std::printf("copy....\n");
+    Print("copy....\n");
     ByteGrid labels;
     if (!source.labels_.Empty()) {
         if (!labels.Allocate(source.dims_[0], source.dims_[1], source.dims_[2])) {
-            std::fprintf(stderr, "Cannot allocate memory for %d x %d x %d voxels\n", source.dims_[0],
+            PrintError("Cannot allocate memory for %d x %d x %d voxels\n", source.dims_[0],
                          source.dims_[1], source.dims_[2]);
             return -1;
         }

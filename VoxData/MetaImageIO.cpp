@@ -1,4 +1,5 @@
 #include "MetaImageIO.h"
+#include "Messages.h"
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -240,11 +241,11 @@ bool ParseHeader(FILE* f, int fieldCount, MetFieldDef* fields, int stopField, bo
             if (std::strcmp(key, fields[i].name) == 0)
                 index = i;
         if (index < 0) {
-            std::printf("Unknown field = %s\n", key);
+            Print("Unknown field = %s\n", key);
             std::string rest;
             if (!ReadRestOfLine(f, rest))
-                std::printf("   error getting value.\n");
-            std::printf("Unknown value = %s\n", rest.c_str());
+                Print("   error getting value.\n");
+            Print("Unknown value = %s\n", rest.c_str());
             if (unknown)
                 unknown->emplace_back(key, rest);
             continue;
@@ -254,7 +255,7 @@ bool ParseHeader(FILE* f, int fieldCount, MetFieldDef* fields, int stopField, bo
         const MetFieldDef* other = field.dependsOn >= 0 && field.dependsOn < fieldCount ? &fields[field.dependsOn]
                                                                                         : nullptr;
         if (other && !other->defined) {
-            std::printf("%s defined prior to defining %s\n", field.name, other->name);
+            Print("%s defined prior to defining %s\n", field.name, other->name);
             return false;
         }
         if (field.type != MET_VT_NONE) {
@@ -264,7 +265,7 @@ bool ParseHeader(FILE* f, int fieldCount, MetFieldDef* fields, int stopField, bo
                 while ((c = std::getc(f)) != EOF && IsBlank(c)) {
                 }
             if (c == EOF) {
-                std::printf("Incomplete file record definition\n");
+                Print("Incomplete file record definition\n");
                 return false;
             }
             std::ungetc(c, f);
@@ -304,16 +305,16 @@ bool ParseHeader(FILE* f, int fieldCount, MetFieldDef* fields, int stopField, bo
             if (other) {
                 count = ToInt(other->value[0]);
             } else if (count < 1) {
-                std::printf("Float and Int arrays must have dependency\n");
+                Print("Float and Int arrays must have dependency\n");
                 return false;
             }
             if (count < 0 || count > MET_MAX_VALUES) {
-                std::printf("%s: %d values cannot be held (at most %d)\n", field.name, count, MET_MAX_VALUES);
+                Print("%s: %d values cannot be held (at most %d)\n", field.name, count, MET_MAX_VALUES);
                 return false;
             }
             for (int i = 0; i < count; ++i)
                 if (!ReadNumber(f, field.value[i])) {
-                    std::printf("Incomplete file record definition\n");
+                    Print("Incomplete file record definition\n");
                     return false;
                 }
             field.valueCount = count;
@@ -321,7 +322,7 @@ bool ParseHeader(FILE* f, int fieldCount, MetFieldDef* fields, int stopField, bo
         }
         default:
             if (!ReadNumber(f, field.value[0])) {
-                std::printf("Incomplete file record definition\n");
+                Print("Incomplete file record definition\n");
                 return false;
             }
             field.valueCount = 1;
@@ -335,7 +336,7 @@ bool ParseHeader(FILE* f, int fieldCount, MetFieldDef* fields, int stopField, bo
     bool ok = true;
     for (int i = 0; i < fieldCount; ++i)
         if (fields[i].required && !fields[i].defined) {
-            std::printf("%s required and not defined.\n", fields[i].name);
+            Print("%s required and not defined.\n", fields[i].name);
             ok = false;
         }
     return ok;
@@ -348,7 +349,7 @@ std::unique_ptr<uint8_t[]> MI_Alloc(int elementType, int64_t count)
     if (count >= 0 && (bytes == 0 || count <= INT64_MAX / bytes) && FitsInMemory(uint64_t(count * bytes)))
         buffer.reset(new (std::nothrow) uint8_t[size_t(count * bytes)]());
     if (!buffer)
-        std::printf("ERROR: MI_Alloc(%s, %lld) returned NULL\n", MetElementTypeName(elementType), (long long)count);
+        Print("ERROR: MI_Alloc(%s, %lld) returned NULL\n", MetElementTypeName(elementType), (long long)count);
     return buffer;
 }
 
@@ -397,9 +398,9 @@ int MetaImage::OpenRead(const char* fileName, bool readData)
     header_ = OpenRegularFile(fileName, &why);
     if (!header_) {
         if (why.rfind("not a regular file", 0) == 0)
-            std::printf("Error: Cannot open file: %s: %s\n", fileName, why.c_str());
+            Print("Error: Cannot open file: %s: %s\n", fileName, why.c_str());
         else
-            std::printf("Error: Cannot open file: %s\n", fileName);
+            Print("Error: Cannot open file: %s\n", fileName);
         SetError(std::string("Error: Cannot open file: ") + fileName);
         return 0;
     }
@@ -407,7 +408,7 @@ int MetaImage::OpenRead(const char* fileName, bool readData)
     DefineHeaderFields(fields.get());
     std::vector<std::pair<std::string, std::string>> unknown;
     if (!ParseHeader(header_, F_COUNT, fields.get(), F_ELEMENT_DATA_FILE, true, '=', &unknown)) {
-        std::printf("Error parsing header file: _%s_\n", fileName);
+        Print("Error parsing header file: _%s_\n", fileName);
         SetError(std::string("Error parsing header file: ") + fileName);
         return 0;
     }
@@ -415,7 +416,7 @@ int MetaImage::OpenRead(const char* fileName, bool readData)
     for (const auto& [key, value] : unknown) {
         const size_t start = value.find_first_not_of(" \t=");
         if (key == "CompressedData" && start != std::string::npos && (value[start] == 'T' || value[start] == 't')) {
-            std::printf("Error: %s holds compressed element data (CompressedData = True), which cannot be read\n",
+            Print("Error: %s holds compressed element data (CompressedData = True), which cannot be read\n",
                         fileName);
             SetError(std::string("Error: compressed element data in ") + fileName);
             return 0;
@@ -437,7 +438,7 @@ int MetaImage::OpenRead(const char* fileName, bool readData)
         modality_ = MetModalityCode(fields[F_MODALITY].text);
     nDims_ = ToInt(fields[F_NDIMS].value[0]);
     if (nDims_ < 1 || nDims_ > MET_MAX_DIMS) {
-        std::printf("Error: NDims = %d in %s (1 to %d dimensions are read)\n", nDims_, fileName, MET_MAX_DIMS);
+        Print("Error: NDims = %d in %s (1 to %d dimensions are read)\n", nDims_, fileName, MET_MAX_DIMS);
         SetError(std::string("Error: unsupported NDims in ") + fileName);
         return 0;
     }
@@ -446,7 +447,7 @@ int MetaImage::OpenRead(const char* fileName, bool readData)
         dimSize_[i] = ToInt(fields[F_DIM_SIZE].value[i]);
         subQuantity_[i] = elementCount_;
         if (dimSize_[i] < 0 || (dimSize_[i] > 0 && elementCount_ > (INT64_C(1) << 50) / dimSize_[i])) {
-            std::printf("Error: DimSize out of range in %s\n", fileName);
+            Print("Error: DimSize out of range in %s\n", fileName);
             SetError(std::string("Error: DimSize out of range in ") + fileName);
             return 0;
         }
@@ -498,7 +499,7 @@ bool MetaImage::ReadElements(FILE* f, int64_t count)
             char text[128];
             std::snprintf(text, sizeof text, "Error: read header %d but expected %d", int(skipped), headerSize_);
             SetError(text);
-            std::printf("Error: read header %d but expecting %d\n", int(skipped), headerSize_);
+            Print("Error: read header %d but expecting %d\n", int(skipped), headerSize_);
             return false;
         }
     }
@@ -517,7 +518,7 @@ bool MetaImage::ReadElements(FILE* f, int64_t count)
     }
     if (std::ferror(f)) {
         SetError("Error: reading element data failed");
-        std::printf("Error: reading element data failed\n");
+        Print("Error: reading element data failed\n");
         return false;
     }
     if (got < count) {
@@ -527,7 +528,7 @@ bool MetaImage::ReadElements(FILE* f, int64_t count)
         else
             std::snprintf(text, sizeof text, "Error: read %lld but expected %lld", (long long)got, (long long)count);
         SetError(text);
-        std::printf("Error: read %lld but expecting %lld\n", (long long)got, (long long)count);
+        Print("Error: read %lld but expecting %lld\n", (long long)got, (long long)count);
         return false;
     }
     return true;
@@ -538,7 +539,7 @@ bool MetaImage::ReadElementData()
     elements_ = MI_Alloc(elementType_, std::min<int64_t>(elementCount_, 1 << 20));
     if (!elements_) {
         SetError("Error: Cannot allocate memory for image data");
-        std::printf("Error: Cannot allocate memory for image data\n");
+        Print("Error: Cannot allocate memory for image data\n");
         return false;
     }
     if (dataFile_ == "LOCAL") {
@@ -551,14 +552,14 @@ bool MetaImage::ReadElementData()
 
     auto cannotOpen = [&](const std::string& name) {
         SetError("Error: cannot open element data file: " + name);
-        std::printf("Error: Cannot open element data file: _%s_\n", name.c_str());
+        Print("Error: Cannot open element data file: _%s_\n", name.c_str());
         return false;
     };
     if (path.find('%') != std::string::npos) {
         std::string name;
         if (!FormatSeriesName(path, 0, name)) {
             SetError("Error: invalid slice file pattern: " + path);
-            std::printf("Error: invalid slice file pattern: _%s_\n", path.c_str());
+            Print("Error: invalid slice file pattern: _%s_\n", path.c_str());
             return false;
         }
         const int firstNumber = IsReadableRegularFile(name.c_str()) ? 0 : 1;
@@ -589,7 +590,7 @@ void ReadMetaHeader(const char* fileName, GreyDialogFields& fields)
     const size_t len = std::strlen(fileName);
     if ((len > 3 && std::strcmp(fileName + len - 3, ".gz") == 0) ||
         (len > 2 && std::strcmp(fileName + len - 2, ".Z") == 0)) {
-        std::fprintf(stderr, "   unzipping of data not supported\n");
+        PrintError("   unzipping of data not supported\n");
         return;
     }
     MetaImage image;
@@ -603,7 +604,7 @@ void ReadMetaHeader(const char* fileName, GreyDialogFields& fields)
     if (image.DataFileName() != "LOCAL") {
         dataPath = DataFilePath(image.DataFileName(), image.Directory());
         if (dataPath.find('%') != std::string::npos) {
-            std::printf("Error: %s stores its voxels as a slice series, which cannot be loaded as one volume\n",
+            Print("Error: %s stores its voxels as a slice series, which cannot be loaded as one volume\n",
                         fileName);
             return;
         }
@@ -614,11 +615,11 @@ void ReadMetaHeader(const char* fileName, GreyDialogFields& fields)
     for (int i = 3; i < image.NDims(); ++i)
         threeD = threeD && image.DimSize(i) == 1;
     if (!threeD) {
-        std::printf("Error: %s is not a 3D image (NDims = %d)\n", fileName, image.NDims());
+        Print("Error: %s is not a 3D image (NDims = %d)\n", fileName, image.NDims());
         return;
     }
     if (image.ElementType() != MET_UCHAR && image.ElementType() != MET_USHORT) {
-        std::printf("Error: %s holds %s elements; only MET_UCHAR and MET_USHORT images can be loaded\n", fileName,
+        Print("Error: %s holds %s elements; only MET_UCHAR and MET_USHORT images can be loaded\n", fileName,
                     MetElementTypeName(image.ElementType()));
         return;
     }

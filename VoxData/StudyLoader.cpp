@@ -1,4 +1,5 @@
 #include "StudyLoader.h"
+#include "Messages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,7 @@ bool MetaImageFields(const std::string& path, GreyDialogFields& fields)
     probe.fileName.clear();
     ReadMetaHeader(path.c_str(), probe);
     if (probe.fileName.empty()) {
-        std::fprintf(stderr, "%s: not a MetaImage volume that can be loaded (a 3D image of MET_UCHAR or MET_USHORT "
+        PrintError("%s: not a MetaImage volume that can be loaded (a 3D image of MET_UCHAR or MET_USHORT "
                      "elements, uncompressed, its data in one file)\n", path.c_str());
         return false;
     }
@@ -59,12 +60,12 @@ int ReadMetaImageLabels(LabelVolume& volume, const std::string& path, const std:
     int dims[3];
     volume.GetDims(dims);
     if (fields.dimX != dims[0] || fields.dimY != dims[1] || fields.dimZ != dims[2]) {
-        std::fprintf(stderr, "%s does not lie on the grid of %s: dimensions %d x %d x %d vs %d x %d x %d\n",
+        PrintError("%s does not lie on the grid of %s: dimensions %d x %d x %d vs %d x %d x %d\n",
                      path.c_str(), original.c_str(), fields.dimX, fields.dimY, fields.dimZ, dims[0], dims[1], dims[2]);
         return -1;
     }
     if (fields.bytes != 1) {
-        std::fprintf(stderr, "%s: a segmentation holds one byte per voxel (MET_UCHAR), not %d\n", path.c_str(),
+        PrintError("%s: a segmentation holds one byte per voxel (MET_UCHAR), not %d\n", path.c_str(),
                      fields.bytes);
         return -1;
     }
@@ -138,7 +139,7 @@ int ReadScriptPlan(const char* fileName, ScriptPlan& plan, std::string* why)
         if (why)
             *why = reason;
         else
-            std::fprintf(stderr, "ERROR: %s: %s\n", fileName, reason.c_str());
+            PrintError("ERROR: %s: %s\n", fileName, reason.c_str());
         std::fclose(f);
         plan = ScriptPlan();
         return -1;
@@ -231,7 +232,7 @@ int ReadDescribedGrey(LabelVolume& volume, const std::string& path, GreyDialogFi
         result = hooks.labelsOnly ? GreyGeometryFromImage(image, volume, error)
                                   : GreyFromImage(image, fields.minVal, fields.maxVal, volume, error);
     if (result != 1) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        PrintError("%s: %s\n", path.c_str(), error.c_str());
         return -1;
     }
     FieldsFromImageHeader(image, fields);
@@ -247,19 +248,19 @@ int ReadDescribedLabels(LabelVolume& volume, const std::string& path, const std:
     ImageFile image;
     std::string error;
     if (!ReadImageFile(path, image, error)) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        PrintError("%s: %s\n", path.c_str(), error.c_str());
         return -1;
     }
     int dims[3];
     volume.GetDims(dims);
     const std::string difference = GridDifference(image.dims, image.geometry, dims, volume.Geometry());
     if (!difference.empty()) {
-        std::fprintf(stderr, "%s does not lie on the grid of %s: %s\n", path.c_str(), original.c_str(),
+        PrintError("%s does not lie on the grid of %s: %s\n", path.c_str(), original.c_str(),
                      difference.c_str());
         return -1;
     }
     if (LabelsFromImage(image, volume, error) != 1) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        PrintError("%s: %s\n", path.c_str(), error.c_str());
         return -1;
     }
     return 1;
@@ -304,12 +305,10 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
     volume->ReadLittleEndian(fields.littleEndian);
     int result;
     if (first && described) {
-        std::printf("Attempting to read %s\n", path.c_str());
-        std::fflush(stdout);
+        Print("Attempting to read %s\n", path.c_str());
         result = ReadDescribedGrey(*volume, path, fields, hooks);
     } else if (first) {
-        std::printf("Attempting to read %s\n", path.c_str());
-        std::fflush(stdout);
+        Print("Attempting to read %s\n", path.c_str());
         result = hooks.labelsOnly
                      ? volume->ReadGreyGeometry(dataPath.c_str(), fields.dimX, fields.dimY, fields.dimZ, fields.bytes,
                                                 fields.flipX, fields.flipY, fields.flipZ)
@@ -318,10 +317,10 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
                                         fields.headerSize);
     } else {
         if (fromScript)
-            std::printf("Allocating data...\n");
+            Print("Allocating data...\n");
         hooks.progress.Status("Allocating Data.....");
         if (study.volumes.empty()) {
-            std::fprintf(stderr, "grey data not read in yet.\n");
+            PrintError("grey data not read in yet.\n");
             result = -1;
         } else if (described) {
             // The original's own grid, whatever the fields say.
@@ -363,13 +362,12 @@ int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path,
         return 0;
     if (fromScript)
         hooks.progress.Step();
-    std::printf("Attempting to read %s\n", path.c_str());
-    std::fflush(stdout);
+    Print("Attempting to read %s\n", path.c_str());
     if (fromScript)
         hooks.progress.Status("Opening Segmentation Data..... " + path);
     // Without an original image there is no grid to read the labels into.
     if (study.volumes.empty())
-        std::fprintf(stderr, "grey data not read in yet.\n");
+        PrintError("grey data not read in yet.\n");
     LabelVolume* volume = slot >= 0 && slot < study.Count() ? study.volumes[size_t(slot)].get() : nullptr;
     int read = -1;
     if (volume && IsDescribedImageName(path)) {
@@ -411,8 +409,7 @@ int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path,
 
 int LoadScriptPlan(const ScriptPlan& plan, StudyVolumes& study, GreyDialogFields& fields, const LoadHooks& hooks)
 {
-    std::printf("Opening script file...\n");
-    std::fflush(stdout);
+    Print("Opening script file...\n");
     bool first = true;
     for (const std::string& line : plan.segmentations) {
         const int slot = LoadGreySlot(study, plan.original, fields, first, true, hooks);
@@ -424,8 +421,7 @@ int LoadScriptPlan(const ScriptPlan& plan, StudyVolumes& study, GreyDialogFields
         if (LoadSegmentationSlot(study, slot, line, true, hooks) == -1)
             return -1;
     }
-    std::printf("All files are loading successfully !\n");
-    std::fflush(stdout);
+    Print("All files are loading successfully !\n");
     return 1;
 }
 

@@ -38,6 +38,7 @@
 
 #include "VoxData/GiplIO.h"
 #include "VoxData/LabelVolume.h"
+#include "VoxData/Messages.h"
 #include "metrics3d/DistanceMap3D.h"
 #include "metrics3d/Hausdorff3D.h"
 #include "metrics3d/Overlap3D.h"
@@ -203,19 +204,12 @@ void TimeCommand(benchmark::State& state, const std::string& key, const std::str
     state.counters["Mvoxels"] = double(d->Voxels()) / 1e6;
 }
 
-// The commands print their progress lines; keep them out of the table.
+// The commands write their progress lines; keep them out of the table.
 template <class Run>
 void RunQuietly(Run run)
 {
-    std::fflush(stdout);
-    const int saved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
+    const ScopedMessageSink quiet(MessageSink{nullptr, StandardStreams().error});
     run();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(null);
-    close(saved);
 }
 
 void BM_DistanceMap(benchmark::State& state, std::string set)

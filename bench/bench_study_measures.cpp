@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "VoxData/Messages.h"
 #include "VoxData/StudyLoader.h"
 #include "metrics3d/Averages.h"
 #include "metrics3d/ProbabilityMap.h"
@@ -25,32 +26,14 @@ using namespace zepris;
 
 namespace {
 
-// Sends the console lines of the measures (and of the loader) to /dev/null
-// while it lives, so that they do not mix with the benchmark table.
-class QuietStdout
-{
+// Drops the console lines of the measures (and of the loader) while it
+// lives, so that they do not mix with the benchmark table.
+class QuietStdout {
 public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved_ = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            close(null);
-        }
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            dup2(saved_, 1);
-            close(saved_);
-        }
-    }
+    QuietStdout() : scope_(MessageSink{nullptr, StandardStreams().error}) {}
 
 private:
-    int saved_ = -1;
+    ScopedMessageSink scope_;
 };
 
 struct LoadedStudy {

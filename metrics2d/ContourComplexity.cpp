@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "metrics2d/FieldText.h"
+#include "VoxData/Messages.h"
 
 namespace zepris {
 
@@ -164,8 +164,8 @@ void FinishContour(SliceWork& work, ContourResult& out, int label)
     TraceChain(work, out);
     out.perimeter = work.chain_length;
     out.status = 1;
-    out.perimeter_text = FieldText("%.4f", double(out.perimeter));
-    out.area_text = FieldText("%d", out.area);
+    out.perimeter_text = Format("%.4f", double(out.perimeter));
+    out.area_text = Format("%d", out.area);
 }
 
 }  // namespace
@@ -187,7 +187,7 @@ ContourResult ComputeComplexity(int width, int height, const uint8_t* labels, in
         const double p = out.perimeter;
         out.ratio_defined = true;
         out.ratio = p * p / (out.area * FOUR_PI);
-        out.ratio_text = FieldText("%.6f", out.ratio);
+        out.ratio_text = Format("%.6f", out.ratio);
     } else {
         out.ratio_text = "0";
     }
@@ -215,7 +215,7 @@ ContourResult ComputeAreaPerimeter(int width, int height, const uint8_t* image1,
     if (out.perimeter > 0.0f) {
         out.ratio_defined = true;
         out.ratio = out.area / double(out.perimeter);
-        out.ratio_text = FieldText("%.6f", out.ratio);
+        out.ratio_text = Format("%.6f", out.ratio);
     } else {
         out.ratio_text = "0";
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "metrics2d/FieldText.h"
+#include "VoxData/Messages.h"
 
 namespace zepris {
 
@@ -161,14 +161,14 @@ HausdorffResult ComputeHausdorff2D(int width, int height, const uint8_t* image1,
 
     ComputeDistanceMap2D(width, height, image1, label, work, progress);
     out.a_to_b = FarthestPixel(image2, label, false, work, out.farthest_b);
-    out.a_to_b_text = FieldText("%f", out.a_to_b);
+    out.a_to_b_text = Format("%f", out.a_to_b);
 
     ComputeDistanceMap2D(width, height, image2, label, work, progress);
     out.b_to_a = FarthestPixel(image1, label, orientation == 1, work, out.farthest_a);
-    out.b_to_a_text = FieldText("%f", out.b_to_a);
+    out.b_to_a_text = Format("%f", out.b_to_a);
 
     out.hausdorff = std::max(float(out.a_to_b), float(out.b_to_a));
-    out.hausdorff_text = FieldText("%f", double(out.hausdorff));
+    out.hausdorff_text = Format("%f", double(out.hausdorff));
     out.status = 1;
     return out;
 }

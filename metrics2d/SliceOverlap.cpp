@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "metrics2d/FieldText.h"
+#include "VoxData/Messages.h"
 
 namespace zepris {
 
@@ -73,8 +73,8 @@ OverlapResult ComputeOverlap(int width, int height, const uint8_t* image1, const
     out.only_a = onlyA;
     out.only_b = onlyB;
     out.union_count = both + onlyA + onlyB;
-    out.union_text = FieldText("%d", out.union_count);
-    out.intersection_text = FieldText("%d", both);
+    out.union_text = Format("%d", out.union_count);
+    out.intersection_text = Format("%d", both);
 
     int denominator = 0;
     switch (choice) {
@@ -91,7 +91,7 @@ OverlapResult ComputeOverlap(int width, int height, const uint8_t* image1, const
     if (denominator > 0) {
         out.ratio_defined = true;
         out.ratio = double(static_cast<long double>(both) / static_cast<long double>(denominator));
-        out.ratio_text = FieldText("%.6f", out.ratio);
+        out.ratio_text = Format("%.6f", out.ratio);
     } else {
         out.ratio_text = out.intersection_text;
     }
@@ -133,7 +133,7 @@ ProbabilityResult ComputeProbabilityIntra(int width, int height, const std::vect
     out.status = 1;
     out.defined = labelled > 0;
     out.value = out.defined ? double(sum / static_cast<long double>(labelled)) : 1.0;
-    out.text = FieldText("%.6f", out.value);
+    out.text = Format("%.6f", out.value);
     return out;
 }
 
@@ -159,7 +159,7 @@ ProbabilityResult ComputeProbabilityInter(int width, int height, const std::vect
     out.status = 1;
     out.defined = total > 0;
     out.value = out.defined ? double(1 - (difference / total) * 0.5L) : 1.0;
-    out.text = FieldText("%.6f", out.value);
+    out.text = Format("%.6f", out.value);
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "Averages.h"
+#include "VoxData/Messages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -71,7 +72,7 @@ int CreateAverages(const SlotList& slots, int userCount, int segsPerUser, int la
         std::shared_ptr<ScalarArray> mirror;
         if (average->CopyFrom(first) != 1 || !average->Labels() ||
             !(mirror = ScalarArray::Create(average->VoxelTotal()))) {
-            std::fprintf(stderr, "CreateAverages: cannot allocate the average of user %d\n", u);
+            PrintError("CreateAverages: cannot allocate the average of user %d\n", u);
             progress.End();
             return -1;
         }

@@ -1,4 +1,5 @@
 #include "ConfusionMatrix.h"
+#include "VoxData/Messages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,30 +8,10 @@ namespace zepris {
 
 namespace {
 
-void AppendFormat(std::string& text, const char* format, long long value)
-{
-    char cell[32];
-    std::snprintf(cell, sizeof cell, format, value);
-    text += cell;
-}
-
-// Appends a line made of `format` and one or two names, whatever their length.
-void AppendNames(std::string& text, const char* format, const std::string& first, const std::string& second = "")
-{
-    const int length = std::snprintf(nullptr, 0, format, first.c_str(), second.c_str());
-    if (length <= 0)
-        return;
-    std::string line(size_t(length) + 1, '\0');
-    std::snprintf(&line[0], line.size(), format, first.c_str(), second.c_str());
-    line.resize(size_t(length));
-    text += line;
-}
-
+// "	" and count / divisor; 0 when the divisor is 0.
 void AppendShare(std::string& text, int64_t count, int64_t divisor)
 {
-    char cell[64];
-    std::snprintf(cell, sizeof cell, "\t%f", divisor > 0 ? double(count) / double(divisor) : 0.0);
-    text += cell;
+    AppendFormat(text, "	%f", divisor > 0 ? double(count) / double(divisor) : 0.0);
 }
 
 // Value 0 and every value that occurs.
@@ -49,7 +30,7 @@ int CountConfusion(const LabelVolume& image1, const LabelVolume& image2, Confusi
 {
     if (!image1.Labels() || !image2.Labels() || image1.DimX() != image2.DimX() || image1.DimY() != image2.DimY() ||
         image1.DimZ() != image2.DimZ()) {
-        std::fprintf(stderr, "ExportConfusionMatrix: the volumes do not share one grid\n");
+        PrintError("ExportConfusionMatrix: the volumes do not share one grid\n");
         return -1;
     }
     counts = ConfusionCounts();
@@ -84,32 +65,32 @@ std::string FormatConfusionTables(const ConfusionCounts& counts, const std::stri
     const std::vector<int> rows = ListedValues(counts.countB);
     std::string heading;
     for (int a : columns)
-        AppendFormat(heading, "\t%lld", a);
+        AppendFormat(heading, "\t%lld", (long long)a);
     heading += '\n';
 
     std::string text;
-    AppendNames(text, "%s - %s\n", name2, name1);
+    AppendFormat(text, "%s - %s\n", name2.c_str(), name1.c_str());
     text += heading;
     for (int b : rows) {
-        AppendFormat(text, "%lld", b);
+        AppendFormat(text, "%lld", (long long)b);
         for (int a : columns)
             AppendFormat(text, "\t%lld", (long long)counts.Joint(a, b));
         text += '\n';
     }
     text += "\n\n";
-    AppendNames(text, "%s probaility\n", name1);
+    AppendFormat(text, "%s probaility\n", name1.c_str());
     text += heading;
     for (int b : rows) {
-        AppendFormat(text, "%lld", b);
+        AppendFormat(text, "%lld", (long long)b);
         for (int a : columns)
             AppendShare(text, counts.Joint(a, b), counts.countA[a]);
         text += '\n';
     }
     text += "\n\n";
-    AppendNames(text, "%s probaility\n", name2);
+    AppendFormat(text, "%s probaility\n", name2.c_str());
     text += heading;
     for (int b : rows) {
-        AppendFormat(text, "%lld", b);
+        AppendFormat(text, "%lld", (long long)b);
         for (int a : columns)
             AppendShare(text, counts.Joint(a, b), counts.countB[b]);
         text += '\n';
@@ -131,14 +112,13 @@ int ExportConfusionMatrix(const LabelVolume& image1, const LabelVolume& image2, 
     const std::string fileName = ConfusionFileName(path);
     FILE* f = std::fopen(fileName.c_str(), "ab");
     if (!f) {
-        std::printf("Not able to create the file !\n");
-        std::fflush(stdout);
+        Print("Not able to create the file !\n");
         return -1;
     }
     const std::string text = FormatConfusionTables(counts, name1, name2);
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !written) {
-        std::fprintf(stderr, "ExportConfusionMatrix: could not write %s\n", fileName.c_str());
+        PrintError("ExportConfusionMatrix: could not write %s\n", fileName.c_str());
         return -1;
     }
     return 1;

@@ -1,4 +1,5 @@
 #include "DistanceMap3D.h"
+#include "VoxData/Messages.h"
 
 #include <sys/mman.h>
 
@@ -397,12 +398,12 @@ int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing
     const int dimX = volume.DimX(), dimY = volume.DimY(), dimZ = volume.DimZ();
     const int64_t n = VoxelCount(dimX, dimY, dimZ);
     if (!volume.Labels() || n < 0) {
-        std::fprintf(stderr, "ComputeDistanceMap: the volume holds no labels\n");
+        PrintError("ComputeDistanceMap: the volume holds no labels\n");
         return -1;
     }
     if (map.Capacity() < n) {
         if (map.Allocate(dimX, dimY, dimZ) != 1) {
-            std::fprintf(stderr, "ComputeDistanceMap: cannot allocate the distance map for %d x %d x %d voxels\n",
+            PrintError("ComputeDistanceMap: cannot allocate the distance map for %d x %d x %d voxels\n",
                          dimX, dimY, dimZ);
             return -1;
         }
@@ -425,8 +426,7 @@ int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing
     const Rows all{map.distX.get(), map.distY.get(), map.distZ.get()};
     std::unique_ptr<uint8_t[]> take(new uint8_t[size_t(dimX) + 1]);
 
-    std::printf("starting forward scan\n");
-    std::fflush(stdout);
+    Print("starting forward scan\n");
     progress.Status("Starting forward scan");
     for (int z = 1; z < dimZ; ++z) {
         progress.Step();
@@ -437,8 +437,7 @@ int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing
         InPlanePass(q, dimX, dimY, sx, sy, take.get());
     }
 
-    std::printf("starting backward scan\n");
-    std::fflush(stdout);
+    Print("starting backward scan\n");
     for (int z = dimZ - 2; z >= 0; --z) {
         progress.Step();
         if (!propagate)
@@ -457,13 +456,12 @@ int ShowDistanceMap(const LabelVolume& volume, int label, const float spacing[3]
     progress.Begin(2 * (dims[2] + dims[0]) - 3);
     progress.Status("Starting Display of Danielsson 3D...");
     if (!walk::HasGrid(result, kCodeGrid, dims) || result.NewCodeScalars() != 1) {
-        std::fprintf(stderr, "ShowDistanceMap: the result volume does not match the image grid\n");
+        PrintError("ShowDistanceMap: the result volume does not match the image grid\n");
         return -1;
     }
     if (ComputeDistanceMap(volume, label, spacing, map, progress) != 1)
         return -1;
-    std::printf("Display Danielsson 3D\n");
-    std::fflush(stdout);
+    Print("Display Danielsson 3D\n");
     progress.Status("Computing display points");
 
     const int dimX = dims[0], dimY = dims[1], dimZ = dims[2];

@@ -1,4 +1,5 @@
 #include "Hausdorff3D.h"
+#include "VoxData/Messages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,13 +10,6 @@
 namespace zepris {
 
 namespace {
-
-std::string FormatFloat(float value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", double(value));
-    return text;
-}
 
 // Largest distance over the voxels of `volume` with the label and
 // 1 <= x <= dimX-2; dimX-2 progress steps.
@@ -119,7 +113,7 @@ void PlaceMarker(const LabelVolume& a, uint8_t value, const int at[3], int marke
 
 HausdorffFieldTexts FormatHausdorffFields(const HausdorffResult3D& r)
 {
-    return HausdorffFieldTexts{FormatFloat(r.hAB), FormatFloat(r.hBA), FormatFloat(r.hausdorff)};
+    return HausdorffFieldTexts{Format("%f", double(r.hAB)), Format("%f", double(r.hBA)), Format("%f", double(r.hausdorff))};
 }
 
 int HausdorffDistance3D(const LabelVolume& a, const LabelVolume& b, int label, const float spacing[3],
@@ -132,7 +126,7 @@ int HausdorffDistance3D(const LabelVolume& a, const LabelVolume& b, int label, c
     progress.Status("Starting Haussdorf 3D");
     if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(b, kLabelGrid, dims) ||
         !walk::HasGrid(result, kCodeGrid, dims) || result.NewCodeScalars() != 1) {
-        std::fprintf(stderr, "HausdorffDistance3D: the volumes do not share one grid\n");
+        PrintError("HausdorffDistance3D: the volumes do not share one grid\n");
         return -1;
     }
     const bool inRange = label >= 0 && label <= 255;

@@ -1,4 +1,5 @@
 #include "Overlap3D.h"
+#include "VoxData/Messages.h"
 
 #include <cstdio>
 #include <memory>
@@ -9,20 +10,6 @@ namespace zepris {
 
 namespace {
 
-std::string Format(const char* format, long long value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string FormatRatio(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return text;
-}
-
 // Checks the grids and gives every result volume a fresh scalar mirror.
 bool PrepareResults(const LabelVolume& a, const LabelVolume& b, LabelVolume* const* results, int count,
                     const char* name)
@@ -32,7 +19,7 @@ bool PrepareResults(const LabelVolume& a, const LabelVolume& b, LabelVolume* con
     for (int r = 0; ok && r < count; ++r)
         ok = results[r] && walk::HasGrid(*results[r], kCodeGrid, dims) && results[r]->NewCodeScalars() == 1;
     if (!ok)
-        std::fprintf(stderr, "%s: the volumes do not share one grid\n", name);
+        PrintError("%s: the volumes do not share one grid\n", name);
     return ok;
 }
 
@@ -57,27 +44,27 @@ void MirrorSlab(const LabelVolume& result, int y, uint8_t* slab)
 OverlapFieldTexts FormatOverlapFields(const OverlapCounts& c, const OverlapRatioOptions& options)
 {
     OverlapFieldTexts t;
-    t.nbPixelA = Format("%lld", c.onlyA);
-    t.nbPixelB = Format("%lld", c.onlyB);
-    t.intersect = Format("%lld", c.both);
-    t.unionIntersect = Format("%lld", c.onlyA + c.onlyB);
+    t.nbPixelA = Format("%lld", (long long)(c.onlyA));
+    t.nbPixelB = Format("%lld", (long long)(c.onlyB));
+    t.intersect = Format("%lld", (long long)(c.both));
+    t.unionIntersect = Format("%lld", (long long)(c.onlyA + c.onlyB));
     // The ratio is formatted into the buffer that last held the
     // "Union-Intersect" text; an option whose denominator is 0 leaves it.
     std::string buffer = t.unionIntersect;
     if (options.average) {
         const int64_t mean = (c.onlyA + 2 * c.both + c.onlyB) / 2;
         if (mean != 0)
-            buffer = FormatRatio(double(c.both) / double(mean));
+            buffer = Format("%.6f", double(c.both) / double(mean));
     }
     if (options.intersect) {
         const int64_t all = c.onlyA + c.onlyB + c.both;
         if (all != 0)
-            buffer = FormatRatio(double(c.both) / double(all));
+            buffer = Format("%.6f", double(c.both) / double(all));
     }
     if (options.overA) {
         const int64_t sizeA = c.onlyA + c.both;
         if (sizeA != 0)
-            buffer = FormatRatio(double(c.both) / double(sizeA));
+            buffer = Format("%.6f", double(c.both) / double(sizeA));
     }
     t.overlapRatio = buffer;
     return t;

@@ -1,4 +1,5 @@
 #include "ProbabilityMap.h"
+#include "VoxData/Messages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -77,8 +78,7 @@ uint8_t ProbabilityCode(int64_t agree, int64_t total)
 int ProbabilityMap3D(const SlotList& slots, int userCount, int segsPerUser, int label, LabelVolume& result,
                      const ProgressSink& progress, ProbabilityMapResult& out)
 {
-    std::printf("Probality Map\n");
-    std::fflush(stdout);
+    Print("Probality Map\n");
     const int check = CheckUserSlots(slots, userCount, segsPerUser, "ProbabilityMap3D");
     if (check != 1)
         return check;
@@ -86,7 +86,7 @@ int ProbabilityMap3D(const SlotList& slots, int userCount, int segsPerUser, int 
     const int dimX = first.DimX(), dimY = first.DimY(), dimZ = first.DimZ();
     if (!result.Codes() || result.DimX() != dimX || result.DimY() != dimY || result.DimZ() != dimZ ||
         result.NewCodeScalars() != 1) {
-        std::fprintf(stderr, "ProbabilityMap3D: the result volume does not match the image grid\n");
+        PrintError("ProbabilityMap3D: the result volume does not match the image grid\n");
         return -1;
     }
     progress.Begin(dimX);
@@ -127,9 +127,7 @@ int ProbabilityMap3D(const SlotList& slots, int userCount, int segsPerUser, int 
     const double ratio =
         sums.agreeNearUsers > 0 ? double(sums.absDifference) * double(users) / double(sums.agreeNearUsers) : 0.0;
     out.overlap = 1.0 - ratio * 0.5;
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", out.overlap);
-    out.overlapText = text;
+    out.overlapText = Format("%f", out.overlap);
     progress.Status("Computing point...");
     return 1;
 }

@@ -1,4 +1,5 @@
 #include "StudyComparison.h"
+#include "VoxData/Messages.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,77 +16,7 @@ namespace zepris {
 
 namespace {
 
-// Appends printf-formatted text of any length.
-void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Appendf(std::string& out, const char* format, ...)
-{
-    char small[128];
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
-    if (n < 0) {
-        va_end(again);
-        return;
-    }
-    if (size_t(n) < sizeof small) {
-        out.append(small, size_t(n));
-    } else {
-        std::string big(size_t(n) + 1, '\0');
-        std::vsnprintf(&big[0], big.size(), format, again);
-        out.append(big, 0, size_t(n));
-    }
-    va_end(again);
-}
-
-// The table formats as the program writes them, with every "%d" widened to
-// "%lld": counts are 64-bit here, and print the same text.
-std::string Wide(const char* format)
-{
-    std::string wide;
-    for (const char* p = format; *p; ++p) {
-        if (p[0] == '%' && p[1] == 'd')
-            wide += "%ll";
-        else
-            wide += *p;
-    }
-    return wide;
-}
-
-// Appendf with a format made at run time by Wide.
-void AppendWide(std::string& out, const char* format, ...)
-{
-    const std::string wide = Wide(format);
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    char small[256];
-    const int n = std::vsnprintf(small, sizeof small, wide.c_str(), args);
-    va_end(args);
-    if (n >= 0 && size_t(n) < sizeof small) {
-        out.append(small, size_t(n));
-    } else if (n >= 0) {
-        std::string big(size_t(n) + 1, '\0');
-        std::vsnprintf(&big[0], big.size(), wide.c_str(), again);
-        out.append(big, 0, size_t(n));
-    }
-    va_end(again);
-}
-
 using LL = long long;
-
-void Console(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Console(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::fflush(stdout);
-}
 
 const char kNoHistogramFile[] = "No surface histogram file chosen: the surface histogram table is not written\n";
 
@@ -134,12 +65,12 @@ ComparisonRecord* BeginPair(const ComparisonStudy& study, const SlotPair& pair, 
                             std::vector<ComparisonRecord>& records, const ProgressSink& progress)
 {
     if (!ValidPair(study, pair)) {
-        std::fprintf(stderr, "%s: pair %d (%d<->%d) does not name two segmentations of one grid: skipped\n",
+        PrintError("%s: pair %d (%d<->%d) does not name two segmentations of one grid: skipped\n",
                      command, k + 1, pair.a, pair.b);
         progress.Step();
         return nullptr;
     }
-    Console("%d<->%d\n", pair.a, pair.b);
+    Print("%d<->%d\n", pair.a, pair.b);
     if (int(records.size()) <= k)
         records.resize(size_t(k) + 1);
     ComparisonRecord& r = records[size_t(k)];
@@ -156,7 +87,7 @@ int SignedDistances(LabelVolume& a, const LabelVolume& b, const ComparisonStudy&
 {
     if (BoundaryDistanceMap(a, study.label, study.spacing, rule, work.map, work.surfaceBuffer, inner) != 1)
         return -1;
-    Console("computing....\n");
+    Print("computing....\n");
     SurfaceDistanceResult ignored;
     return MeasureBoundaryDistances(a, b, study.label, work.map, stats ? *stats : ignored, &list);
 }
@@ -177,7 +108,7 @@ TextSink AppendFileSink(const std::string& fileName)
         }
         if (!ok) {
             *failed = true;
-            Console("Not able to create the file %s !\n", fileName.c_str());
+            Print("Not able to create the file %s !\n", fileName.c_str());
         }
         return ok;
     };
@@ -205,14 +136,14 @@ std::string ComparisonHeading(const ComparisonChecks& checks)
 std::string ComparisonRow(const ComparisonRecord& r, const ComparisonChecks& checks)
 {
     std::string out;
-    AppendWide(out, "%s\t%s\t", r.name1.c_str(), r.name2.c_str());
+    AppendFormat(out, "%s\t%s\t", r.name1.c_str(), r.name2.c_str());
     if (checks.overlay)
-        AppendWide(out, "%d\t%d\t%d\t%d\t%f\t%f\t", LL(r.pixels1), LL(r.pixels2), LL(r.intersection),
+        AppendFormat(out, "%lld\t%lld\t%lld\t%lld\t%f\t%f\t", LL(r.pixels1), LL(r.pixels2), LL(r.intersection),
                    LL(r.unionCount), double(r.average), double(r.major));
     if (checks.hausdorff)
-        AppendWide(out, "%f\t%f\t%f\t", double(r.hausdorff1), double(r.hausdorff2), double(r.hausdorff));
+        AppendFormat(out, "%f\t%f\t%f\t", double(r.hausdorff1), double(r.hausdorff2), double(r.hausdorff));
     if (checks.surfaceDist)
-        AppendWide(out, "%f\t%d\t%f\t%f\t%d\t%f\t%f\t%d\t%f", double(r.sumOutside), LL(r.countOutside),
+        AppendFormat(out, "%f\t%lld\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f", double(r.sumOutside), LL(r.countOutside),
                    double(r.averageOutside), double(r.sumInside), LL(r.countInside), double(r.averageInside),
                    double(r.sumAll), LL(r.countAll), double(r.averageAll));
     out += "\n";
@@ -229,8 +160,8 @@ std::string ExportHeading()
 std::string ExportRow(const ComparisonRecord& r)
 {
     std::string out;
-    AppendWide(out,
-               "%s\t%s\t%d\t%d\t%d\t%d\t%f\t%f\t%f\t%f\t%f\t%f\t%d\t%f\t%f\t%d\t%f\t%f\t%d\t%f\n",
+    AppendFormat(out,
+               "%s\t%s\t%lld\t%lld\t%lld\t%lld\t%f\t%f\t%f\t%f\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f\n",
                r.name1.c_str(), r.name2.c_str(), LL(r.pixels1), LL(r.pixels2), LL(r.intersection), LL(r.unionCount),
                double(r.average), double(r.major), double(r.hausdorff1), double(r.hausdorff2), double(r.hausdorff),
                double(r.sumOutside), LL(r.countOutside), double(r.averageOutside), double(r.sumInside),
@@ -248,8 +179,8 @@ std::string HalfUnitRow(const ComparisonRecord& r)
 {
     const auto& h = r.histogram;
     std::string out;
-    AppendWide(out,
-               "%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n",
+    AppendFormat(out,
+               "%s\t%s\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\n",
                r.name1.c_str(), r.name2.c_str(), LL(h[0]), LL(h[1]), LL(h[2]), LL(h[3]), LL(h[4]), LL(h[5]),
                LL(h[6]), LL(h[7]), LL(h[8]), LL(h[9]), LL(h[10]), LL(h[11]), LL(h[12]), LL(h[13]), LL(h[14]),
                LL(h[15]), LL(h[16]), LL(h[17]), LL(h[18]), LL(h[19]), LL(h[20]), LL(h[21]), LL(h[22]), LL(h[23]),
@@ -292,11 +223,11 @@ std::string DistinctHistogramLines(const std::string& name1, const std::string& 
 {
     std::string out = "Image 1\tImage 2\t";
     for (float v : h.values)
-        Appendf(out, "%f\t", double(v));
+        AppendFormat(out, "%f\t", double(v));
     out += "\n";
-    AppendWide(out, "%s\t%s\t", name1.c_str(), name2.c_str());
+    AppendFormat(out, "%s\t%s\t", name1.c_str(), name2.c_str());
     for (int64_t c : h.counts)
-        AppendWide(out, "%d\t", LL(c));
+        AppendFormat(out, "%lld\t", LL(c));
     out += "\n";
     return out;
 }
@@ -324,7 +255,7 @@ int CompareAll(const ComparisonStudy& study, const std::vector<SlotPair>& pairs,
     int result = 1;
     bool headingWritten = false;
     bool histogramMissingSaid = false;
-    Console("nb compare%d\n", n);
+    Print("nb compare%d\n", n);
     for (int k = 0; k < n; ++k) {
         const SlotPair& pair = pairs[size_t(k)];
         ComparisonRecord* const record = BeginPair(study, pair, k, "CompareAll", records, progress);
@@ -340,7 +271,7 @@ int CompareAll(const ComparisonStudy& study, const std::vector<SlotPair>& pairs,
             OverlapCounts counts;
             if (CountOverlap3D(a, b, study.label, counts) != 1)
                 result = -1;
-            Console("Overlay result Image #%d finished\n", k + 1);
+            Print("Overlay result Image #%d finished\n", k + 1);
             r.pixels1 = counts.onlyA;
             r.pixels2 = counts.onlyB;
             r.unionCount = counts.onlyA + counts.onlyB;
@@ -352,12 +283,12 @@ int CompareAll(const ComparisonStudy& study, const std::vector<SlotPair>& pairs,
         std::vector<float> list;
         bool haveList = false;
         if (checks.surfaceDist) {
-            Console("Computing Surface...\n");
+            Print("Computing Surface...\n");
             SurfaceDistanceResult s;
             if (BoundaryDistanceMap(a, study.label, study.spacing, BoundaryRule::kBackground, work.map,
                                     work.surfaceBuffer, inner) == 1) {
-                Console("step 1\n");
-                Console("computing....\n");
+                Print("step 1\n");
+                Print("computing....\n");
                 if (MeasureBoundaryDistances(a, b, study.label, work.map, s, &list) == 1)
                     haveList = true;
             }
@@ -377,27 +308,27 @@ int CompareAll(const ComparisonStudy& study, const std::vector<SlotPair>& pairs,
         DistinctHistogram distinct;
         if (checks.surfaceHisto) {
             if (!checks.surfaceDist) {
-                Console("Computing Surface...\n");
+                Print("Computing Surface...\n");
                 haveList = SignedDistances(a, b, study, BoundaryRule::kBackground, work, inner, list, nullptr) == 1;
-                Console("Computing Surface reverse...\n");
+                Print("Computing Surface reverse...\n");
                 haveList = SignedDistances(b, a, study, BoundaryRule::kBackground, work, inner, list, nullptr) == 1 &&
                            haveList;
                 if (!haveList)
                     result = -1;
             }
             std::sort(list.begin(), list.end());
-            Console("Nb point: %lld\n", (long long)list.size());
+            Print("Nb point: %lld\n", (long long)list.size());
             distinct = BuildDistinctHistogram(list);
         }
         if (haveList)
             r.histogram = HalfUnitCounts(list);
 
         if (checks.hausdorff) {
-            Console("Starting HaussDorf...\n");
+            Print("Starting HaussDorf...\n");
             bool ok = ComputeDistanceMap(a, study.label, study.spacing, work.map, inner) == 1;
             if (ok)
                 r.hausdorff2 = LargestLabelDistance(b, study.label, work.map);
-            Console("Starting Danielsson 2...\n");
+            Print("Starting Danielsson 2...\n");
             ok = ok && ComputeDistanceMap(b, study.label, study.spacing, work.map, inner) == 1;
             if (ok) {
                 r.hausdorff1 = LargestLabelDistance(a, study.label, work.map);
@@ -408,13 +339,13 @@ int CompareAll(const ComparisonStudy& study, const std::vector<SlotPair>& pairs,
         }
 
         if (table) {
-            Console("Write File #%d\n", k + 1);
+            Print("Write File #%d\n", k + 1);
             if (checks.surfaceHisto) {
                 if (histogram) {
                     if (!histogram(DistinctHistogramLines(r.name1, r.name2, distinct)))
                         result = -1;
                 } else if (!histogramMissingSaid) {
-                    Console("%s", kNoHistogramFile);
+                    Print("%s", kNoHistogramFile);
                     histogramMissingSaid = true;
                 }
             }
@@ -427,7 +358,7 @@ int CompareAll(const ComparisonStudy& study, const std::vector<SlotPair>& pairs,
         }
         progress.Step();
     }
-    Console("That's finished !!!!\n");
+    Print("That's finished !!!!\n");
     progress.End();
     return result;
 }
@@ -443,7 +374,7 @@ int ExportComparison(const std::vector<ComparisonRecord>& records, int pairCount
     auto create = [&result](const std::string& name) {
         File file(std::fopen(name.c_str(), "wb"));
         if (!file) {
-            Console("Not able to create the file %s !\n", name.c_str());
+            Print("Not able to create the file %s !\n", name.c_str());
             result = -1;
         }
         return file;
@@ -452,7 +383,7 @@ int ExportComparison(const std::vector<ComparisonRecord>& records, int pairCount
     std::string histoName;
     if (withHistogram) {
         if (histogramPath.empty()) {
-            Console("%s", kNoHistogramFile);
+            Print("%s", kNoHistogramFile);
         } else {
             histoName = ExportFileName(histogramPath);
             histo = create(histoName);
@@ -465,7 +396,7 @@ int ExportComparison(const std::vector<ComparisonRecord>& records, int pairCount
     std::string histoText, tableText;
     for (int k = 0; k < pairCount; ++k) {
         const ComparisonRecord& r = k < int(records.size()) ? records[size_t(k)] : empty;
-        Console("Write File #%d\n", k + 1);
+        Print("Write File #%d\n", k + 1);
         if (k == 0) {
             histoText += HalfUnitHeading();
             tableText += ExportHeading();
@@ -479,14 +410,14 @@ int ExportComparison(const std::vector<ComparisonRecord>& records, int pairCount
         bool ok = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
         ok = std::fclose(file.release()) == 0 && ok;
         if (!ok) {
-            Console("Not able to create the file %s !\n", name.c_str());
+            Print("Not able to create the file %s !\n", name.c_str());
             result = -1;
         }
     };
     finish(std::move(histo), histoText, histoName);
     finish(std::move(table), tableText, tableName);
     if (result == 1)
-        Console("File correctly exported\n");
+        Print("File correctly exported\n");
     return result;
 }
 
@@ -511,26 +442,26 @@ int ExportSurfaceHistograms(const ComparisonStudy& study, const std::vector<Slot
         ComparisonRecord& r = *record;
         LabelVolume& a = *study.slots[size_t(pair.a)];
         LabelVolume& b = *study.slots[size_t(pair.b)];
-        Console("Computing Surface...\n");
+        Print("Computing Surface...\n");
         std::vector<float> list;
         bool ok = SignedDistances(a, b, study, BoundaryRule::kOtherLabel, work, inner, list, nullptr) == 1;
-        Console("Computing Surface reverse...\n");
+        Print("Computing Surface reverse...\n");
         ok = SignedDistances(b, a, study, BoundaryRule::kOtherLabel, work, inner, list, nullptr) == 1 && ok;
         if (!ok)
             result = -1;
         std::sort(list.begin(), list.end());
-        Console("Nb point along the surface : %lld\n", (long long)list.size());
+        Print("Nb point along the surface : %lld\n", (long long)list.size());
         const DistinctHistogram distinct = BuildDistinctHistogram(list);
-        Console("Number of list point: %lld\n", (long long)distinct.Last());
-        Console("Write File #%d\n", k + 1);
-        Console("dist_offset: %lld\n", (long long)distinct.Last());
+        Print("Number of list point: %lld\n", (long long)distinct.Last());
+        Print("Write File #%d\n", k + 1);
+        Print("dist_offset: %lld\n", (long long)distinct.Last());
         if (!file(DistinctHistogramLines(r.name1, r.name2, distinct)))
             result = -1;
         if (ok)
             r.histogram = HalfUnitCounts(list);
         progress.Step();
     }
-    Console("Surface histogramme finished\n");
+    Print("Surface histogramme finished\n");
     progress.End();
     return result;
 }

@@ -1,4 +1,5 @@
 #include "StudySlots.h"
+#include "VoxData/Messages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,7 +51,7 @@ int CheckUserSlots(const SlotList& slots, int userCount, int segsPerUser, const 
     int result = 1;
     const std::string problem = UserSlotsProblem(slots, userCount, segsPerUser, result);
     if (result != 1)
-        std::fprintf(stderr, "%s: %s\n", command, problem.c_str());
+        PrintError("%s: %s\n", command, problem.c_str());
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "SurfaceDistance.h"
+#include "VoxData/Messages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,20 +10,6 @@
 namespace zepris {
 
 namespace {
-
-std::string FormatValue(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string FormatCount(int64_t value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld", (long long)value);
-    return text;
-}
 
 inline float DistanceAt(const DistanceMap3D& map, size_t i)
 {
@@ -35,7 +22,7 @@ bool SizeSurfaceBuffer(ByteGrid& buffer, int dimX, int dimY, int dimZ, const cha
 {
     const bool sized = !buffer.Empty() && buffer.Dim(0) == dimX && buffer.Dim(1) == dimY && buffer.Dim(2) == dimZ;
     if (!sized && !buffer.Allocate(dimX, dimY, dimZ)) {
-        std::fprintf(stderr, "%s: cannot allocate the surface buffer\n", who);
+        PrintError("%s: cannot allocate the surface buffer\n", who);
         return false;
     }
     return true;
@@ -178,28 +165,28 @@ float AverageDistance(float sum, int64_t count)
 SurfaceDistanceTexts FormatSurfaceDistanceFields(const SurfaceDistanceResult& r)
 {
     SurfaceDistanceTexts t;
-    t.sumIns = FormatValue("%f", r.sumIn);
-    t.nbPixelIns = FormatCount(r.countIn);
-    t.avIns = FormatValue("%f", AverageDistance(r.sumIn, r.countIn));
-    t.sumOut = FormatValue("%f", r.sumOut);
-    t.nbPixelOut = FormatCount(r.countOut);
-    t.avOut = FormatValue("%.6f", AverageDistance(r.sumOut, r.countOut));
+    t.sumIns = Format("%f", double(r.sumIn));
+    t.nbPixelIns = Format("%lld", (long long)(r.countIn));
+    t.avIns = Format("%f", double(AverageDistance(r.sumIn, r.countIn)));
+    t.sumOut = Format("%f", double(r.sumOut));
+    t.nbPixelOut = Format("%lld", (long long)(r.countOut));
+    t.avOut = Format("%.6f", double(AverageDistance(r.sumOut, r.countOut)));
     const float sum = r.sumIn + r.sumOut;
-    t.sum = FormatValue("%f", sum);
-    t.nbPixel = FormatCount(r.countIn + r.countOut);
-    t.average = FormatValue("%f", AverageDistance(sum, r.countIn + r.countOut));
-    t.maxIns = FormatValue("%f", r.maxIn);
-    t.maxOut = FormatValue("%f", r.maxOut);
+    t.sum = Format("%f", double(sum));
+    t.nbPixel = Format("%lld", (long long)(r.countIn + r.countOut));
+    t.average = Format("%f", double(AverageDistance(sum, r.countIn + r.countOut)));
+    t.maxIns = Format("%f", double(r.maxIn));
+    t.maxOut = Format("%f", double(r.maxOut));
     if (r.withMedian) {
-        t.medianIns = FormatValue("%f", r.medianIn);
-        t.medianOut = FormatValue("%f", r.medianOut);
-        t.median = FormatValue("%f", r.median);
-        t.firstIns = FormatValue("%f", r.firstQuartileIn);
-        t.firstOut = FormatValue("%f", r.firstQuartileOut);
-        t.first = FormatValue("%f", r.firstQuartile);
-        t.thirdIns = FormatValue("%f", r.thirdQuartileIn);
-        t.thirdOut = FormatValue("%f", r.thirdQuartileOut);
-        t.third = FormatValue("%f", r.thirdQuartile);
+        t.medianIns = Format("%f", double(r.medianIn));
+        t.medianOut = Format("%f", double(r.medianOut));
+        t.median = Format("%f", double(r.median));
+        t.firstIns = Format("%f", double(r.firstQuartileIn));
+        t.firstOut = Format("%f", double(r.firstQuartileOut));
+        t.first = Format("%f", double(r.firstQuartile));
+        t.thirdIns = Format("%f", double(r.thirdQuartileIn));
+        t.thirdOut = Format("%f", double(r.thirdQuartileOut));
+        t.third = Format("%f", double(r.thirdQuartile));
     }
     return t;
 }
@@ -215,7 +202,7 @@ int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float
     progress.Status("Start computing surface distance...");
     if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(b, kLabelGrid, dims) ||
         !walk::HasGrid(result, kCodeGrid, dims) || result.NewCodeScalars() != 1) {
-        std::fprintf(stderr, "SurfaceDistance: the volumes do not share one grid\n");
+        PrintError("SurfaceDistance: the volumes do not share one grid\n");
         return -1;
     }
     if (!SizeSurfaceBuffer(surfaceBuffer, dimX, dimY, dimZ, "SurfaceDistance"))
@@ -238,8 +225,7 @@ int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float
     progress.Status("Starting Danielsson 3D...");
     const int mapped = ComputeDistanceMap(a, label, spacing, map, progress);
     if (mapped == 1) {
-        std::printf("Display Danielsson 3D\n");
-        std::fflush(stdout);
+        Print("Display Danielsson 3D\n");
     }
     CopyPlanes(surfaceBuffer.Data(), a.LabelGrid().Data(), dimX, dimY, dimZ, progress);
     if (mapped != 1)
@@ -247,8 +233,7 @@ int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float
 
     // The distances of B's boundary voxels to A's boundary.
     FloatList inside, outside, all;
-    std::printf("computing....\n");
-    std::fflush(stdout);
+    Print("computing....\n");
     progress.Status("Computing distances along the surface...");
     WalkBoundaryDistances(
         a, b, value, inRange, map,
@@ -299,8 +284,7 @@ int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float
     }
 
     result.AttachCodeScalars();
-    std::printf("Generate\n");
-    std::fflush(stdout);
+    Print("Generate\n");
     return 1;
 }
 
@@ -314,7 +298,7 @@ int UpdateSurfaceColours(const LabelVolume& a, int label, float maxIns, float ma
     const int64_t n = VoxelCount(dimX, dimY, dimZ);
     if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(result, kCodeGrid, dims) || map.Capacity() < n ||
         map.workDims[0] != dimX || map.workDims[1] != dimY || map.workDims[2] != dimZ) {
-        std::fprintf(stderr, "UpdateSurfaceColours: no distance map of this grid\n");
+        PrintError("UpdateSurfaceColours: no distance map of this grid\n");
         return -1;
     }
     // A maximum that is not above 0 (or not a number) counts as 1.
@@ -376,7 +360,7 @@ int BoundaryDistanceMap(LabelVolume& a, int label, const float spacing[3], Bound
 {
     const int dimX = a.DimX(), dimY = a.DimY(), dimZ = a.DimZ();
     if (!a.Labels()) {
-        std::fprintf(stderr, "BoundaryDistanceMap: the volume holds no labels\n");
+        PrintError("BoundaryDistanceMap: the volume holds no labels\n");
         return -1;
     }
     if (!SizeSurfaceBuffer(surfaceBuffer, dimX, dimY, dimZ, "BoundaryDistanceMap"))
@@ -406,7 +390,7 @@ int MeasureBoundaryDistances(const LabelVolume& a, const LabelVolume& b, int lab
     if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(b, kLabelGrid, dims) ||
         map.workDims[0] != dimX || map.workDims[1] != dimY || map.workDims[2] != dimZ ||
         map.Capacity() < VoxelCount(dimX, dimY, dimZ)) {
-        std::fprintf(stderr, "MeasureBoundaryDistances: the volumes and the map do not share one grid\n");
+        PrintError("MeasureBoundaryDistances: the volumes and the map do not share one grid\n");
         return -1;
     }
     if (label < 0 || label > 255)

@@ -1,5 +1,5 @@
-// Helpers shared by the tests: a temporary folder that removes itself and
-// small file writers.
+// Helpers shared by the tests: a temporary folder that removes itself, small
+// file writers, and a recorder of the core's console and error text.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "VoxData/Messages.h"
 
 namespace zepris::test {
 
@@ -59,5 +61,30 @@ inline bool Exists(const std::string& path)
     struct stat st;
     return stat(path.c_str(), &st) == 0;
 }
+
+// Records what the core writes to the console and to the error stream while
+// it lives (instead of the standard streams).
+class RecordedMessages {
+public:
+    RecordedMessages() : scope_(Sink()) {}
+    const std::string& Console() const { return console_; }
+    const std::string& Errors() const { return errors_; }
+    void Clear()
+    {
+        console_.clear();
+        errors_.clear();
+    }
+
+private:
+    MessageSink Sink()
+    {
+        MessageSink sink;
+        sink.console = [this](const std::string& text) { console_ += text; };
+        sink.error = [this](const std::string& text) { errors_ += text; };
+        return sink;
+    }
+    std::string console_, errors_;
+    ScopedMessageSink scope_;
+};
 
 }  // namespace zepris::test

@@ -1,16 +1,16 @@
 // zepris-eval: the standard measures over a whole dataset (see
 // eval/EvalCli.h, and --help).
 //
-// The study-list loader prints the program's console lines on the standard
-// output; the tool writes its results into files, so those lines go to the
-// error stream with the plain progress, or nowhere beside a progress bar.
-#include <fcntl.h>
+// The study-list loader writes the program's console lines through the
+// message sink; the tool writes its results into files, so those lines go to
+// the error stream with the plain progress, or nowhere beside a progress bar.
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "VoxData/Messages.h"
 #include "eval/EvalCli.h"
 
 int main(int argc, char** argv)
@@ -23,11 +23,8 @@ int main(int argc, char** argv)
     if (help)
         return RunEvalCli(args, stdout, EvalProgress::kNone);
     const EvalProgress mode = isatty(STDERR_FILENO) ? EvalProgress::kBar : EvalProgress::kLines;
-    std::fflush(stdout);
-    const int sink = mode == EvalProgress::kBar ? open("/dev/null", O_WRONLY) : dup(STDERR_FILENO);
-    if (sink >= 0) {
-        dup2(sink, STDOUT_FILENO);
-        close(sink);
-    }
+    MessageSink messages = StandardStreams();
+    messages.console = mode == EvalProgress::kBar ? nullptr : messages.error;
+    const ScopedMessageSink scope(messages);
     return RunEvalCli(args, stderr, mode);
 }

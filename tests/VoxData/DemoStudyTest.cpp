@@ -36,15 +36,15 @@ int64_t Count(const LabelVolume& v, int label)
 // Loads a study list through the program's loader; false when it fails.
 ::testing::AssertionResult LoadStudy(const std::string& list, StudyVolumes& study)
 {
+    test::RecordedMessages messages;
     ScriptPlan plan;
     if (ReadScriptPlan(list.c_str(), plan) != 1)
         return ::testing::AssertionFailure() << "cannot read " << list;
     if (plan.imageCount != 5)
         return ::testing::AssertionFailure() << list << " names " << plan.imageCount << " images";
     GreyDialogFields fields;
-    testing::internal::CaptureStdout();
+    messages.Clear();
     const int loaded = LoadScriptPlan(plan, study, fields, LoadHooks());
-    testing::internal::GetCapturedStdout();
     if (loaded != 1 || study.Count() != 4)
         return ::testing::AssertionFailure() << list << " does not load its four segmentations";
     return ::testing::AssertionSuccess();
@@ -150,6 +150,7 @@ TEST(DemoStudy, NiftiTwinLoadsTheSameVoxels)
 // on other dimensions is refused with a line naming both files.
 TEST(DemoStudy, MetaImageStudyListLoadsTheSameVoxels)
 {
+    test::RecordedMessages messages;
     const std::vector<std::string> lines = StudyLines();
     ASSERT_EQ(lines.size(), 8u);
     test::TempDir dir;
@@ -185,11 +186,9 @@ TEST(DemoStudy, MetaImageStudyListLoadsTheSameVoxels)
     ASSERT_EQ(ReadScriptPlan(dir.File("bad.zpr").c_str(), plan), 1);
     StudyVolumes bad;
     GreyDialogFields fields;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    messages.Clear();
     EXPECT_NE(LoadScriptPlan(plan, bad, fields, LoadHooks()), 1);
-    const std::string errors = testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    const std::string errors = messages.Errors();
     EXPECT_NE(errors.find(dir.File("short.mha") + " does not lie on the grid of " + dir.File("grey.mha") +
                           ": dimensions 96 x 112 x 79 vs 96 x 112 x 80\n"),
               std::string::npos)

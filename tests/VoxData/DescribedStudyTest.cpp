@@ -125,6 +125,7 @@ TEST(DescribedStudy, GreyRescaledWithSlopeAndLabelsOfAnyIntegerType)
 
 TEST(DescribedStudy, StudyListOfNiftiFilesChecksEachGrid)
 {
+    test::RecordedMessages messages;
     TempDir dir;
     const std::vector<uint16_t> grey = {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200};
     const std::string greyPath = WriteImage<uint16_t>(dir, "grey.nii.gz", VoxelType::kUInt16, grey);
@@ -144,11 +145,9 @@ TEST(DescribedStudy, StudyListOfNiftiFilesChecksEachGrid)
     std::vector<std::string> statuses;
     LoadHooks hooks;
     hooks.statusLine = [&](const std::string& s) { statuses.push_back(s); };
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    messages.Clear();
     EXPECT_EQ(LoadScriptPlan(plan, study, fields, hooks), -1);
-    testing::internal::GetCapturedStdout();
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = messages.Errors();
     EXPECT_EQ(errors, spaced + " does not lie on the grid of " + greyPath +
                           ": spacing 1 x 1 x 2.5 vs 1 x 1 x 2\n");
     EXPECT_EQ(statuses.back(), "Loading failed");

@@ -63,6 +63,7 @@ TEST(GiplIO, NewHeaderIsZeroedAndMarked)
 // Type codes and the dimension rules of a 3D reader.
 TEST(GiplIO, HeaderFieldsByTypeAndDimensions)
 {
+    test::RecordedMessages messages;
     struct Case {
         int dims[4];
         int type;
@@ -80,9 +81,9 @@ TEST(GiplIO, HeaderFieldsByTypeAndDimensions)
         const std::string path = dir.File("h.gipl");
         WriteBytes(path, Header(c.dims, c.type, sizes));
         GreyDialogFields f = Sentinel();
-        testing::internal::CaptureStderr();
+        messages.Clear();
         ReadGiplHeader(path.c_str(), f);
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = messages.Errors();
         EXPECT_EQ(f.headerSize, 256);
         EXPECT_EQ(err, c.accepted ? "" : "Not 3D data\n") << c.dims[2];
         EXPECT_EQ(f.dimX, c.accepted ? c.dims[0] : 7);
@@ -96,10 +97,11 @@ TEST(GiplIO, HeaderFieldsByTypeAndDimensions)
 
 TEST(GiplIO, MissingFileOnlySetsHeaderSize)
 {
+    test::RecordedMessages messages;
     GreyDialogFields f = Sentinel();
-    testing::internal::CaptureStderr();
+    messages.Clear();
     ReadGiplHeader("/nonexistent/brain.gipl", f);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(messages.Errors(),
               "ERROR: Cannot open file /nonexistent/brain.gipl with permission \"rb\"\n");
     EXPECT_EQ(f.headerSize, 256);
     EXPECT_EQ(f.dimX, 7);
@@ -153,6 +155,7 @@ TEST(GiplIO, WriteThenReadRoundTrip)
 
 TEST(GiplIO, Type64IsFourBytesAndCannotBeLoaded)
 {
+    test::RecordedMessages messages;
     TempDir dir;
     const int dims[4] = {4, 4, 4, 1};
     const float sizes[3] = {1, 1, 1};
@@ -162,15 +165,16 @@ TEST(GiplIO, Type64IsFourBytesAndCannotBeLoaded)
     ReadGiplHeader(path.c_str(), f);
     ASSERT_EQ(f.bytes, 4);
     LabelVolume v;
-    testing::internal::CaptureStderr();
+    messages.Clear();
     EXPECT_EQ(v.ReadGrey(path.c_str(), f.dimX, f.dimY, f.dimZ, f.bytes, 0, 0, 0, 1, 1, 256), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "unsupported image data type\n");
+    EXPECT_EQ(messages.Errors(), "unsupported image data type\n");
 }
 
 // Compressed headers go through gzip, uncompress and the zip decompressor;
 // the raw reader refuses the same names.
 TEST(GiplIO, CompressedHeaders)
 {
+    test::RecordedMessages messages;
     TempDir dir;
     const int dims[4] = {32, 16, 8, 1};
     const float sizes[3] = {0.9375f, 0.9375f, 1.5f};
@@ -187,11 +191,10 @@ TEST(GiplIO, CompressedHeaders)
     for (const auto& c : cases) {
         const std::string name = plain + c.suffix;
         GreyDialogFields f = Sentinel();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        messages.Clear();
         ReadGiplHeader(name.c_str(), f);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.console);
+        const std::string err = messages.Errors();
+        EXPECT_EQ(messages.Console(), c.console);
         EXPECT_EQ(err, "") << c.suffix;
         EXPECT_EQ(f.dimX, 32) << c.suffix;
         EXPECT_EQ(f.dimY, 16) << c.suffix;
@@ -200,10 +203,10 @@ TEST(GiplIO, CompressedHeaders)
         EXPECT_EQ(f.spacingZ, 1.5f) << c.suffix;
 
         LabelVolume v;
-        testing::internal::CaptureStderr();
+        messages.Clear();
         EXPECT_EQ(v.ReadGrey(name.c_str(), 32, 16, 8, 2, 0, 0, 0, 0, 0, 256), -1);
         EXPECT_EQ(v.ReadLabels(name.c_str(), 256), -1);  // no geometry yet
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        EXPECT_EQ(messages.Errors(),
                   "   unzipping of data not supported\ngrey data not read in yet.\n");
     }
 }
@@ -237,17 +240,17 @@ TEST(GiplIO, DecompressorNamesAreNotInterpreted)
 
 TEST(GiplIO, MissingDecompressorIsReported)
 {
+    test::RecordedMessages messages;
     TempDir dir;
     const std::string name = dir.File("brain.gipl.zip");
     WriteBytes(name, {1, 2, 3});
     const std::string saved = PkunzipPath();
     SetPkunzipPath("/nonexistent/pkunzip");
     GreyDialogFields f = Sentinel();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    messages.Clear();
     ReadGiplHeader(name.c_str(), f);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Pkzip\n");
+    const std::string err = messages.Errors();
+    EXPECT_EQ(messages.Console(), "Pkzip\n");
     SetPkunzipPath(saved);
     EXPECT_EQ(err, "Warning: popen of \"" + name + "\" failed:ds: No such file or directory\n");
     EXPECT_EQ(f.headerSize, 256);

@@ -248,13 +248,14 @@ TEST(LabelVolume, RescaleOfObservedSixteenBitRange)
 
 TEST(LabelVolume, ShortFileReadsZerosAndWarns)
 {
+    test::RecordedMessages messages;
     TempDir dir;
     const std::string path = dir.File("short.raw");
     WriteBytes(path, {9, 8, 7});
     LabelVolume v;
-    testing::internal::CaptureStderr();
+    messages.Clear();
     ASSERT_EQ(v.ReadGrey(path.c_str(), 2, 2, 2, 1, 0, 65535, 0, 0, 0, 0), 1);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = messages.Errors();
     EXPECT_NE(err.find("is short: 3 of 8 voxels read"), std::string::npos) << err;
     uint16_t a;
     v.GetGrey(0, 0, 0, &a);
@@ -274,9 +275,8 @@ TEST(LabelVolume, ShortFileReadsZerosAndWarns)
         part.push_back(uint8_t(10 + k % 41));  // observed range 10..50
     }
     WriteBytes(path, part);
-    testing::internal::CaptureStderr();
+    messages.Clear();
     ASSERT_EQ(v.ReadGrey(path.c_str(), 16, 8, 40, 2, 0, 0, 0, 0, 1, 0), 1);
-    testing::internal::GetCapturedStderr();
     for (int z = 0; z < 40; ++z)
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x) {
@@ -308,6 +308,7 @@ TEST(LabelVolume, ObservedRangeIgnoresBytesPastTheVolume)
 // without their 0/255 mirror.
 TEST(LabelVolume, GreyGeometryAndLabelsWithoutMirror)
 {
+    test::RecordedMessages messages;
     TempDir dir;
     const std::string grey = dir.File("g.raw"), seg = dir.File("s.raw");
     WriteBytes(grey, std::vector<uint8_t>(60, 9));
@@ -328,9 +329,9 @@ TEST(LabelVolume, GreyGeometryAndLabelsWithoutMirror)
     };
     LabelVolume v;
     for (const Failure& f : failures) {
-        testing::internal::CaptureStderr();
+        messages.Clear();
         EXPECT_EQ(v.ReadGreyGeometry(f.file.c_str(), f.dims[0], f.dims[1], f.dims[2], f.bytes, 0, 0, 0), -1);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(f.message), std::string::npos) << f.message;
+        EXPECT_NE(messages.Errors().find(f.message), std::string::npos) << f.message;
         EXPECT_EQ(v.DimX(), 0);
     }
     ASSERT_EQ(v.ReadGreyGeometry(grey.c_str(), 3, 4, 5, 1, 1, 0, 0), 1);
@@ -507,6 +508,7 @@ TEST(LabelVolume, PickAlongRay)
 
 TEST(LabelVolume, ResultCodesAndCopies)
 {
+    test::RecordedMessages messages;
     LabelVolume r;
     ASSERT_EQ(r.ResizeAsResult(3, 4, 5, 0, 0, 0), 1);
     ASSERT_NE(r.Codes(), nullptr);
@@ -534,9 +536,9 @@ TEST(LabelVolume, ResultCodesAndCopies)
     ASSERT_EQ(a.ReadLabels(seg.c_str(), 0), 1);
     a.SetSpacing(0.5f, 0.75f, 2.0f);
     LabelVolume copy;
-    testing::internal::CaptureStdout();
+    messages.Clear();
     ASSERT_EQ(copy.CopyFrom(a), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "copy....\n");
+    EXPECT_EQ(messages.Console(), "copy....\n");
     EXPECT_EQ(copy.Grey(), a.Grey());
     EXPECT_NE(copy.Labels(), a.Labels());
     EXPECT_EQ(copy.LabelCount(), 8);

@@ -49,6 +49,7 @@ struct Loaded {
 
 TEST(MalformedInput, ReadGreyRefusesAndKeepsTheVolume)
 {
+    test::RecordedMessages messages;
     TempDir dir;
     const std::string good = dir.File("good.raw");
     struct Case {
@@ -70,12 +71,12 @@ TEST(MalformedInput, ReadGreyRefusesAndKeepsTheVolume)
     };
     for (const auto& c : cases) {
         Loaded loaded(dir);
-        testing::internal::CaptureStderr();
+        messages.Clear();
         EXPECT_EQ(loaded.volume.ReadGrey(c.file.c_str(), c.dims[0], c.dims[1], c.dims[2], c.bytes, 0, 0, 0, 0, 0,
                                          0),
                   -1)
             << c.name;
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = messages.Errors();
         EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
         loaded.ExpectIntact();
     }
@@ -83,12 +84,13 @@ TEST(MalformedInput, ReadGreyRefusesAndKeepsTheVolume)
 
 TEST(MalformedInput, ReadLabelsRefusesAndKeepsTheVolume)
 {
+    test::RecordedMessages messages;
     TempDir dir;
     for (const std::string& file : {dir.File("none.raw"), dir.File("seg.gipl.Z")}) {
         Loaded loaded(dir);
-        testing::internal::CaptureStderr();
+        messages.Clear();
         EXPECT_EQ(loaded.volume.ReadLabels(file.c_str(), 256), -1);
-        EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+        EXPECT_NE(messages.Errors(), "");
         // The failed read leaves labels, table and mirror; only the presence map is cleared.
         uint8_t l;
         loaded.volume.GetLabel(1, 1, 1, &l);
@@ -96,15 +98,14 @@ TEST(MalformedInput, ReadLabelsRefusesAndKeepsTheVolume)
         EXPECT_EQ(loaded.volume.GetImageData()->scalars->count, 8);
     }
     LabelVolume empty;
-    testing::internal::CaptureStderr();
+    messages.Clear();
     EXPECT_EQ(empty.ReadLabels(dir.File("good_seg.raw").c_str(), 0), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "grey data not read in yet.\n");
+    EXPECT_EQ(messages.Errors(), "grey data not read in yet.\n");
 
     LabelVolume share;
-    testing::internal::CaptureStderr();
+    messages.Clear();
     EXPECT_EQ(share.ShareGeometry(empty, 60000, 60000, 60000, 0, 0, 0), -1);
     EXPECT_EQ(share.ResizeAsResult(-1, 3, 3, 0, 0, 0), -1);
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(share.DimX(), 0);
 }
 
@@ -112,6 +113,7 @@ TEST(MalformedInput, ReadLabelsRefusesAndKeepsTheVolume)
 // and never read outside their buffers.
 TEST(MalformedInput, TruncatedAndGarbageHeaders)
 {
+    test::RecordedMessages messages;
     TempDir dir;
     std::mt19937 random(12345);
     for (int round = 0; round < 200; ++round) {
@@ -128,8 +130,7 @@ TEST(MalformedInput, TruncatedAndGarbageHeaders)
         WriteBytes(gipl, bytes);
         WriteText(mha, text + std::string(bytes.begin(), bytes.end()));
         GreyDialogFields fields;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        messages.Clear();
         ReadGiplHeader(gipl.c_str(), fields);
         // What a reader of the format must see, missing bytes reading as 0.
         bytes.resize(std::max<size_t>(bytes.size(), 8), 0);
@@ -138,8 +139,6 @@ TEST(MalformedInput, TruncatedAndGarbageHeaders)
         EXPECT_EQ(fields.dimX, d3 >= 2 && d4 <= 2 ? d1 : 0) << round;
         const GreyDialogFields before = fields;
         ReadMetaHeader(mha.c_str(), fields);
-        testing::internal::GetCapturedStderr();
-        testing::internal::GetCapturedStdout();
         // No required-complete header can come out of these bytes.
         EXPECT_EQ(fields.headerSize, before.headerSize) << round;
         EXPECT_EQ(fields.dimX, before.dimX) << round;
@@ -147,8 +146,8 @@ TEST(MalformedInput, TruncatedAndGarbageHeaders)
     // An empty GIPL file reads as all-zero dimensions: not 3D.
     WriteBytes(dir.File("empty.gipl"), {});
     GreyDialogFields fields;
-    testing::internal::CaptureStderr();
+    messages.Clear();
     ReadGiplHeader(dir.File("empty.gipl").c_str(), fields);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Not 3D data\n");
+    EXPECT_EQ(messages.Errors(), "Not 3D data\n");
     EXPECT_EQ(fields.dimX, 0);
 }

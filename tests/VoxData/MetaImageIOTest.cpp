@@ -35,10 +35,11 @@ struct Outcome {
 
 Outcome Read(const std::string& path)
 {
+    test::RecordedMessages messages;
     Outcome o{Sentinel(), ""};
-    testing::internal::CaptureStdout();
+    messages.Clear();
     ReadMetaHeader(path.c_str(), o.fields);
-    o.console = testing::internal::GetCapturedStdout();
+    o.console = messages.Console();
     return o;
 }
 
@@ -137,6 +138,7 @@ TEST(MetaImage, HeaderCases)
 
 TEST(MetaImage, ParsedValues)
 {
+    test::RecordedMessages messages;
     TempDir dir;
     const std::string path = dir.File("full.mha");
     WriteText(path,
@@ -167,14 +169,14 @@ TEST(MetaImage, ParsedValues)
     const std::string shortPath = dir.File("short.mha");
     WriteText(shortPath, "NDims = 3\nDimSize = 4 4 4\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
                          "ElementDataFile = LOCAL\n" + std::string(60, 'x'));
-    testing::internal::CaptureStdout();
+    messages.Clear();
     EXPECT_EQ(image.OpenRead(shortPath.c_str(), true), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: read 60 but expecting 64\n");
+    EXPECT_EQ(messages.Console(), "Error: read 60 but expecting 64\n");
     EXPECT_EQ(image.ErrorText(), "Error: read 60 but expected 64");
 
-    testing::internal::CaptureStdout();
+    messages.Clear();
     EXPECT_EQ(image.OpenRead(dir.File("none.mha").c_str(), true), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Cannot open file: " + dir.File("none.mha") + "\n");
+    EXPECT_EQ(messages.Console(), "Error: Cannot open file: " + dir.File("none.mha") + "\n");
     EXPECT_EQ(image.ErrorText(), "Error: Cannot open file: " + dir.File("none.mha"));
 }
 
@@ -193,6 +195,7 @@ TEST(MetaImage, ReadOnlyFile)
 
 TEST(MetaImage, SeparateDataFileAndSliceSeries)
 {
+    test::RecordedMessages messages;
     TempDir dir;
     const std::string common = kSeparateDataHeader;
     WriteText(dir.File("data.raw"), std::string(24, 'x'));
@@ -220,32 +223,32 @@ TEST(MetaImage, SeparateDataFileAndSliceSeries)
     // A slice missing from the series.
     WriteText(dir.File("gap.mhd"), common + "ElementDataFile = gap%d.raw\n");
     WriteText(dir.File("gap0.raw"), std::string(12, 'a'));
-    testing::internal::CaptureStdout();
+    messages.Clear();
     ASSERT_EQ(image.OpenRead(dir.File("gap.mhd").c_str(), true), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(messages.Console(),
               "Error: Cannot open element data file: _" + dir.File("gap1.raw") + "_\n");
     EXPECT_EQ(image.ErrorText(), "Error: cannot open element data file: " + dir.File("gap1.raw"));
 
     // Only one integer conversion may stand in the pattern.
     WriteText(dir.File("bad.mhd"), common + "ElementDataFile = slice%s%n.raw\n");
-    testing::internal::CaptureStdout();
+    messages.Clear();
     ASSERT_EQ(image.OpenRead(dir.File("bad.mhd").c_str(), true), 1);
-    testing::internal::GetCapturedStdout();
     EXPECT_NE(image.ErrorText().find("invalid slice file pattern"), std::string::npos);
 }
 
 TEST(MetaImage, AllocationAndCompressedNames)
 {
+    test::RecordedMessages messages;
     EXPECT_NE(MI_Alloc(MET_USHORT, 10), nullptr);
-    testing::internal::CaptureStdout();
+    messages.Clear();
     EXPECT_EQ(MI_Alloc(MET_DOUBLE, INT64_C(1) << 61), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: MI_Alloc(MET_DOUBLE, 2305843009213693952) returned NULL\n");
+    EXPECT_EQ(messages.Console(), "ERROR: MI_Alloc(MET_DOUBLE, 2305843009213693952) returned NULL\n");
 
     GreyDialogFields f = Sentinel();
-    testing::internal::CaptureStderr();
+    messages.Clear();
     ReadMetaHeader("brain.mha.gz", f);
     ReadMetaHeader("brain.mha.Z", f);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(messages.Errors(),
               "   unzipping of data not supported\n   unzipping of data not supported\n");
     EXPECT_TRUE(Unchanged(f));
 }

@@ -46,6 +46,7 @@ struct TinyStudy {
 
 TEST(StudyLoader, DemoStudyLoadsLikeTheProgram)
 {
+    test::RecordedMessages messages;
     ScriptPlan plan;
     ASSERT_EQ(ReadScriptPlan((std::string(ZEPRIS_DEMO_DIR) + "/study.zpr").c_str(), plan), 1);
     EXPECT_EQ(plan.userCount, 2);
@@ -57,9 +58,9 @@ TEST(StudyLoader, DemoStudyLoadsLikeTheProgram)
     StudyVolumes study;
     GreyDialogFields fields;
     Recorder r;
-    testing::internal::CaptureStdout();
+    messages.Clear();
     ASSERT_EQ(LoadScriptPlan(plan, study, fields, r.Hooks()), 1);
-    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string console = messages.Console();
     EXPECT_EQ(console.rfind("Opening script file...\nAttempting to read ", 0), 0u) << console;
     EXPECT_NE(console.find("Allocating data...\n"), std::string::npos);
     EXPECT_EQ(console.substr(console.size() - 37), "All files are loading successfully !\n");
@@ -86,6 +87,7 @@ TEST(StudyLoader, DemoStudyLoadsLikeTheProgram)
 // neither ".gipl" nor ".raw" loads nothing.
 TEST(StudyLoader, LinesOfAStudyList)
 {
+    test::RecordedMessages messages;
     TinyStudy s;
     const std::string orig = s.File("orig.gipl", std::vector<uint8_t>(12, 0));
     const std::string a = s.File("a.gipl", {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -128,14 +130,14 @@ TEST(StudyLoader, LinesOfAStudyList)
     fields.bytes = 1;
     fields.headerSize = 256;
     StudyVolumes study;
-    testing::internal::CaptureStdout();
+    messages.Clear();
     ASSERT_EQ(LoadScriptPlan(plan, study, fields, {}), 1);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(PresentLabels(study.labelPresence), (std::vector<int>{5}));
 }
 
 TEST(StudyLoader, FailuresStopTheLoad)
 {
+    test::RecordedMessages messages;
     TinyStudy s;
     const std::string orig = s.File("orig.gipl", std::vector<uint8_t>(12, 0));
     const std::string a = s.File("a.gipl", {0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -146,11 +148,9 @@ TEST(StudyLoader, FailuresStopTheLoad)
     StudyVolumes study;
     GreyDialogFields fields;
     Recorder r;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    messages.Clear();
     EXPECT_EQ(LoadScriptPlan(plan, study, fields, r.Hooks()), -1);
-    testing::internal::GetCapturedStdout();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: Cannot open file " + missing), std::string::npos);
+    EXPECT_NE(messages.Errors().find("ERROR: Cannot open file " + missing), std::string::npos);
     // The slots loaded so far stay; the failed one keeps its empty labels.
     EXPECT_EQ(study.Count(), 2);
     EXPECT_EQ(r.statuses.back(), "Loading failed");
@@ -159,9 +159,9 @@ TEST(StudyLoader, FailuresStopTheLoad)
     // A segmentation slot of another size than the original is refused.
     GreyDialogFields other = fields;
     other.dimX = 4;
-    testing::internal::CaptureStderr();
+    messages.Clear();
     EXPECT_EQ(LoadGreySlot(study, orig, other, false, false, {}), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("differs from the original image's 3 x 2 x 2"),
+    EXPECT_NE(messages.Errors().find("differs from the original image's 3 x 2 x 2"),
               std::string::npos);
     EXPECT_EQ(study.Count(), 2);
     EXPECT_EQ(LoadGreySlot(study, "", fields, false, false, r.Hooks()), -2);
@@ -193,6 +193,7 @@ TEST(StudyLoader, NamesAndLabels)
 // stricter rule is that a short file fails).
 TEST(StudyLoader, TypedVoxelSizesAndShortSegmentations)
 {
+    test::RecordedMessages messages;
     TinyStudy s;
     const std::string grey = s.dir.File("grey.raw");
     test::WriteBytes(grey, std::vector<uint8_t>(12, 9));
@@ -202,11 +203,9 @@ TEST(StudyLoader, TypedVoxelSizesAndShortSegmentations)
         fields.dimX = 3, fields.dimY = 2, fields.dimZ = 2, fields.bytes = 1, fields.spacingY = size;
         StudyVolumes study;
         Recorder r;
-        testing::internal::CaptureStderr();
-        testing::internal::CaptureStdout();
+        messages.Clear();
         EXPECT_EQ(LoadGreySlot(study, grey, fields, true, false, r.Hooks()), -1) << size;
-        testing::internal::GetCapturedStdout();
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = messages.Errors();
         EXPECT_EQ(err.rfind("Invalid voxel size ", 0), 0u) << err;
         EXPECT_NE(err.find(" along y for " + grey), std::string::npos) << err;
         EXPECT_EQ(r.statuses, std::vector<std::string>{"Loading failed"});
@@ -222,12 +221,10 @@ TEST(StudyLoader, TypedVoxelSizesAndShortSegmentations)
         Recorder r;
         LoadHooks hooks = r.Hooks();
         hooks.wholeFiles = whole;
-        testing::internal::CaptureStderr();
-        testing::internal::CaptureStdout();
+        messages.Clear();
         ASSERT_EQ(LoadGreySlot(study, grey, fields, true, false, hooks), 0);
         const int result = LoadSegmentationSlot(study, 0, seg, false, hooks);
-        testing::internal::GetCapturedStdout();
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = messages.Errors();
         if (whole) {
             EXPECT_EQ(result, -1);
             EXPECT_EQ(err, "ERROR: " + seg + " is short: 10 of 12 voxels\n");

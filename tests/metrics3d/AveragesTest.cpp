@@ -10,6 +10,7 @@ using namespace zepris::test;
 
 TEST(Averages, KeepVoxelsMarkedByEnoughOfTheUsersSegmentations)
 {
+    test::RecordedMessages messages;
     struct Case {
         int segs;
         int threshold;
@@ -31,9 +32,9 @@ TEST(Averages, KeepVoxelsMarkedByEnoughOfTheUsersSegmentations)
         RecordingSink sink;
         int counter = 0;
         std::vector<AverageVolume> out;
-        testing::internal::CaptureStdout();
+        messages.Clear();
         const int rc = CreateAverages(study.Slots(), 2, c.segs, 4, counter, sink.sink, out);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "copy....\ncopy....\n");
+        EXPECT_EQ(messages.Console(), "copy....\ncopy....\n");
         ASSERT_EQ(rc, 1);
         ASSERT_EQ(out.size(), 2u);
         EXPECT_EQ(AverageThreshold(c.segs), c.threshold);
@@ -60,6 +61,7 @@ TEST(Averages, KeepVoxelsMarkedByEnoughOfTheUsersSegmentations)
 
 TEST(Averages, NamesContinueOverRuns)
 {
+    test::RecordedMessages messages;
     Study study(3, 2, 5);
     for (int s = 0; s < 4; ++s)
         study.Add([](int x, int, int) { return x == 1 ? 2 : 0; });
@@ -69,9 +71,8 @@ TEST(Averages, NamesContinueOverRuns)
     for (int run = 0; run < 2; ++run) {
         RecordingSink sink;
         std::vector<AverageVolume> out;
-        testing::internal::CaptureStdout();
+        messages.Clear();
         ASSERT_EQ(CreateAverages(LoadedSlots(study.volumes, volumeCount), 2, 2, 2, counter, sink.sink, out), 1);
-        testing::internal::GetCapturedStdout();
         // As the program does: the averages go into the slots after the
         // loaded segmentations, and the next run averages only the latter.
         for (AverageVolume& a : out) {
@@ -93,6 +94,7 @@ TEST(Averages, NamesContinueOverRuns)
 
 TEST(Averages, NothingMadeForStudiesItCannotRead)
 {
+    test::RecordedMessages messages;
     struct Case {
         const char* name;
         int users, segs;
@@ -113,9 +115,9 @@ TEST(Averages, NothingMadeForStudiesItCannotRead)
         int counter = 5;
         std::vector<AverageVolume> out;
         RecordingSink sink;
-        testing::internal::CaptureStderr();
+        messages.Clear();
         EXPECT_EQ(CreateAverages(study.Slots(), c.users, c.segs, 2, counter, sink.sink, out), c.rc);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+        EXPECT_EQ(messages.Errors(), c.error);
         EXPECT_TRUE(out.empty());
         EXPECT_EQ(counter, 5);
     }

@@ -47,6 +47,7 @@ struct Pair {
 
 TEST(ConfusionMatrix, TablesByteForByte)
 {
+    test::RecordedMessages messages;
     struct Case {
         const char* name;
         std::vector<uint8_t> labels1, labels2;
@@ -97,11 +98,11 @@ TEST(ConfusionMatrix, TablesByteForByte)
         Pair pair(dir, c.labels1, c.labels2);
         // The path gets ".xls"; a second run appends a second set of tables.
         const std::string path = dir.File("confusion");
-        testing::internal::CaptureStdout();
+        messages.Clear();
         EXPECT_EQ(ExportConfusionMatrix(pair.image1, pair.image2, "seg1.gipl", "seg2.gipl", path), 1);
         EXPECT_EQ(ReadText(path + ".xls"), c.expected);
         EXPECT_EQ(ExportConfusionMatrix(pair.image1, pair.image2, "seg1.gipl", "seg2.gipl", path), 1);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(messages.Console(), "");
         EXPECT_EQ(ReadText(path + ".xls"), std::string(c.expected) + c.expected);
         EXPECT_FALSE(Exists(path));
     }
@@ -147,21 +148,22 @@ TEST(ConfusionMatrix, FileNameRule)
 
 TEST(ConfusionMatrix, NothingWrittenWhenItCannotBe)
 {
+    test::RecordedMessages messages;
     TempDir dir;
     Pair pair(dir, {0, 1, 1, 1}, {0, 0, 2, 2});
     // A folder that does not exist: one console line, no file.
     const std::string missing = dir.File("no-such-folder/confusion");
-    testing::internal::CaptureStdout();
+    messages.Clear();
     EXPECT_EQ(ExportConfusionMatrix(pair.image1, pair.image2, "seg1", "seg2", missing), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not able to create the file !\n");
+    EXPECT_EQ(messages.Console(), "Not able to create the file !\n");
     EXPECT_FALSE(Exists(dir.File("no-such-folder")));
 
     // Segmentations of two grids are not compared, and no file is touched.
     Study other(4, 1, 2);
     other.Add([](int, int, int) { return 1; });
     const std::string path = dir.File("confusion.xls");
-    testing::internal::CaptureStderr();
+    messages.Clear();
     EXPECT_EQ(ExportConfusionMatrix(pair.image1, *other.volumes[0], "seg1", "other", path), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ExportConfusionMatrix: the volumes do not share one grid\n");
+    EXPECT_EQ(messages.Errors(), "ExportConfusionMatrix: the volumes do not share one grid\n");
     EXPECT_FALSE(Exists(path));
 }

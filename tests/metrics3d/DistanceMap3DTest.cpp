@@ -208,12 +208,13 @@ TEST(DistanceMap3D, OnePlaneVolumeKeepsTheStartValues)
 
 TEST(DistanceMap3D, ReportsProgressStatusAndConsoleLines)
 {
+    test::RecordedMessages messages;
     auto v = MakeLabels(4, 3, 5, [](int x, int, int) { return x == 1 ? 2 : 0; });
     DistanceMap3D map;
     RecordingSink rec;
-    testing::internal::CaptureStdout();
+    messages.Clear();
     ASSERT_EQ(ComputeDistanceMap(*v, 2, kUnit, map, rec.sink), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "starting forward scan\nstarting backward scan\n");
+    EXPECT_EQ(messages.Console(), "starting forward scan\nstarting backward scan\n");
     EXPECT_EQ(rec.steps, 4 + 2 * (5 - 1));
     EXPECT_EQ(rec.begun, -1);  // the caller begins the progress
     EXPECT_EQ(rec.statuses, std::vector<std::string>{"Starting forward scan"});
@@ -420,6 +421,7 @@ TEST(DistanceMap3D, StaysCloseToTheExactEuclideanDistance)
 
 TEST(DistanceMap3D, ShowDistanceMapPaintsEverythingWithinTheDistance)
 {
+    test::RecordedMessages messages;
     auto v = MakeLabels(9, 9, 9, [](int x, int y, int z) { return x == 4 && y == 4 && z == 4 ? 2 : 0; });
     auto result = MakeResult(9, 9, 9);
     DistanceMap3D map;
@@ -429,9 +431,9 @@ TEST(DistanceMap3D, ShowDistanceMapPaintsEverythingWithinTheDistance)
     } cases[] = {{0.0f, 1}, {1.0f, 7}, {1.5f, 19}, {std::sqrt(3.0f), 27}, {100.0f, 729}};
     for (const Case& c : cases) {
         RecordingSink rec;
-        testing::internal::CaptureStdout();
+        messages.Clear();
         ASSERT_EQ(ShowDistanceMap(*v, 2, kUnit, c.distance, map, *result, rec.sink), 1);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        EXPECT_EQ(messages.Console(),
                   "starting forward scan\nstarting backward scan\nDisplay Danielsson 3D\n");
         EXPECT_EQ(rec.begun, 2 * (9 + 9) - 3);
         EXPECT_EQ(rec.steps, 9 + 2 * 8 + 9);
@@ -455,10 +457,11 @@ TEST(DistanceMap3D, ShowDistanceMapPaintsEverythingWithinTheDistance)
 
 TEST(DistanceMap3D, ShowDistanceMapRefusesAResultOfAnotherGrid)
 {
+    test::RecordedMessages messages;
     auto v = MakeLabels(4, 4, 4, [](int, int, int) { return 2; });
     auto result = MakeResult(4, 4, 5);
     DistanceMap3D map;
-    testing::internal::CaptureStderr();
+    messages.Clear();
     EXPECT_EQ(ShowDistanceMap(*v, 2, kUnit, 1.0f, map, *result, ProgressSink()), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(messages.Errors(), "");
 }

@@ -21,10 +21,10 @@ struct HausdorffRun {
 
     int Compute(const LabelVolume& a, const LabelVolume& b, const float spacing[3] = kUnit)
     {
+        test::RecordedMessages messages;
         result = MakeResult(a.DimX(), a.DimY(), a.DimZ());
-        testing::internal::CaptureStdout();
+        messages.Clear();
         const int r = HausdorffDistance3D(a, b, 2, spacing, map, *result, rec.sink, out);
-        testing::internal::GetCapturedStdout();
         return r;
     }
 };

@@ -116,11 +116,12 @@ TEST(Overlay3D, PaintsOneVolumePerPart)
 
 TEST(OverlayResult3D, RefusesVolumesOfAnotherGrid)
 {
+    test::RecordedMessages messages;
     auto a = MakeLabels(4, 4, 4, [](int, int, int) { return 2; });
     auto b = MakeLabels(4, 5, 4, [](int, int, int) { return 2; });
     auto result = MakeResult(4, 4, 4);
     OverlapCounts counts;
-    testing::internal::CaptureStderr();
+    messages.Clear();
     EXPECT_EQ(OverlayResult3D(*a, *b, 2, *result, ProgressSink(), counts), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(messages.Errors(), "");
 }

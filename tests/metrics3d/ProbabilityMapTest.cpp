@@ -18,9 +18,10 @@ namespace {
 std::string RunMap(const Study& study, int users, int segs, int label, LabelVolume& result, RecordingSink& sink,
                    ProbabilityMapResult& out, int& rc)
 {
-    testing::internal::CaptureStdout();
+    test::RecordedMessages messages;
+    messages.Clear();
     rc = ProbabilityMap3D(study.Slots(), users, segs, label, result, sink.sink, out);
-    return testing::internal::GetCapturedStdout();
+    return messages.Console();
 }
 
 }  // namespace
@@ -183,6 +184,7 @@ TEST(ProbabilityMap, DefinedValuesAtTheLimits)
 
 TEST(ProbabilityMap, RefusesStudiesItCannotRead)
 {
+    test::RecordedMessages messages;
     struct Case {
         const char* name;
         int users, segs;
@@ -208,11 +210,10 @@ TEST(ProbabilityMap, RefusesStudiesItCannotRead)
         result->SetCode(0, 0, 0, 7);
         RecordingSink sink;
         ProbabilityMapResult out;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        messages.Clear();
         const int rc = ProbabilityMap3D(study.Slots(), c.users, c.segs, 2, *result, sink.sink, out);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Probality Map\n");
+        EXPECT_EQ(messages.Errors(), c.error);
+        EXPECT_EQ(messages.Console(), "Probality Map\n");
         EXPECT_EQ(rc, c.rc);
         EXPECT_EQ(result->Codes()[0][0][0], 7);  // nothing painted
         EXPECT_EQ(sink.begun, -1);

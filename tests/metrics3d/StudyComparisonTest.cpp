@@ -107,13 +107,14 @@ TEST_F(ShiftedBoxes, OverlayColumnsHoldTheCountsAverageAndMajor)
 
 TEST_F(ShiftedBoxes, ConsoleLinesAndProgressOfAFullRun)
 {
+    test::RecordedMessages messages;
     Batch batch(s, {"A", "B"});
     std::string table, histo;
     ComparisonChecks all{true, true, true, true};
     test::RecordingSink progress;
-    testing::internal::CaptureStdout();
+    messages.Clear();
     EXPECT_EQ(batch.Run({{0, 1}}, all, StringSink(table), StringSink(histo), progress.sink), 1);
-    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string console = messages.Console();
     const std::vector<std::string> expected = {
         "nb compare1", "0<->1", "Overlay result Image #1 finished", "Computing Surface...",
         "starting forward scan", "starting backward scan", "step 1", "computing....", "Nb point: 56",
@@ -171,6 +172,7 @@ struct LabelledNeighbour : ::testing::Test {
 
 TEST_F(LabelledNeighbour, CompareUsesTheLabelZeroRuleForBothBoundaries)
 {
+    test::RecordedMessages messages;
     Batch batch(s, {"A", "B"});
     std::string table, histo;
     ComparisonChecks checks;
@@ -182,9 +184,9 @@ TEST_F(LabelledNeighbour, CompareUsesTheLabelZeroRuleForBothBoundaries)
     // boundary voxels against B (all at -0).
     checks = ComparisonChecks();
     checks.surfaceHisto = true;
-    testing::internal::CaptureStdout();
+    messages.Clear();
     EXPECT_EQ(batch.Run({{0, 1}}, checks, StringSink(table), StringSink(histo)), 1);
-    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string console = messages.Console();
     EXPECT_EQ(histo, "Image 1\tImage 2\t-1.000000\t-0.000000\t\nA\tB\t4\t104\t\n");
     const std::vector<std::string> expected = {
         "nb compare1", "0<->1", "Computing Surface...", "starting forward scan", "starting backward scan",
@@ -195,13 +197,14 @@ TEST_F(LabelledNeighbour, CompareUsesTheLabelZeroRuleForBothBoundaries)
 
 TEST_F(LabelledNeighbour, SurfaceHistogramExportUsesTheSurfaceDistanceRuleForTheMappedBoundary)
 {
+    test::RecordedMessages messages;
     Batch batch(s, {"A", "B"});
     test::TempDir dir;
-    testing::internal::CaptureStdout();
+    messages.Clear();
     EXPECT_EQ(ExportSurfaceHistograms(batch.study, {{0, 1}}, dir.File("histo"), batch.Work(), batch.records,
                                       ProgressSink()),
               1);
-    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string console = messages.Console();
     // Every measured voxel lies on the other boundary: 56 + 52 values of -0.
     EXPECT_EQ(test::ReadText(dir.File("histo.xls")), "Image 1\tImage 2\t-0.000000\t\nA\tB\t108\t\n");
     const std::vector<std::string> expected = {
@@ -280,6 +283,7 @@ TEST(StudyComparison, ExportFileNames)
 
 TEST(StudyComparison, ExportDataCreatesBothTablesFromTheRecords)
 {
+    test::RecordedMessages messages;
     ComparisonRecord r;
     r.name1 = "u1.gipl";
     r.name2 = "u2.gipl";
@@ -306,9 +310,9 @@ TEST(StudyComparison, ExportDataCreatesBothTablesFromTheRecords)
     test::TempDir dir;
     const std::string table = dir.File("table"), histo = dir.File("histo.xls");
     test::WriteText(table + ".xls", "old contents\n");
-    testing::internal::CaptureStdout();
+    messages.Clear();
     EXPECT_EQ(ExportComparison({r}, 2, true, histo, table), 1);
-    EXPECT_EQ(Lines(testing::internal::GetCapturedStdout()),
+    EXPECT_EQ(Lines(messages.Console()),
               (std::vector<std::string>{"Write File #1", "Write File #2", "File correctly exported"}));
     const std::string zeros = "\t0\t0\t0\t0\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t0\t0.000000"
                               "\t0.000000\t0\t0.000000\t0.000000\t0\t0.000000\n";
@@ -334,9 +338,9 @@ TEST(StudyComparison, ExportDataCreatesBothTablesFromTheRecords)
     EXPECT_EQ(ExportComparison({r}, 0, false, histo, table), 1);
     EXPECT_EQ(test::ReadText(histo), "kept");
     EXPECT_EQ(test::ReadText(table + ".xls"), "");
-    testing::internal::CaptureStdout();
+    messages.Clear();
     EXPECT_EQ(ExportComparison({r}, 1, true, "", table), 1);
-    EXPECT_EQ(Lines(testing::internal::GetCapturedStdout()),
+    EXPECT_EQ(Lines(messages.Console()),
               (std::vector<std::string>{
                   "No surface histogram file chosen: the surface histogram table is not written", "Write File #1",
                   "File correctly exported"}));
@@ -344,6 +348,7 @@ TEST(StudyComparison, ExportDataCreatesBothTablesFromTheRecords)
 
 TEST(StudyComparison, UnopenableFilesGetOneLineAndNothingElse)
 {
+    test::RecordedMessages messages;
     Study s(6, 6, 6);
     s.Add(InBox(1, 4, 1, 4, 1, 4));
     s.Add(InBox(2, 5, 1, 4, 1, 4));
@@ -352,11 +357,11 @@ TEST(StudyComparison, UnopenableFilesGetOneLineAndNothingElse)
     ComparisonChecks checks;
     checks.overlay = true;
     checks.surfaceHisto = true;
-    testing::internal::CaptureStdout();
+    messages.Clear();
     EXPECT_EQ(batch.Run({{0, 1}, {1, 0}, {0, 1}}, checks, AppendFileSink(bad + ".xls"),
                         AppendFileSink(bad + "-histo.xls")),
               -1);
-    std::string console = testing::internal::GetCapturedStdout();
+    std::string console = messages.Console();
     std::vector<std::string> notAble;
     for (const std::string& line : Lines(console))
         if (line.rfind("Not able", 0) == 0)
@@ -368,17 +373,17 @@ TEST(StudyComparison, UnopenableFilesGetOneLineAndNothingElse)
     EXPECT_EQ(batch.records.size(), 3u);  // the measures still ran
     EXPECT_EQ(batch.records[1].pixels1, 9);
 
-    testing::internal::CaptureStdout();
+    messages.Clear();
     EXPECT_EQ(ExportComparison(batch.records, 3, false, "", bad), -1);
-    console = testing::internal::GetCapturedStdout();
+    console = messages.Console();
     EXPECT_NE(console.find("Not able to create the file /nonexistent-zepris-dir/out.xls !\n"), std::string::npos);
     EXPECT_EQ(console.find("File correctly exported"), std::string::npos);
 
     // "Surface Histo." with no histogram file: said once, the table still written.
     std::string table;
-    testing::internal::CaptureStdout();
+    messages.Clear();
     EXPECT_EQ(batch.Run({{0, 1}, {1, 0}}, checks, StringSink(table), TextSink()), 1);
-    console = testing::internal::GetCapturedStdout();
+    console = messages.Console();
     size_t said = 0;
     for (const std::string& line : Lines(console))
         said += line == "No surface histogram file chosen: the surface histogram table is not written";
@@ -406,6 +411,7 @@ TEST(StudyComparison, ManyPairsAndLongNamesAreKeptWhole)
 
 TEST(StudyComparison, PairsOutsideTheStudyAreSkipped)
 {
+    test::RecordedMessages messages;
     Study s(4, 4, 4);
     s.Add(InBox(1, 3, 1, 3, 1, 3));
     s.Add(InBox(1, 3, 1, 3, 1, 2));
@@ -413,9 +419,9 @@ TEST(StudyComparison, PairsOutsideTheStudyAreSkipped)
     std::string table;
     ComparisonChecks checks;
     checks.overlay = true;
-    testing::internal::CaptureStderr();
+    messages.Clear();
     EXPECT_EQ(batch.Run({{0, 5}, {0, 1}}, checks, StringSink(table)), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(messages.Errors(),
               "CompareAll: pair 1 (0<->5) does not name two segmentations of one grid: skipped\n");
     EXPECT_EQ(table, ComparisonHeading(checks) + "A\tB\t4\t0\t4\t4\t6.000000\t0.666667\t\n");
 }

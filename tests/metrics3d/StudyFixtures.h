@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "VoxData/LabelVolume.h"
+#include "TestUtil.h"
 #include "VoxData/Progress.h"
 #include "metrics3d/StudySlots.h"
 

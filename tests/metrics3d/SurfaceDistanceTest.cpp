@@ -25,10 +25,11 @@ struct SurfaceRun {
 
     int Compute(LabelVolume& a, const LabelVolume& b, bool withMedian = false)
     {
+        test::RecordedMessages messages;
         result = MakeResult(a.DimX(), a.DimY(), a.DimZ());
-        testing::internal::CaptureStdout();
+        messages.Clear();
         const int r = SurfaceDistance(a, b, 2, kUnit, withMedian, map, surfaceBuffer, *result, rec.sink, out);
-        console = testing::internal::GetCapturedStdout();
+        console = messages.Console();
         return r;
     }
 };
@@ -220,6 +221,7 @@ TEST(SurfaceDistance, GridBorderIsABoundaryOfA)
 
 TEST(SurfaceDistance, RefusesAResultOfAnotherGridAndLeavesAAlone)
 {
+    test::RecordedMessages messages;
     const int lo[3] = {1, 1, 1}, hi[3] = {4, 4, 4};
     auto a = MakeLabels(6, 6, 6, Box(lo, hi));
     const std::vector<uint8_t> before = LabelsOf(*a);
@@ -227,9 +229,9 @@ TEST(SurfaceDistance, RefusesAResultOfAnotherGridAndLeavesAAlone)
     ByteGrid buffer;
     auto result = MakeResult(6, 6, 7);
     SurfaceDistanceResult out;
-    testing::internal::CaptureStderr();
+    messages.Clear();
     EXPECT_EQ(SurfaceDistance(*a, *a, 2, kUnit, false, map, buffer, *result, ProgressSink(), out), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(messages.Errors(), "");
     EXPECT_EQ(LabelsOf(*a), before);
 }
 
@@ -273,15 +275,16 @@ TEST(UpdateSurfaceColours, RecolorsCodesFromTheHeldMap)
 
 TEST(UpdateSurfaceColours, NeedsAMapOfTheGrid)
 {
+    test::RecordedMessages messages;
     auto a = MakeLabels(5, 5, 5, [](int, int, int) { return 2; });
     auto result = MakeResult(5, 5, 5);
     DistanceMap3D map;
-    testing::internal::CaptureStderr();
+    messages.Clear();
     EXPECT_EQ(UpdateSurfaceColours(*a, 2, 1.0f, 1.0f, map, *result, ProgressSink()), -1);
     // Sized for the grid but never computed: still no map.
     ASSERT_EQ(map.Allocate(5, 5, 5), 1);
     EXPECT_EQ(UpdateSurfaceColours(*a, 2, 1.0f, 1.0f, map, *result, ProgressSink()), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(messages.Errors(), "");
 }
 
 TEST(FloatList, KeepsItsPositionalInterface)

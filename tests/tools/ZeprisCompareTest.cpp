@@ -53,12 +53,11 @@ std::string Drain(FILE* f)
 
 Outcome RunCli(const std::vector<std::string>& args, CliProgress progress = CliProgress::kNone)
 {
+    const test::RecordedMessages console;  // the console lines of loading and measures
     FILE* table = std::tmpfile();
     FILE* messages = std::tmpfile();
     Outcome o;
-    testing::internal::CaptureStdout();  // the console lines of loading and measures
     o.status = RunCompareCli(args, table, messages, progress);
-    testing::internal::GetCapturedStdout();
     o.table = Drain(table);
     o.messages = Drain(messages);
     return o;
@@ -122,6 +121,7 @@ TEST(ZeprisCompare, UnreadableAndUnwritableFilesExitWithOne)
 // loaded with the program's rules, label 1 (the first present), pairs "All".
 TEST(ZeprisCompare, DemoTableMatchesTheCoreRunAndAppendsLikeCompute)
 {
+    test::RecordedMessages messages;
     test::TempDir dir;
     const Outcome o = RunCli({kDemo, "-m", "all", "-H", dir.File("histo"), "-o", dir.File("table")},
                           CliProgress::kLines);
@@ -131,7 +131,7 @@ TEST(ZeprisCompare, DemoTableMatchesTheCoreRunAndAppendsLikeCompute)
 
     ScriptPlan plan;
     StudyVolumes study;
-    testing::internal::CaptureStdout();
+    messages.Clear();
     ASSERT_TRUE(LoadDemo(plan, study));
     ComparisonStudy input;
     for (auto& v : study.volumes)
@@ -154,7 +154,6 @@ TEST(ZeprisCompare, DemoTableMatchesTheCoreRunAndAppendsLikeCompute)
     ASSERT_EQ(CompareAll(input, pairs, all, into(table), into(histo), ComparisonWork{map, buffer}, records,
                          ProgressSink()),
               1);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(input.label, 1);
     EXPECT_EQ(test::ReadText(dir.File("table.xls")), table);
     EXPECT_EQ(test::ReadText(dir.File("histo.xls")), histo);
@@ -207,6 +206,7 @@ std::vector<uint8_t> GridVoxels(const ByteGrid& grid, const LabelVolume& v)
 
 TEST(ZeprisCompare, WritesTheProbabilityMapAndAveragesTheMeasuresMake)
 {
+    test::RecordedMessages messages;
     test::TempDir dir;
     const Outcome o = RunCli({kDemo, "-m", "overlap", "-l", "2", "--probability", dir.File("proba"), "--averages",
                               dir.File("averages")});
@@ -214,7 +214,7 @@ TEST(ZeprisCompare, WritesTheProbabilityMapAndAveragesTheMeasuresMake)
 
     ScriptPlan plan;
     StudyVolumes study;
-    testing::internal::CaptureStdout();
+    messages.Clear();
     ASSERT_TRUE(LoadDemo(plan, study));
     const LabelVolume& original = *study.volumes[0];
     LabelVolume result;
@@ -225,7 +225,6 @@ TEST(ZeprisCompare, WritesTheProbabilityMapAndAveragesTheMeasuresMake)
     int counter = 0;
     std::vector<AverageVolume> averages;
     ASSERT_EQ(CreateAverages(slots, plan.userCount, plan.segsPerUser, 2, counter, ProgressSink(), averages), 1);
-    testing::internal::GetCapturedStdout();
 
     // ".nii.gz" was added to the name; the codes are the program's, and
     // some voxels carry each of them (a map of zeros would prove nothing).
