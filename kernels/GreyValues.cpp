@@ -133,12 +133,11 @@ namespace avx2 {
 
 // Sixteen values at a time (four doubles per operation, the same
 // arithmetic); the fewer than sixteen left go through the SSE2 form.
-__attribute__((target("avx2"))) void RescaleBigEndian16(const uint8_t* bigEndian, size_t count, double scale,
-                                                        int min, uint16_t* out)
+__attribute__((target("avx2"))) void RescaleBigEndian16(const uint8_t* bigEndian, size_t count, double scale, int min,
+                                                        uint16_t* out)
 {
-    const __m256i swap =
-        _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13,
-                         12, 15, 14);
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6,
+                                          9, 8, 11, 10, 13, 12, 15, 14);
     const __m256i offset = _mm256_set1_epi32(min);
     const __m256d s = _mm256_set1_pd(scale);
     size_t i = 0;
@@ -152,8 +151,7 @@ __attribute__((target("avx2"))) void RescaleBigEndian16(const uint8_t* bigEndian
         const __m128i t0 = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(low)), s));
         const __m128i t1 = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(low, 1)), s));
         const __m128i t2 = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(high)), s));
-        const __m128i t3 =
-            _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(high, 1)), s));
+        const __m128i t3 = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(high, 1)), s));
         const __m256i packed = _mm256_packus_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(t0), t1, 1),
                                                    _mm256_inserti128_si256(_mm256_castsi128_si256(t2), t3, 1));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));

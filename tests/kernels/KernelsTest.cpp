@@ -117,7 +117,9 @@ TEST(Kernels, RescaleGivesTheSameBitsInEveryForm)
         for (size_t n : kLengths) {
             std::vector<uint16_t> values(n);
             for (size_t i = 0; i < n; ++i)
-                values[i] = uint16_t(i == 0 ? r.max : i == 1 ? r.min : r.min + int(random() % unsigned(r.max - r.min + 1)));
+                values[i] = uint16_t(i == 0   ? r.max
+                                     : i == 1 ? r.min
+                                              : r.min + int(random() % unsigned(r.max - r.min + 1)));
             const std::vector<uint8_t> bytes = BigEndian(values);
             std::vector<uint16_t> expected(n);
             for (size_t i = 0; i < n; ++i)
@@ -168,7 +170,8 @@ TEST(Kernels, MirrorRowWritesTheMirrorAndMarksEveryValueInEveryForm)
                             present[size_t(startLast)] = 1;
                         int last = startLast;
                         form.run(row.data(), n, reversed, mode == 2 ? nullptr : mirror.data(), last, present.data());
-                        const std::string what = form.name + " n=" + std::to_string(n) + " mode " + std::to_string(mode);
+                        const std::string what =
+                            form.name + " n=" + std::to_string(n) + " mode " + std::to_string(mode);
                         EXPECT_EQ(mirror, expectedMirror) << what;
                         EXPECT_EQ(present, expectedPresent) << what;
                         EXPECT_EQ(last, expectedLast) << what;
