@@ -333,7 +333,7 @@ void MainWindow::LoadScriptFile(const std::string& path)
         return;
     }
     if (plan.segmentations.empty()) {
-        std::fprintf(stderr, "%s: the session.study list names no segmentation to load\n", path.c_str());
+        std::fprintf(stderr, "%s: the study list names no segmentation to load\n", path.c_str());
         statusOutput->value(("Loading failed: " + path + " names no segmentation").c_str());
         return;
     }
