@@ -146,9 +146,9 @@ void MainWindow::OverlayResult3D()
         return;
     }
     OverlapRatioOptions options;
-    options.average = overlapRadios[OVERLAP_UNION_AVERAGE]->value() != 0;
-    options.intersect = overlapRadios[OVERLAP_UNION_INTERSECT]->value() != 0;
-    options.overA = overlapRadios[OVERLAP_UNION_A]->value() != 0;
+    options.average = optionsWindow->overlapRadios[OVERLAP_UNION_AVERAGE]->value() != 0;
+    options.intersect = optionsWindow->overlapRadios[OVERLAP_UNION_INTERSECT]->value() != 0;
+    options.overA = optionsWindow->overlapRadios[OVERLAP_UNION_A]->value() != 0;
     const OverlapFieldTexts texts = FormatOverlapFields(counts, options);
     SetFieldText(pixelCountAOutput, texts.nbPixelA);
     SetFieldText(pixelCountBOutput, texts.nbPixelB);
@@ -243,7 +243,7 @@ void MainWindow::SurfaceDistance()
     if (!in.ok)
         return;
     LabelVolume& result = *session.resultVolumes[0];
-    const bool withMedian = medianCheck->value() != 0;
+    const bool withMedian = optionsWindow->medianCheck->value() != 0;
     StartDisplay(*this);
     SurfaceDistanceResult out;
     if (zepris::SurfaceDistance(*in.a, *in.b, session.selection.label, in.spacing, withMedian, view3D->distanceMap,
