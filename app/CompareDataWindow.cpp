@@ -29,10 +29,10 @@ const char* ChoiceItemText(Fl_Choice* choice, int index)
 
 }  // namespace
 
-CompareDataWindow::CompareDataWindow(Session& session) : session(session)
+CompareDataWindow::CompareDataWindow(Session& session) : SessionWindow(session)
 {
     window = new Fl_Window(565, 339, "Compare Data");
-    listBuffer = new Fl_Text_Buffer();
+    listBuffer = NewBuffer();
     list = TextArea(new Fl_Text_Display(5, 5, 425, 275), listBuffer);
 
     const int x = 437;
@@ -58,14 +58,7 @@ CompareDataWindow::CompareDataWindow(Session& session) : session(session)
     allinvButton = Button(337, 303, 70, 24, "Allinv", OwnedCallback<&CompareDataWindow::AddAllReversed>);
     allButton = Button(412, 303, 70, 24, "All", OwnedCallback<&CompareDataWindow::AddAll>);
     addButton = Button(487, 303, 70, 24, "Add", OwnedCallback<&CompareDataWindow::Add>);
-    window->end();
-    window->user_data(this);
-}
-
-CompareDataWindow::~CompareDataWindow()
-{
-    delete window;
-    delete listBuffer;
+    EndWindow(this);
 }
 
 void CompareDataWindow::AppendPair(int image1, int image2, const char* name1, const char* name2)

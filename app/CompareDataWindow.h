@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "Session.h"
+#include "AuxWindow.h"
 
 class Fl_Button;
 class Fl_Check_Button;
@@ -15,18 +15,13 @@ class Fl_Choice;
 class Fl_Round_Button;
 class Fl_Text_Buffer;
 class Fl_Text_Display;
-class Fl_Window;
 
 namespace zepris {
 
-class CompareDataWindow {
+class CompareDataWindow : public SessionWindow {
 public:
     explicit CompareDataWindow(Session& session);
-    ~CompareDataWindow();
-    CompareDataWindow(const CompareDataWindow&) = delete;
-    CompareDataWindow& operator=(const CompareDataWindow&) = delete;
 
-    Session& session;
     // Each gets the chosen file name ("" for "Compute" without "Always Write").
     struct Actions {
         std::function<void(const std::string&)> compute;           // "Compute"
@@ -34,7 +29,6 @@ public:
         std::function<void(const std::string&)> exportHistograms;  // "Surface Histo"
     } actions;
 
-    Fl_Window* window = nullptr;
     Fl_Text_Display* list = nullptr;
     Fl_Text_Buffer* listBuffer = nullptr;
     Fl_Check_Button* overlayCheck = nullptr;

@@ -17,7 +17,7 @@
 
 namespace zepris {
 
-CreateListWindow::CreateListWindow(Session& session) : session(session)
+CreateListWindow::CreateListWindow(Session& session) : SessionWindow(session)
 {
     window = new Fl_Window(625, 349, "Create List");
     originalImageInput = new Fl_Input(75, 3, 550, 22, "Original image:");
@@ -25,7 +25,7 @@ CreateListWindow::CreateListWindow(Session& session) : session(session)
     // included: at size 8 it fits whole.
     originalImageInput->labelsize(8);
     originalImageInput->textsize(11);
-    segListBuffer = new Fl_Text_Buffer();
+    segListBuffer = NewBuffer();
     segListEditor = new Fl_Text_Editor(0, 28, 625, 295);
     segListEditor->buffer(segListBuffer);
     segListEditor->textsize(12);
@@ -37,14 +37,7 @@ CreateListWindow::CreateListWindow(Session& session) : session(session)
     closeButton = Button(335, 325, 55, 22, "Close", HideWindowCallback);
     nbUserInput = NumberField(447, 325, 25, "nb user:", 1, 100, 1);
     nbSegPerUserInput = NumberField(562, 325, 25, "nb seg/user", 1, 100, 0);
-    window->end();
-    window->user_data(this);
-}
-
-CreateListWindow::~CreateListWindow()
-{
-    delete window;
-    delete segListBuffer;
+    EndWindow(this);
 }
 
 void CreateListWindow::Open()

@@ -6,23 +6,19 @@
 #include <functional>
 #include <string>
 
-#include "Session.h"
+#include "AuxWindow.h"
 
 class Fl_Button;
 class Fl_Input;
 class Fl_Text_Buffer;
 class Fl_Text_Editor;
 class Fl_Value_Input;
-class Fl_Window;
 
 namespace zepris {
 
-class CreateListWindow {
+class CreateListWindow : public SessionWindow {
 public:
     explicit CreateListWindow(Session& session);
-    ~CreateListWindow();
-    CreateListWindow(const CreateListWindow&) = delete;
-    CreateListWindow& operator=(const CreateListWindow&) = delete;
 
     // Empty fields, "nb user:" 1 and "nb seg/user" 0, then shown.
     void Open();
@@ -33,11 +29,9 @@ public:
     // "Save List": the fields into a chosen study list.
     void SaveList();
 
-    Session& session;
     std::function<void(const std::string&)> loadStudyList;  // "Load": the chosen study list file
     std::function<void(const std::string&)> showStatus;     // a list that could not be saved
 
-    Fl_Window* window = nullptr;
     Fl_Input* originalImageInput = nullptr;
     Fl_Text_Editor* segListEditor = nullptr;
     Fl_Text_Buffer* segListBuffer = nullptr;

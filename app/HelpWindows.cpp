@@ -21,20 +21,15 @@ HelpWindow::HelpWindow(const Layout& layout)
     window = new Fl_Window(layout.w, layout.h, layout.title);
     banner = new Fl_Box(FL_NO_BOX, layout.bannerX, layout.bannerY, 306, 40, nullptr);
     banner->image(bannerPicture.get());
-    buffer = new Fl_Text_Buffer();
+    buffer = NewBuffer();
     text = TextArea(new Fl_Text_Display(0, layout.textY, layout.textW, layout.textH), buffer);
     if (layout.thinFrame)
         text->box(FL_THIN_DOWN_BOX);
     closeButton = CloseButton(layout.closeX, layout.closeY, 80, layout.closeH);
-    window->end();
-    window->user_data(this);
+    EndWindow(this);
 }
 
-HelpWindow::~HelpWindow()
-{
-    delete window;
-    delete buffer;
-}
+HelpWindow::~HelpWindow() = default;
 
 void HelpWindow::Show(const char* shown)
 {
@@ -48,13 +43,9 @@ AboutWindow::AboutWindow() : aboutPicture(std::make_unique<ProductPicture>(Produ
     picture = new Fl_Box(FL_NO_BOX, 6, 8, 401, 241, nullptr);
     picture->image(aboutPicture.get());
     closeButton = CloseButton(167, 270, 80, 28);
-    window->end();
-    window->user_data(this);
+    EndWindow(this);
 }
 
-AboutWindow::~AboutWindow()
-{
-    delete window;
-}
+AboutWindow::~AboutWindow() = default;
 
 }  // namespace zepris

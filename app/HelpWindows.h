@@ -5,18 +5,19 @@
 
 #include <memory>
 
+#include "AuxWindow.h"
+
 class Fl_Box;
 class Fl_Button;
 class Fl_Text_Buffer;
 class Fl_Text_Display;
-class Fl_Window;
 
 namespace zepris {
 
 class ProductPicture;
 
 // A banner over a read-only text area and a "Close" button.
-class HelpWindow {
+class HelpWindow : public AuxWindow {
 public:
     struct Layout {
         int w, h;
@@ -32,13 +33,10 @@ public:
 
     explicit HelpWindow(const Layout& layout);
     ~HelpWindow();
-    HelpWindow(const HelpWindow&) = delete;
-    HelpWindow& operator=(const HelpWindow&) = delete;
 
     // `text` into the text area; the window shown or raised.
     void Show(const char* text);
 
-    Fl_Window* window = nullptr;
     Fl_Box* banner = nullptr;
     Fl_Text_Display* text = nullptr;
     Fl_Text_Buffer* buffer = nullptr;
@@ -48,14 +46,11 @@ private:
     std::unique_ptr<ProductPicture> bannerPicture;
 };
 
-class AboutWindow {
+class AboutWindow : public AuxWindow {
 public:
     AboutWindow();
     ~AboutWindow();
-    AboutWindow(const AboutWindow&) = delete;
-    AboutWindow& operator=(const AboutWindow&) = delete;
 
-    Fl_Window* window = nullptr;
     Fl_Box* picture = nullptr;
     Fl_Button* closeButton = nullptr;
 

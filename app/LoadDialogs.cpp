@@ -26,14 +26,20 @@ bool Contains(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
+// "Load" of either dialog; the owner found for the callback is the dialog
+// itself, of its own class.
+template <class Dialog>
+void PressLoad(Dialog& dialog)
+{
+    dialog.Load();
+}
+
 }  // namespace
 
-GreyDialog::GreyDialog(Session& session) : session(session)
+GreyDialog::GreyDialog(Session& session) : LoadDialog(session)
 {
     window = new Fl_Window(447, 211, "Load Grey Data");
-    fileName = new Fl_Input(75, 10, 275, 22, "FileName");
-    fileName->labelsize(12);
-    fileName->textsize(12);
+    AddFileName(75, 10, 275);
     selectButton = Button(357, 10, 80, 22, "Select", OwnedCallback<&GreyDialog::Select>);
     const int col[3] = {92, 237, 375};
     const int w = 62;
@@ -50,15 +56,9 @@ GreyDialog::GreyDialog(Session& session) : session(session)
     origins[0] = ChoiceWithItems(col[0], 152, w, "Origin", "left", "right");
     origins[1] = ChoiceWithItems(col[1], 152, w, nullptr, "bottom", "top");
     origins[2] = ChoiceWithItems(col[2], 152, w, nullptr, "back", "front");
-    loadButton = Button(250, 182, 90, 24, "Load", OwnedCallback<&GreyDialog::Load>);
+    loadButton = Button(250, 182, 90, 24, "Load", OwnedCallback<&PressLoad<GreyDialog>>);
     cancelButton = Button(347, 182, 90, 24, "Cancel", HideWindowCallback);
-    window->end();
-    window->user_data(this);
-}
-
-GreyDialog::~GreyDialog()
-{
-    delete window;
+    EndWindow(this);
 }
 
 GreyDialogFields GreyDialog::Fields() const
@@ -142,30 +142,15 @@ void GreyDialog::Select()
     }
 }
 
-void GreyDialog::Load()
-{
-    window->hide();
-    if (onLoad)
-        onLoad();
-}
-
-SegDialog::SegDialog(Session& session) : session(session)
+SegDialog::SegDialog(Session& session) : LoadDialog(session)
 {
     window = new Fl_Window(350, 134, "Load Seg Data");
-    fileName = new Fl_Input(70, 15, 205, 22, "FileName");
-    fileName->labelsize(12);
-    fileName->textsize(12);
+    AddFileName(70, 15, 205);
     selectButton = Button(280, 15, 62, 22, "select", OwnedCallback<&SegDialog::Select>);
     headerSize = NumberField(100, 52, 70, "Size of header", 1, 10000, 0);
-    loadButton = Button(160, 100, 85, 24, "Load", OwnedCallback<&SegDialog::Load>);
+    loadButton = Button(160, 100, 85, 24, "Load", OwnedCallback<&PressLoad<SegDialog>>);
     cancelButton = Button(255, 100, 85, 24, "Cancel", HideWindowCallback);
-    window->end();
-    window->user_data(this);
-}
-
-SegDialog::~SegDialog()
-{
-    delete window;
+    EndWindow(this);
 }
 
 SegDialogFields SegDialog::Fields() const
@@ -196,11 +181,18 @@ void SegDialog::Select()
     SetFields(fields);
 }
 
-void SegDialog::Load()
+void LoadDialog::Load()
 {
     window->hide();
     if (onLoad)
         onLoad();
+}
+
+void LoadDialog::AddFileName(int x, int y, int w)
+{
+    fileName = new Fl_Input(x, y, w, 22, "FileName");
+    fileName->labelsize(12);
+    fileName->textsize(12);
 }
 
 }  // namespace zepris

@@ -152,6 +152,11 @@ std::vector<Fl_Window*> MainWindow::TopLevelWindows() const
             createList->window, optionsWindow->window, helpWindow->window, aboutWindow->window, guideWindow->window};
 }
 
+std::array<Fl_Widget*, 6> MainWindow::Views() const
+{
+    return {sliceViews[VIEW_YZ], sliceViews[VIEW_XZ], sliceViews[VIEW_XY], resultView, view3D, colorScale};
+}
+
 void MainWindow::ShowAll()
 {
     ViewState& display = session.display;
@@ -159,12 +164,8 @@ void MainWindow::ShowAll()
     display.SetBrightness(128);
     display.SetLabelOpacity(128);
     mainWindow->show();
-    sliceViews[VIEW_YZ]->show();
-    sliceViews[VIEW_XZ]->show();
-    sliceViews[VIEW_XY]->show();
-    resultView->show();
-    view3D->show();
-    colorScale->show();
+    for (Fl_Widget* view : Views())
+        view->show();
     ResetDisplay();
 }
 
@@ -183,12 +184,8 @@ void MainWindow::Quit()
 
 void MainWindow::RedrawViews()
 {
-    sliceViews[VIEW_YZ]->redraw();
-    sliceViews[VIEW_XZ]->redraw();
-    sliceViews[VIEW_XY]->redraw();
-    resultView->redraw();
-    colorScale->redraw();
-    view3D->redraw();
+    for (Fl_Widget* view : Views())
+        view->redraw();
 }
 
 void MainWindow::SyncSliceScrollbars()

@@ -295,6 +295,9 @@ private:
     void RebuildLabelMenus();
     void SelectFirstImages();
 
+    // The slice views, the result view, the 3D view and the legend.
+    std::array<Fl_Widget*, 6> Views() const;
+
     void BuildMainWindow();
     void BuildToolColumn();
     void BuildSliceRow();

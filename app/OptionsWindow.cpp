@@ -33,7 +33,7 @@ int TruncatedCount(double value)
 
 }  // namespace
 
-OptionsWindow::OptionsWindow(Session& session) : session(session)
+OptionsWindow::OptionsWindow(Session& session) : SessionWindow(session)
 {
     window = new Fl_Window(376, 408, "Options");
     decimationCheck = new Fl_Check_Button(10, 6, 150, 22, "Decimation");
@@ -80,13 +80,7 @@ OptionsWindow::OptionsWindow(Session& session) : session(session)
     overlap->end();
 
     closeButton = CloseButton(286, 378, 80, 24);
-    window->end();
-    window->user_data(this);
-}
-
-OptionsWindow::~OptionsWindow()
-{
-    delete window;
+    EndWindow(this);
 }
 
 SurfaceOptions OptionsWindow::Surface() const

@@ -6,26 +6,22 @@
 
 #include <functional>
 
-#include "Session.h"
+#include "AuxWindow.h"
 #include "view3d/SurfaceSet.h"
 
 class Fl_Button;
 class Fl_Check_Button;
 class Fl_Round_Button;
 class Fl_Value_Input;
-class Fl_Window;
 
 namespace zepris {
 
 // The radio choice of "Overlap".
 enum OverlapFormula { OVERLAP_UNION_INTERSECT = 0, OVERLAP_UNION_A = 1, OVERLAP_UNION_AVERAGE = 2 };
 
-class OptionsWindow {
+class OptionsWindow : public SessionWindow {
 public:
     explicit OptionsWindow(Session& session);
-    ~OptionsWindow();
-    OptionsWindow(const OptionsWindow&) = delete;
-    OptionsWindow& operator=(const OptionsWindow&) = delete;
 
     // The surface values, floats narrowed, iteration counts truncated.
     SurfaceOptions Surface() const;
@@ -33,10 +29,8 @@ public:
     bool Crosshairs() const;
     OverlapFormula SelectedOverlapFormula() const;
 
-    Session& session;
     std::function<void()> changed;
 
-    Fl_Window* window = nullptr;
     Fl_Check_Button* decimationCheck = nullptr;
     Fl_Value_Input* targetReductionInput = nullptr;
     Fl_Value_Input* aspectRatioInput = nullptr;

@@ -18,7 +18,7 @@
 
 namespace zepris {
 
-PlotWindow::PlotWindow(Session& session) : session(session)
+PlotWindow::PlotWindow(Session& session) : SessionWindow(session)
 {
     window = new Fl_Window(561, 320, "Plot");
     slicePlot = new SlicePlot(136, 5, 420, 310, "Voxels per slice");
@@ -45,13 +45,7 @@ PlotWindow::PlotWindow(Session& session) : session(session)
     lastSlider->tooltip("Last slice");
     closeButton = CloseButton(8, 289, 122, 24);
     closeButton->labeltype(FL_NORMAL_LABEL);
-    window->end();
-    window->user_data(this);
-}
-
-PlotWindow::~PlotWindow()
-{
-    delete window;
+    EndWindow(this);
 }
 
 int PlotWindow::Axis() const

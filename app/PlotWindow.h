@@ -3,24 +3,20 @@
 // slice range.
 #pragma once
 
-#include "Session.h"
+#include "AuxWindow.h"
 
 class Fl_Button;
 class Fl_Check_Button;
 class Fl_Choice;
 class Fl_Slider;
-class Fl_Window;
 
 namespace zepris {
 
 class SlicePlot;
 
-class PlotWindow {
+class PlotWindow : public SessionWindow {
 public:
     explicit PlotWindow(Session& session);
-    ~PlotWindow();
-    PlotWindow(const PlotWindow&) = delete;
-    PlotWindow& operator=(const PlotWindow&) = delete;
 
     // Over the sliders' range, each image with its own label.
     void PlotSliceCounts();
@@ -29,9 +25,7 @@ public:
     // Both sliders reach dimZ of slot 0; the last one is set to it.
     void SetSlidersToDimZ();
 
-    Session& session;
 
-    Fl_Window* window = nullptr;
     SlicePlot* slicePlot = nullptr;  // 420 x 310
     Fl_Choice* image1Choice = nullptr;
     Fl_Choice* image2Choice = nullptr;

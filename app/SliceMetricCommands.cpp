@@ -105,6 +105,20 @@ void ShowNoResult(MainWindow& m)
     m.RedrawViews();
 }
 
+// A contour measure's three texts (perimeter, area, ratio) into `fields`
+// and its result image shown, or the view black when it could not run.
+void ShowContourResult(MainWindow& m, const ContourResult& r, Fl_Output* const (&fields)[3])
+{
+    if (r.status != 1) {
+        ShowNoResult(m);
+        return;
+    }
+    SetFieldText(fields[0], r.perimeter_text);
+    SetFieldText(fields[1], r.area_text);
+    SetFieldText(fields[2], r.ratio_text);
+    ShowResult(m, false);
+}
+
 // Steps of the progress bar during one distance map: 10 pixels each.
 const int kBarSteps = ProgressPanel::kBarWidth / 10;
 
@@ -248,14 +262,7 @@ void MainWindow::Complexity()
     ContourResult r;
     if (PrepareResultView(*this, orientation, true) && ReadSelectedImage(*this, orientation, s))
         r = ComputeComplexity(s.width, s.height, s.Data(), session.selection.label, resultView->Work());
-    if (r.status != 1) {
-        ShowNoResult(*this);
-        return;
-    }
-    SetFieldText(perimeterOutput, r.perimeter_text);
-    SetFieldText(areaOutput, r.area_text);
-    SetFieldText(complexityRatioOutput, r.ratio_text);
-    ShowResult(*this, false);
+    ShowContourResult(*this, r, {perimeterOutput, areaOutput, complexityRatioOutput});
 }
 
 void MainWindow::AreaPerimeter()
@@ -265,14 +272,7 @@ void MainWindow::AreaPerimeter()
     ContourResult r;
     if (PrepareResultView(*this, orientation, true) && ReadImagePair(*this, orientation, a, b))
         r = ComputeAreaPerimeter(a.width, a.height, a.Data(), b.Data(), session.selection.label, resultView->Work());
-    if (r.status != 1) {
-        ShowNoResult(*this);
-        return;
-    }
-    SetFieldText(interPerimeterOutput, r.perimeter_text);
-    SetFieldText(nonCommonAreaOutput, r.area_text);
-    SetFieldText(areaPerimeterRatioOutput, r.ratio_text);
-    ShowResult(*this, false);
+    ShowContourResult(*this, r, {interPerimeterOutput, nonCommonAreaOutput, areaPerimeterRatioOutput});
 }
 
 void MainWindow::Danielsson2D()
