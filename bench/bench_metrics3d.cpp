@@ -237,7 +237,8 @@ void BM_OverlayResult3D(benchmark::State& state, std::string set)
 {
     TimeCommand(state, "overlap", set, [](DataSet& d) {
         OverlapCounts counts;
-        OverlayResult3D(d.a, d.b, kLabel, d.result, ProgressSink(), counts);
+        OverlayResult3D(d.a, d.b, kLabel, ProgressSink(), counts);
+        PaintOverlayResult(d.a, d.b, kLabel, d.result, ProgressSink());
         benchmark::DoNotOptimize(counts);
     });
 }
@@ -246,7 +247,10 @@ void BM_HausdorffDistance3D(benchmark::State& state, std::string set)
 {
     TimeCommand(state, "hausdorff", set, [](DataSet& d) {
         HausdorffResult3D out;
-        RunQuietly([&] { HausdorffDistance3D(d.a, d.b, kLabel, d.spacing, d.map, d.result, ProgressSink(), out); });
+        RunQuietly([&] {
+            HausdorffDistance3D(d.a, d.b, kLabel, d.spacing, d.map, ProgressSink(), out);
+            PaintHausdorff3D(d.a, kLabel, d.map, out, d.result, ProgressSink());
+        });
         benchmark::DoNotOptimize(out);
     });
 }
@@ -258,8 +262,9 @@ void BM_SurfaceDistance(benchmark::State& state, std::string set, bool withMedia
     TimeCommand(state, withMedian ? "surface-median" : "surface", set, [withMedian](DataSet& d) {
         SurfaceDistanceResult out;
         RunQuietly([&] {
-            SurfaceDistance(d.a, d.b, d.surfaceLabel, d.spacing, withMedian, d.map, d.surfaceBuffer, d.result,
-                            ProgressSink(), out);
+            SurfaceDistance(d.a, d.b, d.surfaceLabel, d.spacing, withMedian, d.map, d.surfaceBuffer, ProgressSink(),
+                            out);
+            PaintSurfaceDistance(d.a, d.b, d.surfaceLabel, d.map, out, d.result, ProgressSink());
         });
         benchmark::DoNotOptimize(out);
         surfaceVoxels[d.name] = double(out.countIn + out.countOut);
@@ -290,7 +295,8 @@ void BM_MedianOptionCost(benchmark::State& state, std::string set)
         const double start = ThreadSeconds();
         RunQuietly([&] {
             SurfaceDistance(d->a, d->b, d->surfaceLabel, d->spacing, withMedian, d->map, d->surfaceBuffer,
-                            d->result, ProgressSink(), out);
+                            ProgressSink(), out);
+            PaintSurfaceDistance(d->a, d->b, d->surfaceLabel, d->map, out, d->result, ProgressSink());
         });
         return ThreadSeconds() - start;
     };

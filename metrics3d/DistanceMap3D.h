@@ -85,25 +85,36 @@ private:
     bool withMask_ = true;
 };
 
-// Computes the map of `volume`'s labels for `label` with voxel size
+// Computes the map of the object made of the voxels of `labels` that hold
+// `label` (a value outside 0..255 makes an empty object), with voxel size
 // `spacing` (that of the study's first image), sizing `map` first when it
-// does not match the grid.  Prints "starting forward scan" and "starting
-// backward scan" on the console, sets the status text "Starting forward
-// scan", and makes dimX + 2*(dimZ-1) progress steps (the caller has begun
-// the progress and chosen the step count).  1, or -1 (after a line on the
-// error stream) when the volume has no labels or the map cannot be sized.
+// does not match the grid; `labels` is only read.  Prints "starting forward
+// scan" and "starting backward scan" on the console, sets the status text
+// "Starting forward scan", and makes dimX + 2*(dimZ-1) progress steps (the
+// caller has begun the progress and chosen the step count).  1, or -1 (after
+// a line on the error stream) when the grid is empty or the map cannot be
+// sized.
+int ComputeDistanceMap(const ByteGrid& labels, int label, const float spacing[3], DistanceMap3D& map,
+                       const ProgressSink& progress);
+// The same on a segmentation's labels.
 int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing[3], DistanceMap3D& map,
                        const ProgressSink& progress);
 
-// The "Danielsson 3D" display: computes the map of `volume` for `label` and
-// paints code 128 into `result` (a result volume of the same grid) at every
-// voxel whose distance is at most `maxDistance`, 0 elsewhere, with a fresh
-// scalar mirror attached to its image.  Begins the progress with
-// 2*(dimZ + dimX) - 3 steps and the status texts of the command; the caller
-// resets the camera and clears the surfaces before, and builds the surface
+// "Danielsson 3D", the measure: begins the progress with 2*(dimZ + dimX) - 3
+// steps and the command's status text, computes the map of `volume` for
+// `label` into `map` and prints "Display Danielsson 3D".  The caller resets
+// the camera and clears the surfaces before, then calls ShowDistanceMap.
+// 1, or -1 (after a line on the error stream) when memory is short.
+int Danielsson3D(const LabelVolume& volume, int label, const float spacing[3], DistanceMap3D& map,
+                 const ProgressSink& progress);
+
+// "Danielsson 3D", the display: paints code 128 into `result` (a result
+// volume of the map's grid) at every voxel whose distance in `map` is at
+// most `maxDistance`, 0 elsewhere, with a fresh scalar mirror attached to
+// its image.  Makes dimX progress steps between the status texts "Computing
+// display points" and "Computing point..."; the caller builds the surface
 // from `result` and ends the progress after.  1, or -1 (after a line on the
-// error stream) when the grids differ or memory is short.
-int ShowDistanceMap(const LabelVolume& volume, int label, const float spacing[3], float maxDistance,
-                    DistanceMap3D& map, LabelVolume& result, const ProgressSink& progress);
+// error stream) when `result` does not match the map's grid.
+int ShowDistanceMap(const DistanceMap3D& map, float maxDistance, LabelVolume& result, const ProgressSink& progress);
 
 }  // namespace zepris

@@ -41,23 +41,29 @@ struct HausdorffFieldTexts {
 
 HausdorffFieldTexts FormatHausdorffFields(const HausdorffResult3D& result);
 
-// "Haussdorf 3D".  Computes the map of A (for hBA), then that of B (for hAB
-// and the marker), and paints `result` (a result volume of the same grid):
-// every voxel gets the code trunc(192 - 140 * d / scale), d its distance to
-// B, clamped to 0..255 (192 blue on B, about 52 red at hAB); the scalar
-// mirror is 255 on A, so that A's outline forms the surface; the marker voxel
-// gets code 1 (dark) and joins the surface.  The marker is the first of the
-// four in-slice neighbours (x-1, x+1, y-1, y+1) of the farthest voxel of A
-// that lies inside the grid and outside A, or that voxel itself.
+// "Haussdorf 3D", the measure: computes the map of A (for hBA), then that
+// of B (for hAB and the marker), and fills `out`.  The marker is the first
+// of the four in-slice neighbours (x-1, x+1, y-1, y+1) of the farthest voxel
+// of A that lies inside the grid and outside A, or that voxel itself.  A
+// and B are only read.
 //
 // Begins the progress with 4*(dimX + dimZ) - 6 steps and the command's
-// status texts, and leaves the map of B in `map`.  The caller resets the
-// camera and clears the surfaces before, builds the surface and ends the
-// progress after.  1, or -1 (after a line on the error stream) when the grids
-// differ or memory is short.
+// status texts, and leaves the map of B in `map` for PaintHausdorff3D.  The
+// caller resets the camera and clears the surfaces before.  1, or -1 (after
+// a line on the error stream) when the grids differ or memory is short.
 int HausdorffDistance3D(const LabelVolume& a, const LabelVolume& b, int label, const float spacing[3],
-                        DistanceMap3D& map, LabelVolume& result, const ProgressSink& progress,
-                        HausdorffResult3D& out);
+                        DistanceMap3D& map, const ProgressSink& progress, HausdorffResult3D& out);
+
+// "Haussdorf 3D", the display, after HausdorffDistance3D with `map` as it
+// left it: paints `result` (a result volume of A's grid): every voxel gets
+// the code trunc(192 - 140 * d / scale), d its distance to B, clamped to
+// 0..255 (192 blue on B, about 52 red at hAB); the scalar mirror is 255 on
+// A, so that A's outline forms the surface; the marker voxel gets code 1
+// (dark) and joins the surface.  Sets the status "Computing display points";
+// the caller builds the surface and ends the progress after.  1, or -1
+// (after a line on the error stream) when the grids differ.
+int PaintHausdorff3D(const LabelVolume& a, int label, const DistanceMap3D& map, const HausdorffResult3D& measured,
+                     LabelVolume& result, const ProgressSink& progress);
 
 // The largest distance in `map` (computed on `volume`'s grid) over every
 // voxel of `volume` that carries `label`, the whole grid included; 0 when

@@ -81,7 +81,7 @@ ComparisonRecord* BeginPair(const ComparisonStudy& study, const SlotPair& pair, 
 
 // Signed distances of B's boundary to A's boundary (A's under `rule`),
 // appended to `list`; 1 or -1.
-int SignedDistances(LabelVolume& a, const LabelVolume& b, const ComparisonStudy& study, BoundaryRule rule,
+int SignedDistances(const LabelVolume& a, const LabelVolume& b, const ComparisonStudy& study, BoundaryRule rule,
                     ComparisonWork work, const ProgressSink& inner, std::vector<float>& list,
                     SurfaceDistanceResult* stats)
 {
@@ -264,8 +264,8 @@ int CompareAll(const ComparisonStudy& study, const std::vector<SlotPair>& pairs,
             continue;
         }
         ComparisonRecord& r = *record;
-        LabelVolume& a = *study.slots[size_t(pair.a)];
-        LabelVolume& b = *study.slots[size_t(pair.b)];
+        const LabelVolume& a = *study.slots[size_t(pair.a)];
+        const LabelVolume& b = *study.slots[size_t(pair.b)];
 
         if (checks.overlay) {
             OverlapCounts counts;
@@ -440,8 +440,8 @@ int ExportSurfaceHistograms(const ComparisonStudy& study, const std::vector<Slot
             continue;
         }
         ComparisonRecord& r = *record;
-        LabelVolume& a = *study.slots[size_t(pair.a)];
-        LabelVolume& b = *study.slots[size_t(pair.b)];
+        const LabelVolume& a = *study.slots[size_t(pair.a)];
+        const LabelVolume& b = *study.slots[size_t(pair.b)];
         Print("Computing Surface...\n");
         std::vector<float> list;
         bool ok = SignedDistances(a, b, study, BoundaryRule::kOtherLabel, work, inner, list, nullptr) == 1;

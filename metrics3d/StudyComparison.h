@@ -95,7 +95,7 @@ std::string ExportFileName(const std::string& path);
 
 // What one batch run reads.
 struct ComparisonStudy {
-    std::vector<LabelVolume*> slots;  // the segmentations by slot (A's labels are replaced for a while)
+    std::vector<const LabelVolume*> slots;  // the segmentations by slot (only read)
     std::vector<std::string> names;   // the name of each slot (the "Image1" item texts)
     int label = 0;                    // the label compared (currentLabel)
     float spacing[3] = {1.0f, 1.0f, 1.0f};

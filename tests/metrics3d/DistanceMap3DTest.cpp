@@ -432,7 +432,8 @@ TEST(DistanceMap3D, ShowDistanceMapPaintsEverythingWithinTheDistance)
     for (const Case& c : cases) {
         RecordingSink rec;
         messages.Clear();
-        ASSERT_EQ(ShowDistanceMap(*v, 2, kUnit, c.distance, map, *result, rec.sink), 1);
+        ASSERT_EQ(Danielsson3D(*v, 2, kUnit, map, rec.sink), 1);
+        ASSERT_EQ(ShowDistanceMap(map, c.distance, *result, rec.sink), 1);
         EXPECT_EQ(messages.Console(),
                   "starting forward scan\nstarting backward scan\nDisplay Danielsson 3D\n");
         EXPECT_EQ(rec.begun, 2 * (9 + 9) - 3);
@@ -461,7 +462,8 @@ TEST(DistanceMap3D, ShowDistanceMapRefusesAResultOfAnotherGrid)
     auto v = MakeLabels(4, 4, 4, [](int, int, int) { return 2; });
     auto result = MakeResult(4, 4, 5);
     DistanceMap3D map;
+    ASSERT_EQ(Danielsson3D(*v, 2, kUnit, map, ProgressSink()), 1);
     messages.Clear();
-    EXPECT_EQ(ShowDistanceMap(*v, 2, kUnit, 1.0f, map, *result, ProgressSink()), -1);
+    EXPECT_EQ(ShowDistanceMap(map, 1.0f, *result, ProgressSink()), -1);
     EXPECT_NE(messages.Errors(), "");
 }

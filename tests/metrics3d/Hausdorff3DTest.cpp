@@ -24,8 +24,9 @@ struct HausdorffRun {
         test::RecordedMessages messages;
         result = MakeResult(a.DimX(), a.DimY(), a.DimZ());
         messages.Clear();
-        const int r = HausdorffDistance3D(a, b, 2, spacing, map, *result, rec.sink, out);
-        return r;
+        // The measure, then the display, as the command runs them.
+        const int r = HausdorffDistance3D(a, b, 2, spacing, map, rec.sink, out);
+        return r == 1 ? PaintHausdorff3D(a, 2, map, out, *result, rec.sink) : r;
     }
 };
 
