@@ -149,8 +149,8 @@ void MainWindow::OverlayResult3D()
         return;
     }
     OverlapRatioOptions options;
-    options.average = overlapRadios[OVERLAP_UNION_AVERAGE]->value() != 0;
-    options.intersect = overlapRadios[OVERLAP_UNION_INTERSECT]->value() != 0;
+    options.dice = overlapRadios[OVERLAP_UNION_AVERAGE]->value() != 0;
+    options.jaccard = overlapRadios[OVERLAP_UNION_INTERSECT]->value() != 0;
     options.overA = overlapRadios[OVERLAP_UNION_A]->value() != 0;
     const OverlapFieldTexts texts = FormatOverlapFields(counts, options);
     SetFieldText(pixelCountAOutput, texts.nbPixelA);
@@ -230,8 +230,8 @@ void MainWindow::Hausdorff3D()
     }
     Fl::check();
     const HausdorffFieldTexts texts = FormatHausdorffFields(out);
-    SetFieldText(hausdorffAB3DOutput, texts.aToB);
-    SetFieldText(hausdorffBA3DOutput, texts.bToA);
+    SetFieldText(hausdorffAB3DOutput, texts.aToBField);
+    SetFieldText(hausdorffBA3DOutput, texts.bToAField);
     SetFieldText(hausdorff3DOutput, texts.hausdorff);
 
     BuildSlot(*this, result, 1);

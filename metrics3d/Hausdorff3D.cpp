@@ -113,7 +113,8 @@ void PlaceMarker(const LabelVolume& a, uint8_t value, const int at[3], int marke
 
 HausdorffFieldTexts FormatHausdorffFields(const HausdorffResult3D& r)
 {
-    return HausdorffFieldTexts{Format("%f", double(r.hAB)), Format("%f", double(r.hBA)), Format("%f", double(r.hausdorff))};
+    return HausdorffFieldTexts{Format("%f", double(r.fromAtoB)), Format("%f", double(r.fromBtoA)),
+                               Format("%f", double(r.hausdorff))};
 }
 
 int HausdorffDistance3D(const LabelVolume& a, const LabelVolume& b, int label, const float spacing[3],
@@ -136,19 +137,19 @@ int HausdorffDistance3D(const LabelVolume& a, const LabelVolume& b, int label, c
     if (ComputeDistanceMap(a, label, spacing, map, progress) != 1)
         return -1;
     progress.Status("Computing Haussdorf distance A->B");
-    out.hBA = LargestDistanceInner(b, value, inRange, map, slab.get(), dist.get(), progress);
+    out.fromBtoA = LargestDistanceInner(b, value, inRange, map, slab.get(), dist.get(), progress);
 
     if (ComputeDistanceMap(b, label, spacing, map, progress) != 1)
         return -1;
     progress.Status("Computing Haussdorf distance B->A");
     int farthest[3] = {0, 0, 0};
-    out.hAB = LargestDistance(a, value, inRange, map, slab.get(), dist.get(), progress, farthest);
-    if (out.hAB > 0.0f)
+    out.fromAtoB = LargestDistance(a, value, inRange, map, slab.get(), dist.get(), progress, farthest);
+    if (out.fromAtoB > 0.0f)
         PlaceMarker(a, value, farthest, out.marker);
-    out.scale = int(out.hAB);
+    out.scale = int(out.fromAtoB);
     if (out.scale == 0)
         out.scale = 1;
-    out.hausdorff = out.hBA > out.hAB ? out.hBA : out.hAB;
+    out.hausdorff = out.fromBtoA > out.fromAtoB ? out.fromBtoA : out.fromAtoB;
     return 1;
 }
 

@@ -51,12 +51,12 @@ OverlapFieldTexts FormatOverlapFields(const OverlapCounts& c, const OverlapRatio
     // The ratio is formatted into the buffer that last held the
     // "Union-Intersect" text; an option whose denominator is 0 leaves it.
     std::string buffer = t.unionIntersect;
-    if (options.average) {
+    if (options.dice) {
         const int64_t mean = (c.onlyA + 2 * c.both + c.onlyB) / 2;
         if (mean != 0)
             buffer = Format("%.6f", double(c.both) / double(mean));
     }
-    if (options.intersect) {
+    if (options.jaccard) {
         const int64_t all = c.onlyA + c.onlyB + c.both;
         if (all != 0)
             buffer = Format("%.6f", double(c.both) / double(all));

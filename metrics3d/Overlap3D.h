@@ -24,9 +24,9 @@ struct OverlapCounts {
 // The three options of the "Overlap" group, tested in this order (with
 // several on, the last applicable one wins).
 struct OverlapRatioOptions {
-    bool average = true;     // "(AUB)/average(A,B)": both / ((onlyA + 2*both + onlyB) / 2), integer mean
-    bool intersect = false;  // "(AUB)/intersect(A,B)": both / (onlyA + onlyB + both)
-    bool overA = false;      // "(AUB)/A": both / (onlyA + both)
+    bool dice = true;      // "(AUB)/average(A,B)": both / ((onlyA + 2*both + onlyB) / 2), integer mean
+    bool jaccard = false;  // "(AUB)/intersect(A,B)": both / (onlyA + onlyB + both)
+    bool overA = false;    // "(AUB)/A": both / (onlyA + both)
 };
 
 // The texts of the 3D results panel after "Overlay Result".

@@ -272,14 +272,15 @@ TEST_F(VolumeMetricCommandsTest, Hausdorff3DWritesBothDirectionsTheMaximumAndIts
     float spacing[3];
     m.session.volumes[0]->GetSpacing(spacing);
     HausdorffResult3D expected;
-    ASSERT_EQ(HausdorffDistance3D(*m.session.volumes[0], *m.session.volumes[1], 1, spacing, map, ProgressSink(), expected),
-              1);
-    EXPECT_EQ(Text(m.hausdorffAB3DOutput), F("%f", expected.hAB));
-    EXPECT_EQ(Text(m.hausdorffBA3DOutput), F("%f", expected.hBA));
-    EXPECT_EQ(Text(m.hausdorff3DOutput), F("%f", std::max(expected.hAB, expected.hBA)));
+    const int measured =
+        HausdorffDistance3D(*m.session.volumes[0], *m.session.volumes[1], 1, spacing, map, ProgressSink(), expected);
+    ASSERT_EQ(measured, 1);
+    EXPECT_EQ(Text(m.hausdorffAB3DOutput), F("%f", expected.fromAtoB));
+    EXPECT_EQ(Text(m.hausdorffBA3DOutput), F("%f", expected.fromBtoA));
+    EXPECT_EQ(Text(m.hausdorff3DOutput), F("%f", std::max(expected.fromAtoB, expected.fromBtoA)));
     // The shift is 1.5 * sqrt(5) = 3.35 mm; the rough boundary adds less than
     // a voxel.
-    for (float h : {expected.hAB, expected.hBA}) {
+    for (float h : {expected.fromAtoB, expected.fromBtoA}) {
         EXPECT_GT(h, 1.4f);
         EXPECT_LT(h, 5.0f);
     }
