@@ -753,7 +753,7 @@ TEST_F(MainWindowTest, PlotAxisButtons)
     MainWindow& m = *window;
     LabelVolume grid;
     m.session.volumes.push_back(std::make_unique<LabelVolume>());
-    ASSERT_EQ(m.session.volumes[0]->ShareGeometry(grid, 12, 20, 30, 0, 0, 0), 1);
+    ASSERT_EQ(m.session.volumes[0]->ShareGeometry(grid, {12, 20, 30}, {0, 0, 0}), 1);
     m.plotLastSlider->value(5);
     m.plotFirstSlider->value(3);
     struct Press {
