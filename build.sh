@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds, then starts the program ("run") or runs
-# every test ("test", display tests under a virtual X server).
+# every test ("test", display tests under a virtual X server, warnings as
+# errors, then the core tests again in a build with the plain loops).
 set -eu
 cd "$(dirname "$0")"
 
@@ -18,17 +19,32 @@ if [ -n "$missing" ]; then
   apt-get -qq -y -o DPkg::Lock::Timeout=600 install --no-install-recommends $missing >/dev/null
 fi
 
-BUILD=${ZEPRIS_BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
-
-case "${1:-run}" in
-  run)
-    exec "$BUILD/app/zepris" ;;
-  test)
-    cd "$BUILD"
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure ;;
+MODE=${1:-run}
+case "$MODE" in
+  # The tests also hold the build to zero warnings; "run" keeps whatever the
+  # build folder was configured with, so that switching rebuilds nothing.
+  run) OPTIONS="" ;;
+  test) OPTIONS="-DZEPRIS_WERROR=ON" ;;
   *)
     echo "usage: $0 [run|test]" >&2
     exit 2 ;;
 esac
+
+BUILD=${ZEPRIS_BUILD_DIR:-build}
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release $OPTIONS >/dev/null
+cmake --build "$BUILD" -j"$(nproc)"
+
+if [ "$MODE" = run ]; then
+  exec "$BUILD/app/zepris"
+fi
+
+(cd "$BUILD" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure)
+
+# The core once more with the plain C++ loops instead of the vector ones
+# (no GUI, no benchmarks): the bit-exact tests must hold in both builds.
+SCALAR=${BUILD}-scalar
+cmake -S . -B "$SCALAR" -DCMAKE_BUILD_TYPE=Release -DZEPRIS_WERROR=ON -DZEPRIS_SCALAR=ON -DZEPRIS_GUI=OFF \
+  -DZEPRIS_BENCH=OFF >/dev/null
+cmake --build "$SCALAR" -j"$(nproc)"
+cd "$SCALAR"
+exec ctest --output-on-failure -L core

@@ -11,7 +11,7 @@
 #include <new>
 #include <utility>
 
-#include "BigBlock.h"
+#include "kernels/BigBlock.h"
 
 namespace zepris {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "BigBlock.h"
+#include "kernels/BigBlock.h"
 #include "VolumeGeometry.h"
 
 namespace zepris {

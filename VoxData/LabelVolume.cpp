@@ -1,7 +1,6 @@
 #include "LabelVolume.h"
 #include "Messages.h"
 
-#include <immintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +13,9 @@
 #include <vector>
 
 #include "FileAccess.h"
-#include "Transpose8.h"
+#include "kernels/GreyValues.h"
+#include "kernels/Mirror.h"
+#include "kernels/Transpose.h"
 
 namespace zepris {
 
@@ -202,7 +203,7 @@ void ScatterTiles(const T* band, size_t stride, int nb, int z0, int y0, int rows
                         for (int j = 0; j < 8; ++j)
                             out[j] = grid[r[0].start + (xk + j) * r[0].step][y] + z0;
                         for (int b0 = 0; b0 < whole; b0 += 8)
-                            Transpose8(line + xk + size_t(b0) * stride, stride, out, b0);
+                            kernels::Transpose8(line + xk + size_t(b0) * stride, stride, out, b0);
                         for (int j = 0; j < 8; ++j)
                             for (int b = whole; b < count; ++b)
                                 out[j][b] = line[xk + j + size_t(b) * stride];
@@ -265,137 +266,6 @@ void ZeroFileTail(T** const* grid, const IndexRange r[3], int dimX, int dimY, in
         const int xk = int(i % dimX), yk = int(i / dimX % dimY), zk = int(i / slice);
         grid[r[0].start + xk * r[0].step][r[1].start + yk * r[1].step][r[2].start + zk * r[2].step] = 0;
     }
-}
-
-// Smallest and largest of n values, packed as min | max << 16.
-uint32_t MinMax8(const uint8_t* v, size_t n)
-{
-    uint8_t lo = 255, hi = 0;
-    for (size_t i = 0; i < n; ++i) {
-        lo = std::min(lo, v[i]);
-        hi = std::max(hi, v[i]);
-    }
-    return uint32_t(lo) | uint32_t(hi) << 16;
-}
-
-// Big-endian 16-bit values of the file, eight at a time in host order.
-inline __m128i LoadBigEndian8(const uint8_t* p)
-{
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-}
-
-uint32_t MinMax16(const uint8_t* bigEndian, size_t n)
-{
-    uint16_t lo = 65535, hi = 0;
-    size_t i = 0;
-    if (n >= 8) {
-        // Unsigned 16-bit order through the signed compare: flip the top bit.
-        const __m128i flip = _mm_set1_epi16(short(0x8000));
-        __m128i vlo = _mm_set1_epi16(0x7fff), vhi = _mm_set1_epi16(short(0x8000));
-        for (; i + 8 <= n; i += 8) {
-            const __m128i v = _mm_xor_si128(LoadBigEndian8(bigEndian + 2 * i), flip);
-            vlo = _mm_min_epi16(vlo, v);
-            vhi = _mm_max_epi16(vhi, v);
-        }
-        alignas(16) uint16_t l[8], h[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(l), _mm_xor_si128(vlo, flip));
-        _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_xor_si128(vhi, flip));
-        for (int k = 0; k < 8; ++k) {
-            lo = std::min(lo, l[k]);
-            hi = std::max(hi, h[k]);
-        }
-    }
-    for (; i < n; ++i) {
-        const uint16_t v = uint16_t(bigEndian[2 * i] << 8 | bigEndian[2 * i + 1]);
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    return uint32_t(lo) | uint32_t(hi) << 16;
-}
-
-// trunc(scale * (v - min)) for eight big-endian values that lie in
-// [min, max], so that every result is in 0..65535: the same double
-// arithmetic as the scalar form, two values per operation.
-inline __m128i Rescale8(const uint8_t* bigEndian, double scale, int min)
-{
-    const __m128i v = LoadBigEndian8(bigEndian);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_sub_epi32(_mm_unpacklo_epi16(v, zero), _mm_set1_epi32(min));
-    const __m128i high = _mm_sub_epi32(_mm_unpackhi_epi16(v, zero), _mm_set1_epi32(min));
-    const __m128d s = _mm_set1_pd(scale);
-    auto convert = [&](__m128i four) {
-        const __m128i a = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(four), s));
-        const __m128i b = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(four, 8)), s));
-        return _mm_unpacklo_epi64(a, b);
-    };
-    // Pack 0..65535 into 16 bits with the signed pack: shift down by 32768 and back.
-    const __m128i bias32 = _mm_set1_epi32(32768);
-    const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(convert(low), bias32), _mm_sub_epi32(convert(high), bias32));
-    return _mm_xor_si128(packed, _mm_set1_epi16(short(0x8000)));
-}
-
-// Rescale8 over `count` values, sixteen at a time with AVX2 (four doubles
-// per operation, the same arithmetic); the caller checks that the processor
-// has it.  Returns how many values were done (the rest are fewer than 16).
-__attribute__((target("avx2"))) size_t RescaleAvx2(const uint8_t* bigEndian, size_t count, double scale, int min,
-                                                   uint16_t* out)
-{
-    const __m256i swap =
-        _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13,
-                         12, 15, 14);
-    const __m256i offset = _mm256_set1_epi32(min);
-    const __m256d s = _mm256_set1_pd(scale);
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m256i v =
-            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bigEndian + 2 * i)), swap);
-        const __m256i low = _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(v)), offset);
-        const __m256i high = _mm256_sub_epi32(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1)), offset);
-        // The results lie in 0..65535: the unsigned pack is exact; it works
-        // within 128-bit lanes, hence the final permutation.
-        const __m128i t0 = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(low)), s));
-        const __m128i t1 = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(low, 1)), s));
-        const __m128i t2 = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(high)), s));
-        const __m128i t3 =
-            _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(high, 1)), s));
-        const __m256i packed = _mm256_packus_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(t0), t1, 1),
-                                                   _mm256_inserti128_si256(_mm256_castsi128_si256(t2), t3, 1));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
-    }
-    return i;
-}
-
-// Writes the 0/255 mirror of a row of n labels at dst (in reverse order when
-// `reversed`; nothing when dst is null) and marks the values met in
-// `present`.  Labels come in long runs: sixteen values equal to the last one
-// met need no marking, which one vector compare tells.
-void MirrorRow(const uint8_t* row, int n, bool reversed, uint8_t* dst, int& last, uint8_t* present)
-{
-    auto mark = [&](int from, int to) {
-        for (int x = from; x < to; ++x)
-            if (row[x] != last) {
-                last = row[x];
-                present[last] = 1;
-            }
-    };
-    if (dst && reversed)
-        for (int t = 0; t < n; ++t)
-            dst[n - 1 - t] = row[t] ? 255 : 0;
-    uint8_t* const forward = reversed ? nullptr : dst;
-    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
-    int x = 0;
-    for (; x + 16 <= n; x += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-        if (forward)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(forward + x), _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), ones));
-        if (last < 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(last)))) != 0xffff)
-            mark(x, x + 16);
-    }
-    if (forward)
-        for (int t = x; t < n; ++t)
-            forward[t] = row[t] ? 255 : 0;
-    mark(x, n);
 }
 
 // Prints the short-file warning and returns it (without the line end).
@@ -584,7 +454,8 @@ int LabelVolume::ReadGrey(const char* fileName, const RawGeometry& geometry)
             const size_t read = readBlock(want);
             if (read == 0)
                 break;
-            const uint32_t packed = bytesPerVoxel == 1 ? MinMax8(raw.get(), read) : MinMax16(raw.get(), read);
+            const uint32_t packed = bytesPerVoxel == 1 ? kernels::MinMax8(raw.get(), read)
+                                                      : kernels::MinMaxBigEndian16(raw.get(), read);
             seenMin = std::min(seenMin, int(packed & 0xffff));
             seenMax = std::max(seenMax, int(packed >> 16));
             if (read < want)
@@ -630,7 +501,6 @@ int LabelVolume::ReadGrey(const char* fileName, const RawGeometry& geometry)
                                                 bandRows, convert, [](const uint16_t*, size_t, int, int, auto) {});
         }
     };
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     using One = std::integral_constant<int, 1>;
     using Two = std::integral_constant<int, 2>;
     if (bytesPerVoxel == 1)
@@ -640,13 +510,11 @@ int LabelVolume::ReadGrey(const char* fileName, const RawGeometry& geometry)
         });
     else
         placeAll(Two(), [&](const uint8_t* p, size_t count, uint16_t* out) {
-            size_t i = 0;
-            if (observedRange && hasAvx2)
-                i = RescaleAvx2(p, count, scale, min, out);
-            if (observedRange)
-                for (; i + 8 <= count; i += 8)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Rescale8(p + 2 * i, scale, min));
-            for (; i < count; ++i) {
+            if (observedRange) {
+                kernels::RescaleBigEndian16(p, count, scale, min, out);
+                return;
+            }
+            for (size_t i = 0; i < count; ++i) {
                 const int word = int(p[2 * i]) << 8 | int(p[2 * i + 1]);  // files are big-endian
                 out[i] = tableSize ? table[word] : rescale(word);
             }
@@ -831,7 +699,7 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
                                    const int y = range_[1].start + (y0 + t) * range_[1].step;
                                    const uint8_t* row = buffer + size_t(slotOf(b)) * stride + size_t(t) * dimX;
                                    uint8_t* dst = mirror ? mirror + (size_t(z) * dimY + size_t(y)) * dimX : nullptr;
-                                   MirrorRow(row, dimX, range_[0].step < 0, dst, last, present_);
+                                   kernels::MirrorRow(row, dimX, range_[0].step < 0, dst, last, present_);
                                }
                            }
                        });

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "BigBlock.h"
+#include "kernels/BigBlock.h"
 #include "Grid3.h"
 #include "RawGeometry.h"
 #include "VolumeGeometry.h"

@@ -3,9 +3,15 @@
 // tests the flag first.
 #pragma once
 
-#include "Session.h"
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Widget.H>
+#include <FL/Fl_Window.H>
 
-class Fl_Widget;
+#include <cstdint>
+#include <functional>
+#include <type_traits>
+
+#include "Session.h"
 
 namespace zepris {
 
@@ -33,5 +39,71 @@ void InstallBusyFilter(MainWindow* owner);
 
 // Shows a window, or raises it when it is already shown.
 void ShowOrRaiseWindow(Fl_Widget* window);
+
+// The outermost window that holds `widget` (itself when it is one).
+Fl_Window* TopWindowOf(Fl_Widget* widget);
+
+// What a callback made by OwnedCallback does when it is called while a
+// command runs.
+enum class WhileBusy {
+    Ignore,      // return at once
+    UndoToggle,  // return at once, after putting the toggle button's previous value back
+    Run,         // run the body all the same
+};
+
+namespace detail {
+
+// The class that a callback body works on: the class of a member function,
+// or the first parameter of a free function taking `Owner&, ...`.
+template <class Body>
+struct BodyOwner;
+template <class Owner, class... Args>
+struct BodyOwner<void (Owner::*)(Args...)> {
+    using type = Owner;
+};
+template <class Owner, class... Args>
+struct BodyOwner<void (*)(Owner&, Args...)> {
+    using type = Owner;
+};
+
+}  // namespace detail
+
+// Makes a toolkit callback out of `Body`.  The object it works on (an
+// `Owner` with a `session` member) is the user data of the widget's
+// top-level window, so the widget's own user data stays free for an index.
+// While the session is busy the callback does what `whileBusy` says;
+// otherwise it holds the busy guard and calls `Body` with the owner and,
+// as its parameters ask, the widget and the index from the user data.
+template <auto Body, WhileBusy whileBusy = WhileBusy::Ignore>
+void OwnedCallback(Fl_Widget* widget, void* data)
+{
+    using Owner = typename detail::BodyOwner<decltype(Body)>::type;
+    Fl_Window* top = TopWindowOf(widget);
+    Owner* owner = top ? static_cast<Owner*>(top->user_data()) : nullptr;
+    if (!owner)
+        return;
+    if (owner->session.busy && whileBusy != WhileBusy::Run) {
+        if (whileBusy == WhileBusy::UndoToggle)  // the button changed itself before calling back
+            static_cast<Fl_Button*>(widget)->value(!static_cast<Fl_Button*>(widget)->value());
+        return;
+    }
+    BusyGuard guard(owner->session);
+    [[maybe_unused]] const int index = static_cast<int>(reinterpret_cast<intptr_t>(data));
+    using B = decltype(Body);
+    if constexpr (std::is_invocable_v<B, Owner&, Fl_Widget*, int>)
+        std::invoke(Body, *owner, widget, index);
+    else if constexpr (std::is_invocable_v<B, Owner&, int>)
+        std::invoke(Body, *owner, index);
+    else if constexpr (std::is_invocable_v<B, Owner&, Fl_Widget*>)
+        std::invoke(Body, *owner, widget);
+    else
+        std::invoke(Body, *owner);
+}
+
+// A pointer-sized index for a widget's user data.
+inline void* IndexData(int index)
+{
+    return reinterpret_cast<void*>(static_cast<intptr_t>(index));
+}
 
 }  // namespace zepris

@@ -1,71 +1,40 @@
-// Callbacks of the controls, menu entries and auxiliary windows other than
-// the HelpMode command buttons (Commands.h).  Each one finds the MainWindow
-// through OwnerOf and returns at once while a command runs.
+// What the main window's controls and menu entries do, other than the
+// HelpMode command buttons (Commands.h).  Each is a body for OwnedCallback
+// (Busy.h), which finds the MainWindow, returns while a command runs and
+// holds the busy guard around the body; an index body gets the widget's
+// user data as its index.
 #pragma once
 
 class Fl_Widget;
 
 namespace zepris {
 
-// Main window controls.
-void CursorToolCallback(Fl_Widget* widget, void*);
-void ZoomToolCallback(Fl_Widget* widget, void*);
-void DisplayScrollbarCallback(Fl_Widget* widget, void*);  // contrast, brightness, label opacity
-void ColorLabelCallback(Fl_Widget* widget, void*);
-void OpacityRollerCallback(Fl_Widget* widget, void* index);
-void SliceScrollbarCallback(Fl_Widget* widget, void* orientation);
-void ResetViewCallback(Fl_Widget* widget, void* orientation);
-void ImageSelectorCallback(Fl_Widget* widget, void*);
-void DirectionCallback(Fl_Widget* widget, void* orientation);
-void Overlay2DSliderCallback(Fl_Widget* widget, void*);
-void ImageChoiceCallback(Fl_Widget* widget, void*);      // "Image 1", "Image  2"
-void MainWindowCloseCallback(Fl_Widget* widget, void*);  // close box, not Escape
+class MainWindow;
 
-// "Options": the surface values and the 3D view's choices.
-void ViewOptionCallback(Fl_Widget* widget, void*);
+// Main window controls.
+void ChooseCursorTool(MainWindow& owner);
+void ChooseZoomTool(MainWindow& owner);
+void DisplayScrollbarMoved(MainWindow& owner, Fl_Widget* scrollbar);  // contrast, brightness, label opacity
+void ColorLabelChosen(MainWindow& owner);
+void OpacityRollerMoved(MainWindow& owner, Fl_Widget* roller, int surface);
+void SliceScrollbarMoved(MainWindow& owner, Fl_Widget* scrollbar, int axis);
+void ResetViewPressed(MainWindow& owner, int orientation);
+void ImageSelectorMoved(MainWindow& owner);
+void DirectionChosen(MainWindow& owner, int orientation);  // a toggle: undone while busy
+void ImageChosen(MainWindow& owner);                        // "Image 1", "Image  2"
+void Overlay2DSliderMoved(MainWindow& owner, Fl_Widget* slider);
+void CloseMainWindow(MainWindow& owner);  // close box, not Escape
 
 // Menu entries.
-void MenuGreyRawFile(Fl_Widget* widget, void*);
-void MenuSegRawFile(Fl_Widget* widget, void*);
-void MenuSelectionFile(Fl_Widget* widget, void*);
-void MenuCreateFile(Fl_Widget* widget, void*);
-void MenuOptions(Fl_Widget* widget, void*);
-void MenuRefresh(Fl_Widget* widget, void*);
-void MenuSaveNifti(Fl_Widget* widget, void* kind);
-void MenuQuit(Fl_Widget* widget, void*);
-void MenuFirstStep(Fl_Widget* widget, void*);
-void MenuAbout(Fl_Widget* widget, void*);
-
-// Window buttons with no command of their own ("Close", "Cancel").
-void HideWindowCallback(Fl_Widget* widget, void*);
-
-// "Load Grey Data" and "Load Seg Data".
-void GreySelectCallback(Fl_Widget* widget, void*);
-void GreyLoadCallback(Fl_Widget* widget, void*);
-void SegSelectCallback(Fl_Widget* widget, void*);
-void SegLoadCallback(Fl_Widget* widget, void*);
-
-// "Compare Data".
-void CompareAddCallback(Fl_Widget* widget, void*);
-void CompareAllCallback(Fl_Widget* widget, void*);
-void CompareAllinvCallback(Fl_Widget* widget, void*);
-void CompareClearCallback(Fl_Widget* widget, void*);
-void CompareComputeCallback(Fl_Widget* widget, void*);
-void CompareExportCallback(Fl_Widget* widget, void*);
-void CompareSurfaceHistoButtonCallback(Fl_Widget* widget, void*);
-void CompareSurfaceHistoCheckCallback(Fl_Widget* widget, void*);
-
-// "Plot".
-void PlotButtonCallback(Fl_Widget* widget, void*);
-void PlotAxisCallback(Fl_Widget* widget, void* axis);
-void PlotSliderCallback(Fl_Widget* widget, void*);
-
-// "Create List".
-void CreateListLoadOrigCallback(Fl_Widget* widget, void*);
-void CreateListLoadSegCallback(Fl_Widget* widget, void*);
-void CreateListLoadListCallback(Fl_Widget* widget, void*);
-void CreateListSaveListCallback(Fl_Widget* widget, void*);
-void CreateListLoadCallback(Fl_Widget* widget, void*);
-
+void MenuGreyRawFile(MainWindow& owner);
+void MenuSegRawFile(MainWindow& owner);
+void MenuSelectionFile(MainWindow& owner);
+void MenuCreateFile(MainWindow& owner);
+void MenuOptions(MainWindow& owner);
+void MenuRefresh(MainWindow& owner);
+void MenuSaveNifti(MainWindow& owner, int kind);
+void MenuQuit(MainWindow& owner);
+void MenuFirstStep(MainWindow& owner);
+void MenuAbout(MainWindow& owner);
 
 }  // namespace zepris

@@ -28,13 +28,13 @@ void ShowSliceResult(MainWindow& owner)
 
 void RunCompareData(MainWindow& owner)
 {
-    ShowOrRaiseWindow(owner.compareWindow);
+    ShowOrRaiseWindow(owner.compareData->window);
 }
 
 void RunVisualisation(MainWindow& owner)
 {
-    ShowOrRaiseWindow(owner.plotWindow);
-    owner.PlotSliceCounts();
+    ShowOrRaiseWindow(owner.plot->window);
+    owner.plot->PlotSliceCounts();
 }
 
 void RunConfusionMatrix(MainWindow& owner)
@@ -136,22 +136,18 @@ bool HelpMode()
     return Fl::event_key() == FL_Button + FL_RIGHT_MOUSE;
 }
 
-void CommandCallback(Fl_Widget* widget, void* id)
+void RunCommandButton(MainWindow& owner, int id)
 {
-    MainWindow* owner = OwnerOf(widget);
-    if (!owner || owner->session.busy)
-        return;
-    const CommandSpec& command = Command(static_cast<CommandId>(reinterpret_cast<intptr_t>(id)));
+    const CommandSpec& command = Command(static_cast<CommandId>(id));
     if (HelpMode()) {
-        owner->ShowHelp(command.help);
+        owner.ShowHelp(command.help);
         return;
     }
-    if (command.guard == GUARD_TWO_SEGMENTATIONS && owner->session.volumeCount < 2) {
+    if (command.guard == GUARD_TWO_SEGMENTATIONS && owner.session.volumeCount < 2) {
         ShowError(kGuardTwoSegmentations);
         return;
     }
-    BusyGuard scope(owner->session);
-    command.run(*owner);
+    command.run(owner);
 }
 
 }  // namespace zepris

@@ -3,8 +3,6 @@
 // action runs.  One table describes them all; one callback serves them all.
 #pragma once
 
-class Fl_Widget;
-
 namespace zepris {
 
 class MainWindow;
@@ -46,8 +44,10 @@ struct CommandSpec {
 
 const CommandSpec& Command(CommandId id);
 
-// The button callback; the user data is the CommandId.
-void CommandCallback(Fl_Widget* widget, void* id);
+// What a command button does (the body of its OwnedCallback; the button's
+// user data is the CommandId): the help text on a right click, else the
+// guard, else the action.
+void RunCommandButton(MainWindow& owner, int id);
 
 // True when the event being handled came from the right mouse button.
 bool HelpMode();

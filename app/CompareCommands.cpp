@@ -47,10 +47,10 @@ std::vector<SlotPair> PairsOf(const MainWindow& w)
 ComparisonChecks ChecksOf(const MainWindow& w)
 {
     ComparisonChecks checks;
-    checks.overlay = w.compareOverlayCheck->value() != 0;
-    checks.hausdorff = w.compareHausdorffCheck->value() != 0;
-    checks.surfaceDist = w.compareSurfaceDistCheck->value() != 0;
-    checks.surfaceHisto = w.compareSurfaceHistoCheck->value() != 0;
+    checks.overlay = w.compareData->overlayCheck->value() != 0;
+    checks.hausdorff = w.compareData->hausdorffCheck->value() != 0;
+    checks.surfaceDist = w.compareData->surfaceDistCheck->value() != 0;
+    checks.surfaceHisto = w.compareData->surfaceHistoCheck->value() != 0;
     return checks;
 }
 

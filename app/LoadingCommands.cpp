@@ -1,4 +1,4 @@
-// Loading commands, the study list window and the per-slice plot.  The
+// Loading commands.  The
 // volumes are read by the core's loading steps (VoxData/StudyLoader); this
 // file keeps the main window in step with them: menus, sliders, views,
 // status line and progress panel.
@@ -27,10 +27,8 @@
 #include "FieldText.h"
 #include "MainWindow.h"
 #include "ProgressPanel.h"
-#include "SlicePlot.h"
 #include "UserDialogs.h"
 #include "VoxData/ScriptFile.h"
-#include "VoxData/SliceCounts.h"
 #include "view3d/Window3D.h"
 #include "views/Segimage.h"
 #include "views/SliceDisplay.h"
@@ -52,15 +50,6 @@ void FillChoice(Fl_Choice* choice, const std::vector<std::string>& texts)
         choice->replace(int(i), texts[i].c_str());
     }
     choice->redraw();
-}
-
-// The plot's axis: the first of "X", "Y", "Z" that is on (normally one is).
-int PlotAxis(Fl_Check_Button* const buttons[3])
-{
-    for (int axis = 0; axis < 3; ++axis)
-        if (buttons[axis]->value())
-            return axis;
-    return 2;
 }
 
 void SelectEntry(Fl_Choice* choice, int index)
@@ -136,8 +125,8 @@ void MainWindow::ResetStudyDisplay()
 {
     view3D->ClearSurfaces();
     updateColorButton->deactivate();  // no distance map of the new study yet
-    for (Fl_Choice* menu : {image1Choice, image2Choice, compareImage1Choice, compareImage2Choice, plotImage1Choice,
-                            plotImage2Choice, colorLabelChoice, plotLabel1Choice, plotLabel2Choice}) {
+    for (Fl_Choice* menu : {image1Choice, image2Choice, compareData->image1Choice, compareData->image2Choice, plot->image1Choice,
+                            plot->image2Choice, colorLabelChoice, plot->label1Choice, plot->label2Choice}) {
         menu->clear();
         menu->redraw();
     }
@@ -157,7 +146,7 @@ LoadHooks MainWindow::MakeLoadHooks(bool fromScript)
     if (fromScript)
         hooks.progress.step = [this] { progress->Step(); };
     hooks.greyHeaderRead = [this](const GreyDialogFields& read) {
-        GreyFieldsToDialog(read);
+        greyDialog->SetFields(read);
         session.viewDims[0] = read.dimX;
         session.viewDims[1] = read.dimY;
         session.viewDims[2] = read.dimZ;
@@ -182,7 +171,7 @@ LoadHooks MainWindow::MakeLoadHooks(bool fromScript)
 // of a study) or appends a slot sharing it.
 void MainWindow::LoadGrey(const std::string& path)
 {
-    GreyDialogFields fields = GreyFieldsFromDialog();
+    GreyDialogFields fields = greyDialog->Fields();
     session.viewDims[0] = fields.dimX;
     session.viewDims[1] = fields.dimY;
     session.viewDims[2] = fields.dimZ;
@@ -255,7 +244,7 @@ void MainWindow::RebuildImageMenus()
     while (!names.empty() && names.back().empty())
         names.pop_back();
     for (Fl_Choice* menu :
-         {image1Choice, image2Choice, compareImage1Choice, compareImage2Choice, plotImage1Choice, plotImage2Choice})
+         {image1Choice, image2Choice, compareData->image1Choice, compareData->image2Choice, plot->image1Choice, plot->image2Choice})
         FillChoice(menu, names);
 }
 
@@ -270,7 +259,7 @@ void MainWindow::RebuildLabelMenus()
     }
     std::fill(std::begin(session.labelList), std::end(session.labelList), uint8_t(0));
     std::copy(present.begin(), present.end(), std::begin(session.labelList));
-    for (Fl_Choice* menu : {colorLabelChoice, plotLabel1Choice, plotLabel2Choice}) {
+    for (Fl_Choice* menu : {colorLabelChoice, plot->label1Choice, plot->label2Choice}) {
         FillChoice(menu, texts);
         SelectEntry(menu, 0);
     }
@@ -284,20 +273,10 @@ void MainWindow::RebuildLabelMenus()
 
 void MainWindow::SelectFirstImages()
 {
-    for (Fl_Choice* menu : {image1Choice, compareImage1Choice, plotImage1Choice})
+    for (Fl_Choice* menu : {image1Choice, compareData->image1Choice, plot->image1Choice})
         SelectEntry(menu, 0);
-    for (Fl_Choice* menu : {image2Choice, compareImage2Choice, plotImage2Choice})
+    for (Fl_Choice* menu : {image2Choice, compareData->image2Choice, plot->image2Choice})
         SelectEntry(menu, 1);
-}
-
-void MainWindow::SetPlotSlidersToDimZ()
-{
-    const int dimZ = session.volumes.empty() ? 0 : session.volumes[0]->DimZ();
-    plotLastSlider->maximum(dimZ);
-    plotLastSlider->value(dimZ);
-    plotFirstSlider->maximum(dimZ);
-    plotFirstSlider->redraw();
-    plotLastSlider->redraw();
 }
 
 // ---- Dialog commands -----------------------------------------------------------------
@@ -307,14 +286,14 @@ void MainWindow::LoadGreyFromDialog()
     session.loader.firstGrey = true;
     session.loader.firstSeg = true;
     session.scriptImageCount = 0;
-    const std::string path = greyFileName->value() ? greyFileName->value() : "";
+    const std::string path = greyDialog->fileName->value() ? greyDialog->fileName->value() : "";
     DiscardStudy();
     LoadGrey(path);
 }
 
 void MainWindow::LoadSegFromDialog()
 {
-    const std::string path = segFileName->value() ? segFileName->value() : "";
+    const std::string path = segDialog->fileName->value() ? segDialog->fileName->value() : "";
     // A name the readers do not take is refused before any slot is added,
     // so that the study, its names and its menus stay as they were.
     if (!IsSegmentationName(path)) {
@@ -337,7 +316,7 @@ void MainWindow::LoadSegFromDialog()
     RebuildImageMenus();
     RebuildLabelMenus();
     SelectFirstImages();
-    SetPlotSlidersToDimZ();
+    plot->SetSlidersToDimZ();
     ShowDisplayedImageName();
 }
 
@@ -354,7 +333,7 @@ void MainWindow::LoadScriptFile(const std::string& path)
         return;
     }
     if (plan.segmentations.empty()) {
-        std::fprintf(stderr, "%s: the session.study list names no segmentation to load\n", path.c_str());
+        std::fprintf(stderr, "%s: the study list names no segmentation to load\n", path.c_str());
         statusOutput->value(("Loading failed: " + path + " names no segmentation").c_str());
         return;
     }
@@ -370,12 +349,12 @@ void MainWindow::LoadScriptFile(const std::string& path)
     session.segsPerUser = plan.segsPerUser;
     intraUserSlider->maximum(std::max(0, session.userCount - 1));
 
-    GreyDialogFields fields = GreyFieldsFromDialog();
+    GreyDialogFields fields = greyDialog->Fields();
     const int result = LoadScriptPlan(plan, session.study, fields, MakeLoadHooks(true));
     if (result == 1) {
         RebuildLabelMenus();
         SelectFirstImages();
-        SetPlotSlidersToDimZ();
+        plot->SetSlidersToDimZ();
     }
     // The selector stays on the last slot filled; the views and the name
     // under the display controls show that image.
@@ -388,96 +367,6 @@ void MainWindow::LoadScriptFile(const std::string& path)
     }
     progress->End();
     Fl::check();
-}
-
-void MainWindow::CreateListLoadSeg()
-{
-    const char* original = originalImageInput->value();
-    if (!original || !*original) {
-        ShowError("You must select an original image before");
-        return;
-    }
-    std::string path;
-    if (!ChooseFile("Select a File", kImageFilePattern, path))
-        return;
-    segListBuffer->append((path + "\n").c_str());
-    nbSegPerUserInput->value(nbSegPerUserInput->value() + 1);
-}
-
-void MainWindow::CreateListLoadList()
-{
-    std::string path;
-    if (!ChooseFile("Select a File", "*.zpr", path))
-        return;
-    ScriptListFields fields;
-    if (ReadScriptList(path.c_str(), fields) != 1)
-        return;
-    nbUserInput->value(fields.users);
-    nbSegPerUserInput->value(fields.segsPerUser);
-    originalImageInput->value(fields.original.c_str());
-    segListBuffer->text(fields.listText.c_str());
-}
-
-void MainWindow::CreateListSaveList()
-{
-    std::string path;
-    if (!ChooseFile("Select a File", nullptr, path))
-        return;
-    char* list = segListBuffer->text();
-    const std::string name = ScriptFileName(path);
-    std::string why;
-    const int written =
-        WriteScriptFile(name.c_str(), int(nbUserInput->value()), int(nbSegPerUserInput->value()),
-                        originalImageInput->value() ? originalImageInput->value() : "", list ? list : "", &why);
-    std::free(list);
-    // The old list, if any, is still whole; say why the new one is not there.
-    if (written != 1)
-        statusOutput->value(("Cannot save the list " + name + ": " + why).c_str());
-}
-
-// ---- Per-slice plot ------------------------------------------------------------------
-
-void MainWindow::PlotCounts(int axis, int from, int to, int label1, int label2)
-{
-    ShowOrRaiseWindow(plotWindow);
-    slicePlot->SetYMax(30.0f);
-    slicePlot->SetAxisFlags(true);
-    const int slot1 = plotImage1Choice->value(), slot2 = plotImage2Choice->value();
-    std::vector<int64_t> counts1, counts2;
-    // Any slot of the table: the loaded segmentations and the averages.
-    if (slot1 >= 0 && slot1 < session.study.Count())
-        counts1 = CountLabelPerSlice(*session.volumes[size_t(slot1)], axis, from, to, label1);
-    if (slot2 >= 0 && slot2 < session.study.Count())
-        counts2 = CountLabelPerSlice(*session.volumes[size_t(slot2)], axis, from, to, label2);
-    const size_t n = to > from ? size_t(to - from) : 0;
-    std::vector<float> series1(n, 0.0f), series2(n, 0.0f);
-    float largest = 0.0f;
-    for (size_t i = 0; i < n; ++i) {
-        series1[i] = i < counts1.size() ? float(counts1[i]) : 0.0f;
-        series2[i] = i < counts2.size() ? float(counts2[i]) : 0.0f;
-        largest = std::max({largest, series1[i], series2[i]});
-    }
-    // An empty range plots nothing (old curves would not fit the new scale).
-    slicePlot->SetSeries(series1, series2);
-    if (n > 0)
-        slicePlot->SetColour(255, 0, 0);
-    slicePlot->SetYMax(largest);
-}
-
-void MainWindow::PlotSliceCounts()
-{
-    const int axis = PlotAxis(plotAxisButtons);
-    const int l1 = plotLabel1Choice->value(), l2 = plotLabel2Choice->value();
-    PlotCounts(axis, int(plotFirstSlider->value()), int(plotLastSlider->value()), l1 >= 0 ? session.labelList[l1] : 0,
-               l2 >= 0 ? session.labelList[l2] : 0);
-}
-
-void MainWindow::PlotAllSlices()
-{
-    const int axis = PlotAxis(plotAxisButtons);
-    const int dim = session.volumes.empty() ? 0 : axis == 0 ? session.volumes[0]->DimX() : axis == 1 ? session.volumes[0]->DimY()
-                                                                                        : session.volumes[0]->DimZ();
-    PlotCounts(axis, 0, dim, session.selection.label, session.selection.label);
 }
 
 }  // namespace zepris

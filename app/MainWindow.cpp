@@ -15,7 +15,7 @@
 #include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Window.H>
 
-#include <climits>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -68,7 +68,8 @@ int BusyFilter(int event, Fl_Window* window)
 {
     if (filteredOwner && filteredOwner->session.busy && IsInputEvent(event)) {
         Fl_Window* top = TopOf(window ? window : Fl::first_window());
-        if (top && top->user_data() == filteredOwner)
+        const std::vector<Fl_Window*> owned = filteredOwner->TopLevelWindows();
+        if (top && std::find(owned.begin(), owned.end(), top) != owned.end())
             return 0;
     }
     return Fl::handle_(event, window);
@@ -88,13 +89,11 @@ void ShowOrRaiseWindow(Fl_Widget* window)
     window->show();
 }
 
-MainWindow* OwnerOf(Fl_Widget* widget)
+Fl_Window* TopWindowOf(Fl_Widget* widget)
 {
     if (!widget)
         return nullptr;
-    Fl_Window* window = widget->as_window() ? widget->as_window() : widget->window();
-    window = TopOf(window);
-    return window ? static_cast<MainWindow*>(window->user_data()) : nullptr;
+    return TopOf(widget->as_window() ? widget->as_window() : widget->window());
 }
 
 bool ReadFloatField(const char* text, float& value)
@@ -108,21 +107,31 @@ bool ReadFloatField(const char* text, float& value)
 
 MainWindow::MainWindow()
 {
-    bannerPicture = std::make_unique<ProductPicture>(ProductPicture::BANNER);
-    guideBannerPicture = std::make_unique<ProductPicture>(ProductPicture::BANNER);
-    aboutPictureImage = std::make_unique<ProductPicture>(ProductPicture::ABOUT);
     crosshairIcon.reset(NewCrosshairIcon());
     arrowsIcon.reset(NewArrowsIcon());
 
     BuildMainWindow();
-    BuildLoadDialogs();
-    BuildCompareWindow();
-    BuildPlotWindow();
-    BuildCreateListWindow();
-    BuildOptionsWindow();
-    BuildHelpWindows();
-    for (Fl_Window* window : TopLevelWindows())
-        window->user_data(this);
+    greyDialog = std::make_unique<GreyDialog>(session);
+    greyDialog->onLoad = [this] { LoadGreyFromDialog(); };
+    segDialog = std::make_unique<SegDialog>(session);
+    segDialog->onLoad = [this] { LoadSegFromDialog(); };
+    compareData = std::make_unique<CompareDataWindow>(session);
+    compareData->actions.compute = [this](const std::string& path) { CompareAll(path); };
+    compareData->actions.exportTable = [this](const std::string& path) {
+        greyDialog->fileName->value(path.c_str());  // the export name shows in "Load Grey Data"
+        ExportComparison(path);
+    };
+    compareData->actions.exportHistograms = [this](const std::string& path) { ExportSurfaceHistograms(path); };
+    plot = std::make_unique<PlotWindow>(session);
+    createList = std::make_unique<CreateListWindow>(session);
+    createList->loadStudyList = [this](const std::string& path) { LoadScriptFile(path); };
+    createList->showStatus = [this](const std::string& text) { statusOutput->value(text.c_str()); };
+    optionsWindow = std::make_unique<OptionsWindow>(session);
+    optionsWindow->changed = [this] { ApplyViewOptions(); };
+    helpWindow = std::make_unique<HelpWindow>(HelpWindow::kHelp);
+    aboutWindow = std::make_unique<AboutWindow>();
+    guideWindow = std::make_unique<HelpWindow>(HelpWindow::kGuide);
+    mainWindow->user_data(this);
 
     ConnectViews();
     SetCaption(nullptr, nullptr);
@@ -133,19 +142,14 @@ MainWindow::~MainWindow()
 {
     if (filteredOwner == this)
         filteredOwner = nullptr;
-    for (Fl_Window* window : TopLevelWindows())
-        delete window;
+    delete mainWindow;
     delete progress;
-    delete compareListBuffer;
-    delete segListBuffer;
-    delete helpBuffer;
-    delete guideBuffer;
 }
 
 std::vector<Fl_Window*> MainWindow::TopLevelWindows() const
 {
-    return {mainWindow,       greyDialog,    segDialog,  compareWindow, plotWindow,
-            createListWindow, optionsWindow, helpWindow, aboutWindow,   guideWindow};
+    return {mainWindow,       greyDialog->window, segDialog->window, compareData->window, plot->window,
+            createList->window, optionsWindow->window, helpWindow->window, aboutWindow->window, guideWindow->window};
 }
 
 void MainWindow::ShowAll()
@@ -169,11 +173,7 @@ void MainWindow::ResetDisplay()
     session.display.SetMode(MODE_ZOOM_PAN);
     zoomToolButton->value(1);
     cursorToolButton->value(0);
-    greyOrigins[0]->value(0);  // "left"
-    greyOrigins[1]->value(1);  // "top"
-    greyOrigins[2]->value(1);  // "front"
-    for (Fl_Value_Input* spacing : greySpacings)
-        spacing->value(1.0);
+    greyDialog->ResetGeometry();
 }
 
 void MainWindow::Quit()
@@ -219,68 +219,6 @@ void MainWindow::SetCaption(const char* greyName, const char* segName)
     if (segName)
         segCaption.assign(segName, strnlen(segName, 99));
     caption = greyCaption + " - " + segCaption;
-}
-
-GreyDialogFields MainWindow::GreyFieldsFromDialog() const
-{
-    GreyDialogFields fields;
-    fields.fileName = greyFileName->value();
-    fields.headerSize = static_cast<int>(greyHeaderSize->value());
-    fields.dimX = static_cast<int>(greyDims[0]->value());
-    fields.dimY = static_cast<int>(greyDims[1]->value());
-    fields.dimZ = static_cast<int>(greyDims[2]->value());
-    fields.bytes = static_cast<int>(greyBytes->value());
-    fields.minVal = static_cast<int>(greyMinVal->value());
-    fields.maxVal = static_cast<int>(greyMaxVal->value());
-    fields.spacingX = static_cast<float>(greySpacings[0]->value());
-    fields.spacingY = static_cast<float>(greySpacings[1]->value());
-    fields.spacingZ = static_cast<float>(greySpacings[2]->value());
-    fields.flipX = greyOrigins[0]->value();
-    fields.flipY = greyOrigins[1]->value();
-    fields.flipZ = greyOrigins[2]->value();
-    fields.littleEndian = greyLittleEndian;
-    return fields;
-}
-
-void MainWindow::GreyFieldsToDialog(const GreyDialogFields& fields)
-{
-    greyFileName->value(fields.fileName.c_str());
-    greyHeaderSize->value(fields.headerSize);
-    greyDims[0]->value(fields.dimX);
-    greyDims[1]->value(fields.dimY);
-    greyDims[2]->value(fields.dimZ);
-    greyBytes->value(fields.bytes);
-    greyMinVal->value(fields.minVal);
-    greyMaxVal->value(fields.maxVal);
-    greySpacings[0]->value(fields.spacingX);
-    greySpacings[1]->value(fields.spacingY);
-    greySpacings[2]->value(fields.spacingZ);
-    greyOrigins[0]->value(fields.flipX ? 1 : 0);
-    greyOrigins[1]->value(fields.flipY ? 1 : 0);
-    greyOrigins[2]->value(fields.flipZ ? 1 : 0);
-    greyLittleEndian = fields.littleEndian;
-}
-
-SegDialogFields MainWindow::SegFieldsFromDialog() const
-{
-    SegDialogFields fields;
-    fields.fileName = segFileName->value();
-    fields.headerSize = static_cast<int>(segHeaderSize->value());
-    return fields;
-}
-
-void MainWindow::SegFieldsToDialog(const SegDialogFields& fields)
-{
-    segFileName->value(fields.fileName.c_str());
-    segHeaderSize->value(fields.headerSize);
-}
-
-OverlapFormula MainWindow::SelectedOverlapFormula() const
-{
-    for (int i = 0; i < 3; ++i)
-        if (overlapRadios[i]->value())
-            return static_cast<OverlapFormula>(i);
-    return OVERLAP_UNION_AVERAGE;
 }
 
 void MainWindow::ConnectViews()
@@ -337,44 +275,11 @@ void MainWindow::DetachViews()
     view3D->SetVolume(nullptr);
 }
 
-namespace {
-
-// An iteration count from a value field: truncated toward zero, kept within
-// the int range (a field may hold any double).
-int TruncatedCount(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= double(INT_MAX))
-        return INT_MAX;
-    if (value <= double(INT_MIN))
-        return INT_MIN;
-    return int(value);
-}
-
-}  // namespace
-
-SurfaceOptions MainWindow::SurfaceOptionsFromDialog() const
-{
-    SurfaceOptions o;
-    o.smooth = smoothingCheck->value() != 0;
-    o.decimate = decimationCheck->value() != 0;
-    o.targetReduction = float(targetReductionInput->value());
-    o.aspectRatio = float(aspectRatioInput->value());
-    o.initialError = float(initialErrorInput->value());
-    o.errorIncrement = float(errorIncrementInput->value());
-    o.maximumIterations = TruncatedCount(maxIterationsInput->value());
-    o.smoothIterations = TruncatedCount(smoothIterationsInput->value());
-    o.relaxationFactor = float(relaxationInput->value());
-    o.featureAngle = float(featureAngleInput->value());
-    return o;
-}
-
 void MainWindow::ApplyViewOptions()
 {
-    view3D->SetSurfaceOptions(SurfaceOptionsFromDialog());
-    view3D->SetIsotropic(isotropicCheck->value() != 0);
-    view3D->SetCrosshairs(crosshairsCheck->value() != 0);
+    view3D->SetSurfaceOptions(optionsWindow->Surface());
+    view3D->SetIsotropic(optionsWindow->Isotropic());
+    view3D->SetCrosshairs(optionsWindow->Crosshairs());
     view3D->SetSurfaceOpacities(session.surfaceOpacity[0], session.surfaceOpacity[1]);
 }
 
@@ -386,8 +291,7 @@ void MainWindow::ShowMouseMode(int mode)
 
 void MainWindow::ShowHelp(const char* text)
 {
-    helpBuffer->text(text);
-    ShowOrRaiseWindow(helpWindow);
+    helpWindow->Show(text);
 }
 
 }  // namespace zepris

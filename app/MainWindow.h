@@ -1,13 +1,15 @@
-// MainWindow: the one object of the program.  It builds, at construction,
-// every window and widget the program ever shows (the main window with its
-// views, panels and result fields, and the nine auxiliary windows, all
-// hidden), and it owns the study: the loaded volumes, the result volumes and
-// the bookkeeping of users, labels and comparison pairs.
+// MainWindow: the main frame of the program (menu bar, tool and display
+// column, slice views, result view, 3D view, command and result panels,
+// progress panel and status line) and the owner of the auxiliary windows,
+// each an object of its own class built here hidden.  It holds the session
+// that all of them show, and gives the auxiliary windows the actions they
+// call back (loading, comparison, status line, 3D view options).
 //
-// Every top-level window carries the MainWindow as its user data; callbacks
-// find it from the widget they were called for.  While a command runs
-// (`busy`), input to these windows is dropped and every callback returns at
-// once, so that nothing else changes the data; the windows still repaint.
+// Every top-level window carries as user data the object that owns its
+// widgets (this one for the main frame); OwnedCallback finds it there.
+// While a command runs (the session's `busy`), input to these windows is
+// dropped and every callback returns at once, so that nothing else changes
+// the data; the windows still repaint.
 #pragma once
 
 #include <array>
@@ -16,28 +18,26 @@
 #include <string>
 #include <vector>
 
+#include "CompareDataWindow.h"
+#include "CreateListWindow.h"
+#include "HelpWindows.h"
+#include "LoadDialogs.h"
+#include "OptionsWindow.h"
+#include "PlotWindow.h"
 #include "Session.h"
-#include "VoxData/DialogFields.h"
 #include "view3d/SurfaceSet.h"
 
 class Fl_Bitmap;
 class Fl_Box;
 class Fl_Button;
-class Fl_Check_Button;
 class Fl_Choice;
 class Fl_Double_Window;
-class Fl_Group;
 class Fl_Input;
 class Fl_Menu_Bar;
 class Fl_Output;
 class Fl_Roller;
-class Fl_Round_Button;
 class Fl_Scrollbar;
 class Fl_Slider;
-class Fl_Text_Buffer;
-class Fl_Text_Display;
-class Fl_Text_Editor;
-class Fl_Value_Input;
 class Fl_Value_Output;
 class Fl_Widget;
 class Fl_Window;
@@ -46,15 +46,10 @@ namespace zepris {
 
 class ColorScale;
 class ColorSwatch;
-class ProductPicture;
 class ProgressPanel;
 class Segimage;
-class SlicePlot;
 class Window2D;
 class Window3D;
-
-// The radio choice of "Options" > "Overlap".
-enum OverlapFormula { OVERLAP_UNION_INTERSECT = 0, OVERLAP_UNION_A = 1, OVERLAP_UNION_AVERAGE = 2 };
 
 class MainWindow {
 public:
@@ -85,19 +80,6 @@ public:
     void SetCaption(const char* greyName, const char* segName);
     const std::string& Caption() const { return caption; }
 
-    // The load dialogs as records: the header readers fill a record, the
-    // loaders read one.
-    // The grey dialog's byte order, which no widget shows: set by the header
-    // of the chosen file (a MetaImage may be least significant byte first).
-    bool greyLittleEndian = false;
-    GreyDialogFields GreyFieldsFromDialog() const;
-    void GreyFieldsToDialog(const GreyDialogFields& fields);
-    SegDialogFields SegFieldsFromDialog() const;
-    void SegFieldsToDialog(const SegDialogFields& fields);
-
-    // The "Options" choices that the overlap ratio uses.
-    OverlapFormula SelectedOverlapFormula() const;
-
     // ---- Selection and views ----------------------------------------------------
     // Reads the image choices and the image selector into the session's
     // selection, then ShowSelection.
@@ -111,7 +93,6 @@ public:
     // counts truncated), isotropic and crosshair choices, and the surface
     // opacities, to the 3D view.
     void ApplyViewOptions();
-    SurfaceOptions SurfaceOptionsFromDialog() const;
     // The mouse tool buttons show `mode` (zoom and pan, cursor, or neither).
     void ShowMouseMode(int mode);
 
@@ -124,9 +105,6 @@ public:
     void LoadGreyFromDialog();
     void LoadSegFromDialog();
     void LoadScriptFile(const std::string& path);
-    void CreateListLoadSeg();
-    void CreateListLoadList();
-    void CreateListSaveList();
     void ResetSliceView(int orientation);
     void ReloadSliceViews();
     // Clears the display state of the previous study: surfaces, image and
@@ -138,8 +116,6 @@ public:
     // The name of the image the selector shows into the field under the
     // display controls.
     void ShowDisplayedImageName();
-    void PlotSliceCounts();  // over the sliders' range, each image with its own label
-    void PlotAllSlices();    // over every slice, both images with currentLabel
     void CreateAverage();
     // File > "Save NIfTI": writes result volume 0's codes (kind 0), the
     // displayed image's labels (1) or the distance map in millimetres (2) as
@@ -283,106 +259,26 @@ public:
 
     ProgressPanel* progress = nullptr;
 
-    // ---- "Load Grey Data" ------------------------------------------------------
-    Fl_Window* greyDialog = nullptr;
-    Fl_Input* greyFileName = nullptr;
-    Fl_Button* greySelectButton = nullptr;
-    Fl_Value_Input* greyHeaderSize = nullptr;
-    Fl_Value_Input* greyDims[3] = {};  // "Xdim", "Ydim", "Zdim"
-    Fl_Value_Input* greyBytes = nullptr;
-    Fl_Value_Input* greyMinVal = nullptr;
-    Fl_Value_Input* greyMaxVal = nullptr;
-    Fl_Value_Input* greySpacings[3] = {};  // "Xspacing", "Yspacing", "Zspacing"
-    Fl_Choice* greyOrigins[3] = {};        // left/right, bottom/top, back/front
-    Fl_Button* greyLoadButton = nullptr;
-    Fl_Button* greyCancelButton = nullptr;
-
-    // ---- "Load Seg Data" -------------------------------------------------------
-    Fl_Window* segDialog = nullptr;
-    Fl_Input* segFileName = nullptr;
-    Fl_Button* segSelectButton = nullptr;
-    Fl_Value_Input* segHeaderSize = nullptr;
-    Fl_Button* segLoadButton = nullptr;
-    Fl_Button* segCancelButton = nullptr;
+    // ---- "Load Grey Data" and "Load Seg Data" ---------------------------------
+    std::unique_ptr<GreyDialog> greyDialog;
+    std::unique_ptr<SegDialog> segDialog;
 
     // ---- "Compare Data" --------------------------------------------------------
-    Fl_Window* compareWindow = nullptr;
-    Fl_Text_Display* compareList = nullptr;
-    Fl_Text_Buffer* compareListBuffer = nullptr;
-    Fl_Check_Button* compareOverlayCheck = nullptr;
-    Fl_Check_Button* compareHausdorffCheck = nullptr;
-    Fl_Check_Button* compareSurfaceDistCheck = nullptr;
-    Fl_Check_Button* compareSurfaceHistoCheck = nullptr;  // "Surface Histo."
-    Fl_Round_Button* alwaysWriteButton = nullptr;
-    Fl_Button* computeButton = nullptr;
-    Fl_Button* exportDataButton = nullptr;
-    Fl_Button* surfaceHistoButton = nullptr;  // "Surface Histo"
-    Fl_Button* clearFieldButton = nullptr;
-    Fl_Choice* compareImage1Choice = nullptr;
-    Fl_Choice* compareImage2Choice = nullptr;
-    Fl_Button* allinvButton = nullptr;
-    Fl_Button* allButton = nullptr;
-    Fl_Button* addButton = nullptr;
+    std::unique_ptr<CompareDataWindow> compareData;
 
     // ---- "Plot" ----------------------------------------------------------------
-    Fl_Window* plotWindow = nullptr;
-    SlicePlot* slicePlot = nullptr;  // 420 x 310
-    Fl_Choice* plotImage1Choice = nullptr;
-    Fl_Choice* plotImage2Choice = nullptr;
-    Fl_Choice* plotLabel1Choice = nullptr;  // "Color Label Img1"
-    Fl_Choice* plotLabel2Choice = nullptr;  // "Color Label Img 2"
-    Fl_Button* plotButton = nullptr;
-    Fl_Check_Button* plotAxisButtons[3] = {};  // "X", "Y", "Z"
-    Fl_Slider* plotFirstSlider = nullptr;
-    Fl_Slider* plotLastSlider = nullptr;
-    Fl_Button* plotCloseButton = nullptr;
+    std::unique_ptr<PlotWindow> plot;
 
     // ---- "Create List" ---------------------------------------------------------
-    Fl_Window* createListWindow = nullptr;
-    Fl_Input* originalImageInput = nullptr;
-    Fl_Text_Editor* segListEditor = nullptr;
-    Fl_Text_Buffer* segListBuffer = nullptr;
-    Fl_Button* loadOrigButton = nullptr;
-    Fl_Button* loadSegButton = nullptr;
-    Fl_Button* loadListButton = nullptr;
-    Fl_Button* saveListButton = nullptr;
-    Fl_Button* createLoadButton = nullptr;
-    Fl_Button* createCloseButton = nullptr;
-    Fl_Value_Input* nbUserInput = nullptr;
-    Fl_Value_Input* nbSegPerUserInput = nullptr;
+    std::unique_ptr<CreateListWindow> createList;
 
     // ---- "Options" -------------------------------------------------------------
-    Fl_Window* optionsWindow = nullptr;
-    Fl_Check_Button* decimationCheck = nullptr;
-    Fl_Value_Input* targetReductionInput = nullptr;
-    Fl_Value_Input* aspectRatioInput = nullptr;
-    Fl_Value_Input* errorIncrementInput = nullptr;
-    Fl_Value_Input* initialErrorInput = nullptr;
-    Fl_Value_Input* maxIterationsInput = nullptr;
-    Fl_Check_Button* smoothingCheck = nullptr;  // "Smothing"
-    Fl_Value_Input* smoothIterationsInput = nullptr;
-    Fl_Value_Input* relaxationInput = nullptr;
-    Fl_Value_Input* featureAngleInput = nullptr;
-    Fl_Check_Button* isotropicCheck = nullptr;
-    Fl_Check_Button* crosshairsCheck = nullptr;
-    Fl_Check_Button* medianCheck = nullptr;
-    Fl_Round_Button* overlapRadios[3] = {};  // in OverlapFormula order
-    Fl_Button* optionsCloseButton = nullptr;
+    std::unique_ptr<OptionsWindow> optionsWindow;
 
     // ---- Help, About and guide windows -------------------------------------------
-    Fl_Window* helpWindow = nullptr;
-    Fl_Box* helpBanner = nullptr;
-    Fl_Text_Display* helpText = nullptr;
-    Fl_Text_Buffer* helpBuffer = nullptr;
-    Fl_Button* helpCloseButton = nullptr;
-    Fl_Window* aboutWindow = nullptr;
-    Fl_Box* aboutPicture = nullptr;
-    Fl_Button* aboutCloseButton = nullptr;
-    Fl_Window* guideWindow = nullptr;
-    Fl_Box* guideBanner = nullptr;
-    Fl_Text_Display* guideText = nullptr;
-    Fl_Text_Buffer* guideBuffer = nullptr;
-    Fl_Button* guideCloseButton = nullptr;
+    std::unique_ptr<HelpWindow> helpWindow;  // "ZEPRIS -Help-"
+    std::unique_ptr<AboutWindow> aboutWindow;
+    std::unique_ptr<HelpWindow> guideWindow;  // "Zepris Help"
 
     // The windows in the order they are built (main window first).
     std::vector<Fl_Window*> TopLevelWindows() const;
@@ -398,34 +294,20 @@ private:
     void RebuildImageMenus();
     void RebuildLabelMenus();
     void SelectFirstImages();
-    void SetPlotSlidersToDimZ();
-    void PlotCounts(int axis, int from, int to, int label1, int label2);
 
     void BuildMainWindow();
     void BuildToolColumn();
     void BuildSliceRow();
     void Build2DPanels(int x, int y);
     void Build3DPanels(int x, int y);
-    void BuildLoadDialogs();
-    void BuildCompareWindow();
-    void BuildPlotWindow();
-    void BuildCreateListWindow();
-    void BuildOptionsWindow();
-    void BuildHelpWindows();
     void ConnectViews();
 
-    std::unique_ptr<ProductPicture> bannerPicture;
-    std::unique_ptr<ProductPicture> guideBannerPicture;
-    std::unique_ptr<ProductPicture> aboutPictureImage;
     std::unique_ptr<Fl_Bitmap> crosshairIcon;
     std::unique_ptr<Fl_Bitmap> arrowsIcon;
     std::string greyCaption = "QUIV - no gray Image loaded";
     std::string segCaption = "no seg Image loaded";
     std::string caption;
 };
-
-// The MainWindow that owns the widget's top-level window (null if none).
-MainWindow* OwnerOf(Fl_Widget* widget);
 
 // Reads one floating-point number ("%f") from a field's text: true and the
 // value, or false when the text holds no number.

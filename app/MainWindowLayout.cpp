@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "Busy.h"
 #include "Callbacks.h"
 #include "ColorScale.h"
 #include "ColorSwatch.h"
@@ -93,23 +94,23 @@ private:
 Fl_Menu_Item kMenu[] = {
     {"File", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
     {"Load", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
-    {"GreyRawFile", 0, MenuGreyRawFile, nullptr, 0, 0, 0, 0, 0},
-    {"SegRawFile", 0, MenuSegRawFile, nullptr, 0, 0, 0, 0, 0},
-    {"Selection File", 0, MenuSelectionFile, nullptr, 0, 0, 0, 0, 0},
+    {"GreyRawFile", 0, OwnedCallback<MenuGreyRawFile>, nullptr, 0, 0, 0, 0, 0},
+    {"SegRawFile", 0, OwnedCallback<MenuSegRawFile>, nullptr, 0, 0, 0, 0, 0},
+    {"Selection File", 0, OwnedCallback<MenuSelectionFile>, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
-    {"Create File", 0, MenuCreateFile, nullptr, 0, 0, 0, 0, 0},
+    {"Create File", 0, OwnedCallback<MenuCreateFile>, nullptr, 0, 0, 0, 0, 0},
     {"Save NIfTI", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
-    {"Result Volume", 0, MenuSaveNifti, reinterpret_cast<void*>(intptr_t(MainWindow::SAVE_RESULT_VOLUME)), 0, 0, 0, 0, 0},
-    {"Displayed Image", 0, MenuSaveNifti, reinterpret_cast<void*>(intptr_t(MainWindow::SAVE_DISPLAYED_IMAGE)), 0, 0, 0, 0, 0},
-    {"Distance Map", 0, MenuSaveNifti, reinterpret_cast<void*>(intptr_t(MainWindow::SAVE_DISTANCE_MAP)), 0, 0, 0, 0, 0},
+    {"Result Volume", 0, OwnedCallback<MenuSaveNifti>, reinterpret_cast<void*>(intptr_t(MainWindow::SAVE_RESULT_VOLUME)), 0, 0, 0, 0, 0},
+    {"Displayed Image", 0, OwnedCallback<MenuSaveNifti>, reinterpret_cast<void*>(intptr_t(MainWindow::SAVE_DISPLAYED_IMAGE)), 0, 0, 0, 0, 0},
+    {"Distance Map", 0, OwnedCallback<MenuSaveNifti>, reinterpret_cast<void*>(intptr_t(MainWindow::SAVE_DISTANCE_MAP)), 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
-    {"Options", 0, MenuOptions, nullptr, 0, 0, 0, 0, 0},
-    {"Refresh", 0, MenuRefresh, nullptr, 0, 0, 0, 0, 0},
-    {"Quit", 0, MenuQuit, nullptr, 0, 0, 0, 0, 0},
+    {"Options", 0, OwnedCallback<MenuOptions>, nullptr, 0, 0, 0, 0, 0},
+    {"Refresh", 0, OwnedCallback<MenuRefresh>, nullptr, 0, 0, 0, 0, 0},
+    {"Quit", 0, OwnedCallback<MenuQuit>, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {"Help", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
-    {"First step...", 0, MenuFirstStep, nullptr, 0, 0, 0, 0, 0},
-    {"About", 0, MenuAbout, nullptr, 0, 0, 0, 0, 0},
+    {"First step...", 0, OwnedCallback<MenuFirstStep>, nullptr, 0, 0, 0, 0, 0},
+    {"About", 0, OwnedCallback<MenuAbout>, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 };
@@ -119,16 +120,11 @@ void* CommandData(CommandId id)
     return reinterpret_cast<void*>(static_cast<intptr_t>(id));
 }
 
-void* IndexData(int index)
-{
-    return reinterpret_cast<void*>(static_cast<intptr_t>(index));
-}
-
 Fl_Button* CommandButton(int x, int y, int w, int h, CommandId id)
 {
     Fl_Button* button = new Fl_Button(x, y, w, h, Command(id).label);
     button->labelsize(12);
-    button->callback(CommandCallback, CommandData(id));
+    button->callback(OwnedCallback<RunCommandButton>, CommandData(id));
     return button;
 }
 
@@ -153,7 +149,7 @@ Fl_Scrollbar* DisplayScrollbar(int x, int y, const char* label)
     bar->linesize(1);
     bar->slider_size(0.08);
     bar->value(128);
-    bar->callback(DisplayScrollbarCallback);
+    bar->callback(OwnedCallback<DisplayScrollbarMoved>);
     return bar;
 }
 
@@ -215,7 +211,7 @@ void MainWindow::BuildMainWindow()
     progress = new ProgressPanel(kRightX + 70, kPanelTop + 50);
 
     frame->end();
-    frame->callback(MainWindowCloseCallback);
+    frame->callback(OwnedCallback<CloseMainWindow>);
     frame->resizable(nullptr);
     frame->size_range(kMainWidth, kMainHeight);
     frame->resultCaption = resultCaption;
@@ -231,12 +227,12 @@ void MainWindow::BuildToolColumn()
     cursorToolButton->type(FL_TOGGLE_BUTTON);
     cursorToolButton->image(crosshairIcon.get());
     cursorToolButton->tooltip("Cursor");
-    cursorToolButton->callback(CursorToolCallback);
+    cursorToolButton->callback(OwnedCallback<ChooseCursorTool>);
     zoomToolButton = new Fl_Button(58, 30, 45, 45);
     zoomToolButton->type(FL_TOGGLE_BUTTON);
     zoomToolButton->image(arrowsIcon.get());
     zoomToolButton->tooltip("Zoom and pan");
-    zoomToolButton->callback(ZoomToolCallback);
+    zoomToolButton->callback(OwnedCallback<ChooseZoomTool>);
 
     const char* voxelLabels[3] = {"Voxel size X:", "Voxel size Y:", "Voxel size Z:"};
     for (int i = 0; i < 3; ++i) {
@@ -257,7 +253,7 @@ void MainWindow::BuildToolColumn()
     colorLabelChoice->align(FL_ALIGN_TOP_LEFT);
     colorLabelChoice->labelsize(11);
     colorLabelChoice->textsize(11);
-    colorLabelChoice->callback(ColorLabelCallback);
+    colorLabelChoice->callback(OwnedCallback<ColorLabelChosen>);
     colorSwatch = new ColorSwatch(133, 273, 15, 15);
 
     userCountOutput = new Fl_Output(96, 296, 52, 18, "Nb of Users :");
@@ -274,7 +270,7 @@ void MainWindow::BuildToolColumn()
         choice->labeltype(FL_ENGRAVED_LABEL);
         choice->labelsize(12);
         choice->textsize(11);
-        choice->callback(ImageChoiceCallback);
+        choice->callback(OwnedCallback<ImageChosen>);
     }
 
     compareDataButton = CommandButton(8, 414, 145, 20, CMD_COMPARE_DATA);
@@ -289,7 +285,7 @@ void MainWindow::BuildToolColumn()
         opacityRollers[i]->step(1);
         opacityRollers[i]->value(100);
         opacityRollers[i]->tooltip(i == 0 ? "Opacity of the second surface" : "Opacity of the third surface");
-        opacityRollers[i]->callback(OpacityRollerCallback, IndexData(i));
+        opacityRollers[i]->callback(OwnedCallback<OpacityRollerMoved>, IndexData(i));
     }
 
     colorScale = new ColorScale(8, 536, 15, 130);
@@ -328,12 +324,12 @@ void MainWindow::BuildSliceRow()
         bar->linesize(1);
         bar->slider_size(0.1);
         bar->value(0);
-        bar->callback(SliceScrollbarCallback, IndexData(view));
+        bar->callback(OwnedCallback<SliceScrollbarMoved>, IndexData(view));
         sliceScrollbars[view] = bar;
 
         Fl_Button* reset = new Fl_Button(panelX + 5, 206, 70, 17, "reset view");
         reset->labelsize(11);
-        reset->callback(ResetViewCallback, IndexData(view));
+        reset->callback(OwnedCallback<ResetViewPressed>, IndexData(view));
         resetViewButtons[view] = reset;
 
         Fl_Output* counter = new Fl_Output(panelX + panelWidth - 105, 206, 100, 17);
@@ -345,7 +341,7 @@ void MainWindow::BuildSliceRow()
         Fl_Round_Button* direction = new Fl_Round_Button(panelX + panelWidth / 2 - 22, 241, 50, 18, names[view]);
         direction->type(FL_TOGGLE_BUTTON);
         direction->labelsize(12);
-        direction->callback(DirectionCallback, IndexData(view));
+        direction->callback(OwnedCallback<DirectionChosen, WhileBusy::UndoToggle>, IndexData(view));
         directionButtons[view] = direction;
 
         panelX += panelWidth + 3;
@@ -353,7 +349,7 @@ void MainWindow::BuildSliceRow()
     directionButtons[VIEW_XY]->value(1);
 
     imageSelector = HorizontalSlider(kMiddleX, 229, 695, 10, 0, -1, 0);
-    imageSelector->callback(ImageSelectorCallback);
+    imageSelector->callback(OwnedCallback<ImageSelectorMoved>);
 }
 
 void MainWindow::Build2DPanels(int x, int y)
@@ -365,7 +361,7 @@ void MainWindow::Build2DPanels(int x, int y)
     const int bw = 102;
     overlay2DButton = CommandButton(bx, y + 5, bw, 20, CMD_OVERLAY_2D);
     overlay2DSlider = HorizontalSlider(bx, y + 26, bw, 12, 0, 255, 128);
-    overlay2DSlider->callback(Overlay2DSliderCallback);
+    overlay2DSlider->callback(OwnedCallback<Overlay2DSliderMoved>);
     overlayResult2DButton = CommandButton(bx, y + 40, bw, 20, CMD_OVERLAY_RESULT_2D);
     complexityButton = CommandButton(bx, y + 61, bw, 20, CMD_COMPLEXITY);
     danielsson2DButton = CommandButton(bx, y + 82, bw, 20, CMD_DANIELSSON_2D);

@@ -146,7 +146,7 @@ bool RunOverlap(MainWindow& m, int orientation, LabelSlice& a, LabelSlice& b)
     if (!PrepareResultView(m, orientation, false) || !ReadImagePair(m, orientation, a, b))
         return false;
     const OverlapResult r = ComputeOverlap(a.width, a.height, a.Data(), b.Data(), m.session.selection.label,
-                                           static_cast<int>(m.SelectedOverlapFormula()), m.resultView->Work());
+                                           static_cast<int>(m.optionsWindow->SelectedOverlapFormula()), m.resultView->Work());
     if (r.status != 1)
         return false;
     SetFieldText(m.union2DOutput, r.union_text);

@@ -109,8 +109,8 @@ void MainWindow::CreateAverage()
         session.study.names.push_back(average.name);
     }
     imageSelector->maximum(double(session.volumes.size() - 1));
-    Fl_Choice* const choices[] = {image1Choice,        image2Choice,     compareImage1Choice,
-                                  compareImage2Choice, plotImage1Choice, plotImage2Choice};
+    Fl_Choice* const choices[] = {image1Choice,        image2Choice,     compareData->image1Choice,
+                                  compareData->image2Choice, plot->image1Choice, plot->image2Choice};
     int chosen[6];
     for (int i = 0; i < 6; ++i)
         chosen[i] = choices[i]->value();

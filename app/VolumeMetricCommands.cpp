@@ -149,9 +149,9 @@ void MainWindow::OverlayResult3D()
         return;
     }
     OverlapRatioOptions options;
-    options.dice = overlapRadios[OVERLAP_UNION_AVERAGE]->value() != 0;
-    options.jaccard = overlapRadios[OVERLAP_UNION_INTERSECT]->value() != 0;
-    options.overA = overlapRadios[OVERLAP_UNION_A]->value() != 0;
+    options.dice = optionsWindow->overlapRadios[OVERLAP_UNION_AVERAGE]->value() != 0;
+    options.jaccard = optionsWindow->overlapRadios[OVERLAP_UNION_INTERSECT]->value() != 0;
+    options.overA = optionsWindow->overlapRadios[OVERLAP_UNION_A]->value() != 0;
     const OverlapFieldTexts texts = FormatOverlapFields(counts, options);
     SetFieldText(pixelCountAOutput, texts.nbPixelA);
     SetFieldText(pixelCountBOutput, texts.nbPixelB);
@@ -247,7 +247,7 @@ void MainWindow::SurfaceDistance()
     if (!in.ok)
         return;
     LabelVolume& result = *session.resultVolumes[0];
-    const bool withMedian = medianCheck->value() != 0;
+    const bool withMedian = optionsWindow->medianCheck->value() != 0;
     StartDisplay(*this);
     SurfaceDistanceResult out;
     const ProgressSink sink = progress->Sink();

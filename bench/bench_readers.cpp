@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "VoxData/BigBlock.h"
+#include "kernels/BigBlock.h"
 #include "VoxData/GiplIO.h"
 #include "VoxData/LabelVolume.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "LabelView.h"
-#include "VoxData/BigBlock.h"
+#include "kernels/BigBlock.h"
 
 namespace zepris::eval {
 

@@ -1,8 +1,6 @@
 #include "DistanceMap3D.h"
 #include "VoxData/Messages.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,36 +10,6 @@
 
 namespace zepris {
 
-void DistanceMap3D::FreeDeleter::operator()(void* p) const
-{
-    std::free(p);
-}
-
-namespace {
-
-// An uninitialised array of n 4-byte values (every computation writes all the
-// voxels it reads).  Large arrays are aligned to 2 MiB and offered to the
-// kernel for huge pages: the passes stream through whole planes, and a fresh
-// array is touched page by page on its first use.
-template <class T>
-T* AllocateArray(int64_t n)
-{
-    static_assert(sizeof(T) == 4, "4-byte elements");
-    constexpr size_t kHuge = size_t(2) << 20;
-    const size_t bytes = size_t(n) * sizeof(T);
-    if (bytes < kHuge)
-        return static_cast<T*>(std::malloc(bytes > 0 ? bytes : sizeof(T)));
-    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-    void* p = std::aligned_alloc(kHuge, rounded);
-#ifdef MADV_HUGEPAGE
-    if (p)
-        madvise(p, rounded, MADV_HUGEPAGE);
-#endif
-    return static_cast<T*>(p);
-}
-
-}  // namespace
-
 int DistanceMap3D::Allocate(int dimX, int dimY, int dimZ)
 {
     Free();
@@ -49,10 +17,10 @@ int DistanceMap3D::Allocate(int dimX, int dimY, int dimZ)
     if (n < 0 || !FitsInMemory(uint64_t(n) * 16u))
         return -1;
     if (withMask_)
-        objectMask.reset(AllocateArray<int32_t>(n));
-    distX.reset(AllocateArray<float>(n));
-    distY.reset(AllocateArray<float>(n));
-    distZ.reset(AllocateArray<float>(n));
+        objectMask = AllocateZeroed<int32_t>(size_t(n));
+    distX = AllocateZeroed<float>(size_t(n));
+    distY = AllocateZeroed<float>(size_t(n));
+    distZ = AllocateZeroed<float>(size_t(n));
     if ((withMask_ && !objectMask) || !distX || !distY || !distZ) {
         Free();
         return -1;

@@ -66,6 +66,7 @@
 
 #include "VoxData/LabelVolume.h"
 #include "VoxData/Progress.h"
+#include "kernels/BigBlock.h"
 
 namespace zepris {
 
@@ -103,11 +104,8 @@ public:
     // Length of the vector of voxel i: the distance to the nearest object voxel.
     float Distance(int64_t i) const { return std::sqrt(SquaredLength(i)); }
 
-    struct FreeDeleter {
-        void operator()(void* p) const;
-    };
     template <class T>
-    using Array = std::unique_ptr<T[], FreeDeleter>;
+    using Array = TypedBlock<T>;
 
     // Valid after ComputeDistanceMap, for the workDims grid (0, 0, 0 before).
     int workDims[3] = {0, 0, 0};

@@ -17,6 +17,7 @@
 
 #include "VoxData/LabelVolume.h"
 #include "VoxData/Progress.h"
+#include "kernels/KernelChoice.h"
 
 namespace zepris {
 namespace walk {
@@ -29,13 +30,7 @@ void GatherSlab(const uint8_t* grid, int dimX, int dimY, int dimZ, int y, uint8_
 void ScatterSlab(const uint8_t* slab, int dimX, int dimY, int dimZ, int y, uint8_t* grid);
 
 // Row loops of the passes are compiled for the baseline instruction set and
-// for AVX2, the processor picking at load time (same IEEE operations, same
-// results).
-#if defined(__GNUC__) && defined(__x86_64__)
-#define ZEPRIS_ROW_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ZEPRIS_ROW_CLONES
-#endif
+// for AVX2 (ZEPRIS_ROW_CLONES).
 
 // Code of a distance colour, truncated and clamped to 0..255.
 inline uint8_t ClampCode(float c)

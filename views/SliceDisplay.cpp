@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "VoxData/LabelVolume.h"
-#include "VoxData/Transpose8.h"
+#include "kernels/Transpose.h"
 
 namespace zepris {
 
@@ -269,7 +269,7 @@ struct PlaneCopy {
                             T* rows[8];
                             for (int j = 0; j < 8; ++j)
                                 rows[j] = out + size_t(j) * plane + size_t(x);
-                            Transpose8(table[x][y] + z0, rowStride, rows, 0);
+                            kernels::Transpose8(table[x][y] + z0, rowStride, rows, 0);
                         }
                     for (; x < x1; ++x)
                         for (int k = 0; k < nz; ++k)

@@ -90,17 +90,17 @@ protected:
 TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
 {
     MainWindow& w = *window;
-    Press(w.allButton);
+    Press(w.compareData->allButton);
     ASSERT_EQ(w.session.comparisonPairCount, 6);
-    for (Fl_Check_Button* check : {w.compareOverlayCheck, w.compareHausdorffCheck, w.compareSurfaceDistCheck})
+    for (Fl_Check_Button* check : {w.compareData->overlayCheck, w.compareData->hausdorffCheck, w.compareData->surfaceDistCheck})
         check->value(1);
     answers = {dir.File("histo")};
-    w.compareSurfaceHistoCheck->value(1);
-    Press(w.compareSurfaceHistoCheck);
+    w.compareData->surfaceHistoCheck->value(1);
+    Press(w.compareData->surfaceHistoCheck);
     EXPECT_EQ(w.session.histogramPath, dir.File("histo.xls"));
 
     answers = {dir.File("table")};
-    Press(w.computeButton);
+    Press(w.compareData->computeButton);
     EXPECT_EQ(chooserTitles.back(), "Select the export file name");
     EXPECT_FALSE(w.session.busy);
     EXPECT_FALSE(w.progress->group->visible());
@@ -123,8 +123,8 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
     // "Export Data": the full table of the kept records, the path copied
     // into the grey dialog's "FileName".
     answers = {dir.File("export.xls")};
-    Press(w.exportDataButton);
-    EXPECT_STREQ(w.greyFileName->value(), dir.File("export.xls").c_str());
+    Press(w.compareData->exportDataButton);
+    EXPECT_STREQ(w.greyDialog->fileName->value(), dir.File("export.xls").c_str());
     const std::string exported = test::ReadText(dir.File("export.xls"));
     ASSERT_EQ(LineCount(exported), 7u);
     EXPECT_EQ(exported.substr(0, exported.find('\n') + 1), ExportHeading());
@@ -133,32 +133,32 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
 
     // "Surface Histo" (button): two lines per pair appended.
     answers = {dir.File("surface")};
-    Press(w.surfaceHistoButton);
+    Press(w.compareData->surfaceHistoButton);
     EXPECT_EQ(LineCount(test::ReadText(dir.File("surface.xls"))), 12u);
     EXPECT_NE(console.find("Surface histogramme finished\n"), std::string::npos);
     EXPECT_FALSE(w.session.busy);
 
     // "Always Write" off: no chooser, nothing written, the records renewed.
-    w.alwaysWriteButton->value(0);
+    w.compareData->alwaysWriteButton->value(0);
     const size_t asked = chooserTitles.size();
-    Press(w.computeButton);
+    Press(w.compareData->computeButton);
     EXPECT_EQ(chooserTitles.size(), asked);
     EXPECT_EQ(test::ReadText(dir.File("table.xls")), table);
 
     // A label that no compared segmentation holds: rows of empty objects,
     // said on the error stream and in the status line.
-    for (Fl_Check_Button* check : {w.compareHausdorffCheck, w.compareSurfaceDistCheck, w.compareSurfaceHistoCheck})
+    for (Fl_Check_Button* check : {w.compareData->hausdorffCheck, w.compareData->surfaceDistCheck, w.compareData->surfaceHistoCheck})
         check->value(0);
     const std::string warning = "Warning: label 9 occurs in no compared segmentation: its rows are those of empty objects";
     w.session.selection.label = 9;
     testing::internal::CaptureStderr();
-    Press(w.computeButton);
+    Press(w.compareData->computeButton);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), warning + "\n");
     EXPECT_EQ(std::string(w.statusOutput->value()), warning);
     EXPECT_EQ(w.session.comparisonRecords[0].onlyA + w.session.comparisonRecords[0].onlyB, 0);
     w.statusOutput->value("");
     w.session.selection.label = 2;
-    Press(w.computeButton);
+    Press(w.compareData->computeButton);
     EXPECT_STREQ(w.statusOutput->value(), "");
     EXPECT_GT(w.session.comparisonRecords[0].intersection, 0);
 }
@@ -166,15 +166,15 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
 TEST_F(CompareCommandsTest, CancelledChoosersAndUnwritableFilesWriteNothing)
 {
     MainWindow& w = *window;
-    Press(w.addButton);
+    Press(w.compareData->addButton);
     ASSERT_EQ(w.session.comparisonPairCount, 1);
-    w.compareOverlayCheck->value(1);
-    Press(w.computeButton);  // chooser cancelled
+    w.compareData->overlayCheck->value(1);
+    Press(w.compareData->computeButton);  // chooser cancelled
     EXPECT_EQ(console, "");
     EXPECT_TRUE(w.session.comparisonRecords.empty());
 
     answers = {dir.File("missing/table")};
-    Press(w.computeButton);
+    Press(w.compareData->computeButton);
     EXPECT_NE(console.find("Not able to create the file " + dir.File("missing/table.xls") + " !\n"),
               std::string::npos);
     EXPECT_EQ(w.session.comparisonRecords.size(), 1u);

@@ -68,17 +68,17 @@ protected:
 
     void DialogGreyLoad(const std::string& path)
     {
-        GreyDialogFields fields = window->GreyFieldsFromDialog();
+        GreyDialogFields fields = window->greyDialog->Fields();
         fields.fileName = path;
         if (path.find(".gipl") != std::string::npos)
             ReadGiplHeader(path.c_str(), fields);
-        window->GreyFieldsToDialog(fields);
+        window->greyDialog->SetFields(fields);
         window->LoadGreyFromDialog();
     }
 
     void DialogSegLoad(const std::string& path)
     {
-        window->segFileName->value(path.c_str());
+        window->segDialog->fileName->value(path.c_str());
         window->LoadSegFromDialog();
     }
 
@@ -157,20 +157,20 @@ TEST_F(LoadingTest, DialogGreyThenTwoSegmentations)
     EXPECT_EQ(window->session.volumeCount, 2);
     EXPECT_EQ(window->session.volumes[1]->Grey(), window->session.volumes[0]->Grey());
     const std::vector<std::string> names{"seg_a.gipl", "seg_b.gipl"};
-    for (Fl_Choice* menu : {window->image1Choice, window->image2Choice, window->compareImage1Choice,
-                            window->compareImage2Choice, window->plotImage1Choice, window->plotImage2Choice})
+    for (Fl_Choice* menu : {window->image1Choice, window->image2Choice, window->compareData->image1Choice,
+                            window->compareData->image2Choice, window->plot->image1Choice, window->plot->image2Choice})
         EXPECT_EQ(Entries(menu), names);
     EXPECT_EQ(window->image1Choice->value(), 0);
     EXPECT_EQ(window->image2Choice->value(), 1);
     const std::vector<std::string> labels{"Lablel 1", "Lablel 2", "Lablel 3"};
-    for (Fl_Choice* menu : {window->colorLabelChoice, window->plotLabel1Choice, window->plotLabel2Choice})
+    for (Fl_Choice* menu : {window->colorLabelChoice, window->plot->label1Choice, window->plot->label2Choice})
         EXPECT_EQ(Entries(menu), labels);
     EXPECT_EQ(window->session.labelList[0], 1);
     EXPECT_EQ(window->session.labelList[1], 2);
     EXPECT_EQ(window->session.labelList[2], 3);
     EXPECT_EQ(window->session.selection.label, 1);
     EXPECT_EQ(window->colorSwatch->Red(), 255);
-    EXPECT_EQ(window->plotLastSlider->value(), 2);
+    EXPECT_EQ(window->plot->lastSlider->value(), 2);
 
     // Loading the original again discards the study.
     DialogGreyLoad(window->session.loader.originalPath);
@@ -224,43 +224,43 @@ TEST_F(LoadingTest, StudyListLoad)
     EXPECT_EQ(window->session.viewDims[0], 96);
     EXPECT_EQ(window->session.viewDims[2], 80);
     EXPECT_EQ(window->imageSelector->maximum(), 3);
-    EXPECT_EQ(window->plotLastSlider->value(), 80);
+    EXPECT_EQ(window->plot->lastSlider->value(), 80);
     ASSERT_TRUE(window->session.resultVolumes[0]->Codes());
     EXPECT_EQ(window->session.resultVolumes[0]->DimY(), 112);
 }
 
 TEST_F(LoadingTest, CreateListSaveAndLoad)
 {
-    window->originalImageInput->value("");
-    window->CreateListLoadSeg();
+    window->createList->originalImageInput->value("");
+    window->createList->LoadSeg();
     EXPECT_EQ(errors, std::vector<std::string>{"You must select an original image before"});
 
-    window->originalImageInput->value("/data/orig.gipl");
-    window->nbUserInput->value(2);
-    window->nbSegPerUserInput->value(0);
+    window->createList->originalImageInput->value("/data/orig.gipl");
+    window->createList->nbUserInput->value(2);
+    window->createList->nbSegPerUserInput->value(0);
     answers = {"/data/a.gipl", "/data/b.gipl"};
-    window->CreateListLoadSeg();
-    window->CreateListLoadSeg();
-    EXPECT_EQ(window->nbSegPerUserInput->value(), 2);
+    window->createList->LoadSeg();
+    window->createList->LoadSeg();
+    EXPECT_EQ(window->createList->nbSegPerUserInput->value(), 2);
     answers = {dir.File("list")};
-    window->CreateListSaveList();
+    window->createList->SaveList();
     const std::string saved = test::ReadText(dir.File("list.zpr"));
     EXPECT_EQ(saved, "2\n2\n/data/orig.gipl\n/data/a.gipl\n/data/b.gipl\n\n");
 
-    window->nbUserInput->value(0);
-    window->originalImageInput->value("");
-    window->segListBuffer->text("");
+    window->createList->nbUserInput->value(0);
+    window->createList->originalImageInput->value("");
+    window->createList->segListBuffer->text("");
     answers = {dir.File("list.zpr")};
-    window->CreateListLoadList();
-    EXPECT_EQ(window->nbUserInput->value(), 2);
-    EXPECT_STREQ(window->originalImageInput->value(), "/data/orig.gipl");
+    window->createList->LoadList();
+    EXPECT_EQ(window->createList->nbUserInput->value(), 2);
+    EXPECT_STREQ(window->createList->originalImageInput->value(), "/data/orig.gipl");
     answers = {dir.File("again.zpr")};
-    window->CreateListSaveList();
+    window->createList->SaveList();
     EXPECT_EQ(test::ReadText(dir.File("again.zpr")), saved);
 
     // A list that cannot be written says so in the status line.
     answers = {dir.File("no/such/folder/list")};
-    window->CreateListSaveList();
+    window->createList->SaveList();
     EXPECT_EQ(std::string(window->statusOutput->value()),
               "Cannot save the list " + dir.File("no/such/folder/list.zpr") + ": No such file or directory");
 }
@@ -271,14 +271,14 @@ TEST_F(LoadingTest, SlicePlotRangesAndClicks)
     window->LoadScriptFile(kDemo);
     testing::internal::GetCapturedStdout();
     // Images 0 and 2 with label 2 (entry 1), slices 10 to 19 along z.
-    window->plotImage1Choice->value(0);
-    window->plotImage2Choice->value(2);
-    window->plotLabel1Choice->value(1);
-    window->plotLabel2Choice->value(1);
-    window->plotFirstSlider->value(30);
-    window->plotLastSlider->value(40);
-    window->PlotSliceCounts();
-    SlicePlot& plot = *window->slicePlot;
+    window->plot->image1Choice->value(0);
+    window->plot->image2Choice->value(2);
+    window->plot->label1Choice->value(1);
+    window->plot->label2Choice->value(1);
+    window->plot->firstSlider->value(30);
+    window->plot->lastSlider->value(40);
+    window->plot->PlotSliceCounts();
+    SlicePlot& plot = *window->plot->slicePlot;
     ASSERT_EQ(plot.Count(), 10);
     EXPECT_EQ(plot.XValues()[9], 9.0f);
     float largest = 0.0f;
@@ -311,14 +311,14 @@ TEST_F(LoadingTest, SlicePlotRangesAndClicks)
     EXPECT_EQ(plot.Selected(), 9);
 
     // Equal slider values plot nothing new and the largest count of an empty range is 0.
-    window->plotFirstSlider->value(20);
-    window->plotLastSlider->value(20);
-    window->PlotSliceCounts();
+    window->plot->firstSlider->value(20);
+    window->plot->lastSlider->value(20);
+    window->plot->PlotSliceCounts();
     EXPECT_EQ(plot.YMax(), 0.0f);
     EXPECT_EQ(plot.Count(), 0);
 
     // "Plot": every slice along z with the current label.
-    window->PlotAllSlices();
+    window->plot->PlotAllSlices();
     EXPECT_EQ(plot.Count(), 80);
 }
 
@@ -331,7 +331,7 @@ TEST_F(LoadingTest, StudyListLeavesSelectorViewsAndNameOnOneImage)
         testing::internal::CaptureStdout();
         if (fromCreateList) {
             answers = {kDemo};
-            Click(window->createLoadButton);
+            Click(window->createList->loadButton);
         } else {
             MenuLoadStudy(kDemo);
         }

@@ -217,32 +217,39 @@ TEST_F(MainWindowTest, StartUpState)
     EXPECT_TRUE(m.view3D->visible());
     EXPECT_TRUE(m.colorScale->visible());
 
+    // Each window's user data is the object its callbacks work on.
     struct WindowCase {
         Fl_Window* window;
         const char* title;
         int w, h;
         bool shown;
+        const void* owner;
     } windows[] = {
-        {m.mainWindow, "Zepris 1.0", 862, 698, true},     {m.greyDialog, "Load Grey Data", 447, 211, false},
-        {m.segDialog, "Load Seg Data", 350, 134, false},  {m.compareWindow, "Compare Data", 565, 339, false},
-        {m.plotWindow, "Plot", 561, 320, false},          {m.createListWindow, "Create List", 625, 349, false},
-        {m.optionsWindow, "Options", 376, 408, false},    {m.helpWindow, "ZEPRIS -Help-", 307, 185, false},
-        {m.aboutWindow, "About", 414, 315, false},        {m.guideWindow, "Zepris Help", 459, 522, false},
+        {m.mainWindow, "Zepris 1.0", 862, 698, true, &m},
+        {m.greyDialog->window, "Load Grey Data", 447, 211, false, m.greyDialog.get()},
+        {m.segDialog->window, "Load Seg Data", 350, 134, false, m.segDialog.get()},
+        {m.compareData->window, "Compare Data", 565, 339, false, m.compareData.get()},
+        {m.plot->window, "Plot", 561, 320, false, m.plot.get()},
+        {m.createList->window, "Create List", 625, 349, false, m.createList.get()},
+        {m.optionsWindow->window, "Options", 376, 408, false, m.optionsWindow.get()},
+        {m.helpWindow->window, "ZEPRIS -Help-", 307, 185, false, m.helpWindow.get()},
+        {m.aboutWindow->window, "About", 414, 315, false, m.aboutWindow.get()},
+        {m.guideWindow->window, "Zepris Help", 459, 522, false, m.guideWindow.get()},
     };
     for (const WindowCase& c : windows) {
         EXPECT_STREQ(c.window->label(), c.title);
         EXPECT_EQ(c.window->w(), c.w) << c.title;
         EXPECT_EQ(c.window->h(), c.h) << c.title;
         EXPECT_EQ(c.window->shown() != 0, c.shown) << c.title;
-        EXPECT_EQ(OwnerOf(c.window), &m) << c.title;
+        EXPECT_EQ(c.window->user_data(), c.owner) << c.title;
     }
 
     // "Load Grey Data" after ResetDisplay.
-    EXPECT_EQ(m.greyOrigins[0]->value(), 0);
-    EXPECT_STREQ(m.greyOrigins[0]->text(), "left");
-    EXPECT_STREQ(m.greyOrigins[1]->text(), "top");
-    EXPECT_STREQ(m.greyOrigins[2]->text(), "front");
-    GreyDialogFields fields = m.GreyFieldsFromDialog();
+    EXPECT_EQ(m.greyDialog->origins[0]->value(), 0);
+    EXPECT_STREQ(m.greyDialog->origins[0]->text(), "left");
+    EXPECT_STREQ(m.greyDialog->origins[1]->text(), "top");
+    EXPECT_STREQ(m.greyDialog->origins[2]->text(), "front");
+    GreyDialogFields fields = m.greyDialog->Fields();
     EXPECT_EQ(fields.flipX, 0);
     EXPECT_EQ(fields.flipY, 1);
     EXPECT_EQ(fields.flipZ, 1);
@@ -250,7 +257,7 @@ TEST_F(MainWindowTest, StartUpState)
     EXPECT_EQ(fields.spacingZ, 1.0f);
     EXPECT_EQ(fields.dimX, 0);
     EXPECT_EQ(fields.headerSize, 0);
-    EXPECT_TRUE(m.alwaysWriteButton->value());
+    EXPECT_TRUE(m.compareData->alwaysWriteButton->value());
 }
 
 // Every HelpMode button: a right click shows its help text whatever is
@@ -267,12 +274,12 @@ TEST_F(MainWindowTest, CommandButtonsHelpAndGuards)
         EXPECT_STREQ(button->label(), command.label);
 
         m.session.volumeCount = 1;
-        m.helpWindow->hide();
+        m.helpWindow->window->hide();
         errors.clear();
         ClickCallback(button, FL_RIGHT_MOUSE);
         EXPECT_TRUE(errors.empty());
-        EXPECT_TRUE(m.helpWindow->shown());
-        EXPECT_EQ(BufferText(m.helpBuffer), command.help) << "help of " << command.label;
+        EXPECT_TRUE(m.helpWindow->window->shown());
+        EXPECT_EQ(BufferText(m.helpWindow->buffer), command.help) << "help of " << command.label;
 
         ClickCallback(button, FL_LEFT_MOUSE);
         if (command.guard == GUARD_TWO_SEGMENTATIONS) {
@@ -284,12 +291,12 @@ TEST_F(MainWindowTest, CommandButtonsHelpAndGuards)
 
         errors.clear();
         m.session.busy = true;
-        m.helpBuffer->text("");
+        m.helpWindow->buffer->text("");
         ClickCallback(button, FL_RIGHT_MOUSE);
         ClickCallback(button, FL_LEFT_MOUSE);
         m.session.busy = false;
         EXPECT_TRUE(errors.empty());
-        EXPECT_EQ(BufferText(m.helpBuffer), "");
+        EXPECT_EQ(BufferText(m.helpWindow->buffer), "");
     }
     EXPECT_TRUE(choosers.empty()) << "a right click or a failed guard opened a file chooser";
 
@@ -340,7 +347,7 @@ TEST_F(MainWindowTest, HelpTextsWordForWord)
         // A real right click on the button, through the event dispatch.
         CommandButtonOf(c.id)->activate();
         ClickEvent(CommandButtonOf(c.id), FL_RIGHT_MOUSE);
-        EXPECT_EQ(BufferText(window->helpBuffer), c.text);
+        EXPECT_EQ(BufferText(window->helpWindow->buffer), c.text);
     }
     EXPECT_TRUE(choosers.empty());
     EXPECT_TRUE(errors.empty());
@@ -351,9 +358,9 @@ TEST_F(MainWindowTest, CommandsPastTheGuard)
     MainWindow& m = *window;
     m.session.volumeCount = 2;
     ClickCallback(m.compareDataButton);
-    EXPECT_TRUE(m.compareWindow->shown());
+    EXPECT_TRUE(m.compareData->window->shown());
     ClickCallback(m.visualisationButton);
-    EXPECT_TRUE(m.plotWindow->shown());
+    EXPECT_TRUE(m.plot->window->shown());
     ClickCallback(m.confusionMatrixButton);
     ASSERT_EQ(choosers.size(), 1u);
     EXPECT_EQ(choosers[0].title, "Select a File");
@@ -365,20 +372,73 @@ TEST_F(MainWindowTest, CommandsPastTheGuard)
 TEST_F(MainWindowTest, BusyWindowDropsInput)
 {
     MainWindow& m = *window;
+    // The auxiliary windows are the session's too, though their user data is
+    // not the main window: "Cancel", which tests no flag, stays unpressed.
+    m.segDialog->window->show();
     {
         BusyGuard scope(m.session);
         ClickEvent(m.directionButtons[VIEW_YZ]);
         ClickEvent(m.cursorToolButton);
         ClickEvent(m.compareDataButton, FL_RIGHT_MOUSE);
+        ClickEvent(m.segDialog->cancelButton);
     }
     EXPECT_FALSE(m.directionButtons[VIEW_YZ]->value());
     EXPECT_FALSE(m.cursorToolButton->value());
     EXPECT_EQ(Display().GetMode(), MODE_ZOOM_PAN);
-    EXPECT_FALSE(m.helpWindow->shown());
+    EXPECT_FALSE(m.helpWindow->window->shown());
+    EXPECT_TRUE(m.segDialog->window->shown());
+
+    ClickEvent(m.segDialog->cancelButton);
+    EXPECT_FALSE(m.segDialog->window->shown());
 
     ClickEvent(m.cursorToolButton);
     EXPECT_TRUE(m.cursorToolButton->value());
     EXPECT_EQ(Display().GetMode(), MODE_CURSOR);
+}
+
+// A callback run while a command holds the busy flag (as the toolkit may
+// call one from inside a command) does nothing; a toggle it ignores shows its
+// previous state again; the "Options" values still reach the 3D view.  When
+// idle, a callback holds the flag while its body runs.
+TEST_F(MainWindowTest, CallbacksWhileBusy)
+{
+    MainWindow& m = *window;
+    struct Toggle {
+        Fl_Button* button;
+        const char* what;
+    } toggles[] = {
+        {m.directionButtons[VIEW_YZ], "\"YZ\""},
+        {m.plot->axisButtons[0], "\"X\" of \"Plot\""},
+        {m.compareData->surfaceHistoCheck, "\"Surface Histo.\""},
+    };
+    m.optionsWindow->decimationCheck->value(1);
+    {
+        BusyGuard scope(m.session);
+        for (const Toggle& t : toggles) {
+            const int before = t.button->value();
+            t.button->value(!before);  // as a click does before calling back
+            ClickCallback(t.button);
+            EXPECT_EQ(t.button->value(), before) << t.what;
+        }
+        ClickCallback(m.cursorToolButton);
+        ClickCallback(m.compareData->addButton);
+        ClickCallback(m.optionsWindow->decimationCheck);
+        EXPECT_TRUE(m.session.busy);
+    }
+    EXPECT_EQ(Display().GetMode(), MODE_ZOOM_PAN);
+    EXPECT_TRUE(m.session.comparisonPairs.empty());
+    EXPECT_TRUE(choosers.empty());
+    EXPECT_TRUE(m.view3D->GetSurfaceOptions().decimate);
+
+    // Idle: the body runs under the flag, which is clear again afterwards.
+    bool busyInside = false;
+    Dialogs().chooseFile = [&](const char*, const char*, std::string&) {
+        busyInside = m.session.busy;
+        return false;
+    };
+    ClickCallback(m.segDialog->selectButton);
+    EXPECT_TRUE(busyInside);
+    EXPECT_FALSE(m.session.busy);
 }
 
 TEST_F(MainWindowTest, RadioPairsAndGroups)
@@ -412,12 +472,12 @@ TEST_F(MainWindowTest, RadioPairsAndGroups)
     }
 
     // "Options" > "Overlap": exactly one radio button on.
-    m.optionsWindow->show();
+    m.optionsWindow->window->show();
     Fl::check();
-    ClickEvent(m.overlapRadios[OVERLAP_UNION_A]);
-    EXPECT_EQ(m.SelectedOverlapFormula(), OVERLAP_UNION_A);
+    ClickEvent(m.optionsWindow->overlapRadios[OVERLAP_UNION_A]);
+    EXPECT_EQ(m.optionsWindow->SelectedOverlapFormula(), OVERLAP_UNION_A);
     int on = 0;
-    for (Fl_Round_Button* radio : m.overlapRadios)
+    for (Fl_Round_Button* radio : m.optionsWindow->overlapRadios)
         on += radio->value() ? 1 : 0;
     EXPECT_EQ(on, 1);
 }
@@ -511,15 +571,15 @@ TEST_F(MainWindowTest, CompareDataListBuilding)
         std::vector<std::pair<int, int>> pairs;
         const char* text;
     } cases[] = {
-        {m.allButton, {"P", "Q", "R"}, {{0, 1}, {0, 2}, {1, 2}}, "P <-> Q\nP <-> R\nQ <-> R\n"},
-        {m.allinvButton, {"P", "Q", "R"}, {{1, 0}, {2, 0}, {2, 1}}, "Q <-> P\nR <-> P\nR <-> Q\n"},
-        {m.allButton, {"P"}, {}, ""},
-        {m.allButton, {}, {}, ""},
+        {m.compareData->allButton, {"P", "Q", "R"}, {{0, 1}, {0, 2}, {1, 2}}, "P <-> Q\nP <-> R\nQ <-> R\n"},
+        {m.compareData->allinvButton, {"P", "Q", "R"}, {{1, 0}, {2, 0}, {2, 1}}, "Q <-> P\nR <-> P\nR <-> Q\n"},
+        {m.compareData->allButton, {"P"}, {}, ""},
+        {m.compareData->allButton, {}, {}, ""},
     };
     for (const Case& c : cases) {
-        SetItems(m.compareImage1Choice, c.names);
-        SetItems(m.compareImage2Choice, c.names);
-        ClickCallback(m.clearFieldButton);
+        SetItems(m.compareData->image1Choice, c.names);
+        SetItems(m.compareData->image2Choice, c.names);
+        ClickCallback(m.compareData->clearFieldButton);
         ClickCallback(c.button);
         ASSERT_EQ(m.session.comparisonPairCount, static_cast<int>(c.pairs.size()));
         ASSERT_EQ(m.session.comparisonPairs.size(), c.pairs.size());
@@ -527,26 +587,26 @@ TEST_F(MainWindowTest, CompareDataListBuilding)
             EXPECT_EQ(m.session.comparisonPairs[k].image1, c.pairs[k].first);
             EXPECT_EQ(m.session.comparisonPairs[k].image2, c.pairs[k].second);
         }
-        EXPECT_EQ(BufferText(m.compareListBuffer), c.text);
+        EXPECT_EQ(BufferText(m.compareData->listBuffer), c.text);
     }
 
     // "Add" appends the chosen pair, duplicates included; "All" adds to it.
-    SetItems(m.compareImage1Choice, {"P", "Q", "R"});
-    SetItems(m.compareImage2Choice, {"P", "Q", "R"});
-    ClickCallback(m.clearFieldButton);
-    m.compareImage1Choice->value(2);
-    m.compareImage2Choice->value(0);
-    ClickCallback(m.addButton);
-    ClickCallback(m.addButton);
-    ClickCallback(m.allButton);
+    SetItems(m.compareData->image1Choice, {"P", "Q", "R"});
+    SetItems(m.compareData->image2Choice, {"P", "Q", "R"});
+    ClickCallback(m.compareData->clearFieldButton);
+    m.compareData->image1Choice->value(2);
+    m.compareData->image2Choice->value(0);
+    ClickCallback(m.compareData->addButton);
+    ClickCallback(m.compareData->addButton);
+    ClickCallback(m.compareData->allButton);
     EXPECT_EQ(m.session.comparisonPairCount, 5);
     EXPECT_EQ(m.session.comparisonPairs[1].image1, 2);
     EXPECT_EQ(m.session.comparisonPairs[1].image2, 0);
-    EXPECT_EQ(BufferText(m.compareListBuffer), "R <-> P\nR <-> P\nP <-> Q\nP <-> R\nQ <-> R\n");
-    ClickCallback(m.clearFieldButton);
+    EXPECT_EQ(BufferText(m.compareData->listBuffer), "R <-> P\nR <-> P\nP <-> Q\nP <-> R\nQ <-> R\n");
+    ClickCallback(m.compareData->clearFieldButton);
     EXPECT_EQ(m.session.comparisonPairCount, 0);
     EXPECT_TRUE(m.session.comparisonPairs.empty());
-    EXPECT_EQ(BufferText(m.compareListBuffer), "");
+    EXPECT_EQ(BufferText(m.compareData->listBuffer), "");
 }
 
 TEST_F(MainWindowTest, SurfaceHistoNameHandling)
@@ -565,62 +625,62 @@ TEST_F(MainWindowTest, SurfaceHistoNameHandling)
         m.session.histogramPath = "kept";
         choosers.clear();
         chooserAnswer.reset(c.chosen ? new std::string(c.chosen) : nullptr);
-        m.compareSurfaceHistoCheck->value(1);
-        ClickCallback(m.compareSurfaceHistoCheck);
+        m.compareData->surfaceHistoCheck->value(1);
+        ClickCallback(m.compareData->surfaceHistoCheck);
         ASSERT_EQ(choosers.size(), 1u);
         EXPECT_EQ(choosers[0].title, "Select the export file name");
         EXPECT_EQ(m.session.histogramPath, c.stored);
-        EXPECT_TRUE(m.compareSurfaceHistoCheck->value()) << "the check button stays on";
+        EXPECT_TRUE(m.compareData->surfaceHistoCheck->value()) << "the check button stays on";
     }
     // Turning it off asks nothing.
     choosers.clear();
-    m.compareSurfaceHistoCheck->value(0);
-    ClickCallback(m.compareSurfaceHistoCheck);
+    m.compareData->surfaceHistoCheck->value(0);
+    ClickCallback(m.compareData->surfaceHistoCheck);
     EXPECT_TRUE(choosers.empty());
 
     // "Export Data" copies the chosen path into the grey dialog's "FileName".
     chooserAnswer.reset(new std::string("/tmp/table.xls"));
-    ClickCallback(m.exportDataButton);
-    EXPECT_STREQ(m.greyFileName->value(), "/tmp/table.xls");
+    ClickCallback(m.compareData->exportDataButton);
+    EXPECT_STREQ(m.greyDialog->fileName->value(), "/tmp/table.xls");
 }
 
 TEST_F(MainWindowTest, CreateListResetOnCreateFile)
 {
     MainWindow& m = *window;
-    m.originalImageInput->value("/data/grey.gipl");
-    m.segListBuffer->text("/data/a.gipl\n/data/b.gipl\n");
-    m.nbUserInput->value(3);
-    m.nbSegPerUserInput->value(4);
+    m.createList->originalImageInput->value("/data/grey.gipl");
+    m.createList->segListBuffer->text("/data/a.gipl\n/data/b.gipl\n");
+    m.createList->nbUserInput->value(3);
+    m.createList->nbSegPerUserInput->value(4);
     RunMenu("File/Create File");
-    EXPECT_TRUE(m.createListWindow->shown());
-    EXPECT_STREQ(m.originalImageInput->value(), "");
-    EXPECT_EQ(BufferText(m.segListBuffer), "");
-    EXPECT_EQ(m.nbUserInput->value(), 1);
-    EXPECT_EQ(m.nbSegPerUserInput->value(), 0);
+    EXPECT_TRUE(m.createList->window->shown());
+    EXPECT_STREQ(m.createList->originalImageInput->value(), "");
+    EXPECT_EQ(BufferText(m.createList->segListBuffer), "");
+    EXPECT_EQ(m.createList->nbUserInput->value(), 1);
+    EXPECT_EQ(m.createList->nbSegPerUserInput->value(), 0);
 
     // "Load Orig." fills "Original image:"; a cancelled chooser changes nothing.
     chooserAnswer.reset(new std::string("/data/orig.gipl"));
-    ClickCallback(m.loadOrigButton);
-    EXPECT_STREQ(m.originalImageInput->value(), "/data/orig.gipl");
+    ClickCallback(m.createList->loadOrigButton);
+    EXPECT_STREQ(m.createList->originalImageInput->value(), "/data/orig.gipl");
     chooserAnswer.reset();
-    ClickCallback(m.loadOrigButton);
-    EXPECT_STREQ(m.originalImageInput->value(), "/data/orig.gipl");
+    ClickCallback(m.createList->loadOrigButton);
+    EXPECT_STREQ(m.createList->originalImageInput->value(), "/data/orig.gipl");
 }
 
 TEST_F(MainWindowTest, OptionsDefaults)
 {
     MainWindow& m = *window;
     RunMenu("File/Options");
-    EXPECT_TRUE(m.optionsWindow->shown());
+    EXPECT_TRUE(m.optionsWindow->window->shown());
     struct Field {
         Fl_Value_Input* input;
         const char* label;
         double value;
     } fields[] = {
-        {m.targetReductionInput, "Target Reduction:", 0.5}, {m.aspectRatioInput, "Aspect Ratio:", 20},
-        {m.errorIncrementInput, "Error Increment:", 0.001}, {m.initialErrorInput, "Initial Error:", 0.0005},
-        {m.maxIterationsInput, "Maximum Iterations:", 30},  {m.smoothIterationsInput, "Nb. of Iterations:", 20},
-        {m.relaxationInput, "Relaxation factor:", 0.1},     {m.featureAngleInput, "Feature Angle:", 0},
+        {m.optionsWindow->targetReductionInput, "Target Reduction:", 0.5}, {m.optionsWindow->aspectRatioInput, "Aspect Ratio:", 20},
+        {m.optionsWindow->errorIncrementInput, "Error Increment:", 0.001}, {m.optionsWindow->initialErrorInput, "Initial Error:", 0.0005},
+        {m.optionsWindow->maxIterationsInput, "Maximum Iterations:", 30},  {m.optionsWindow->smoothIterationsInput, "Nb. of Iterations:", 20},
+        {m.optionsWindow->relaxationInput, "Relaxation factor:", 0.1},     {m.optionsWindow->featureAngleInput, "Feature Angle:", 0},
     };
     for (const Field& f : fields) {
         EXPECT_STREQ(f.input->label(), f.label);
@@ -631,20 +691,20 @@ TEST_F(MainWindowTest, OptionsDefaults)
         const char* label;
         bool on;
     } checks[] = {
-        {m.decimationCheck, "Decimation", false},
-        {m.smoothingCheck, "Smothing", true},
-        {m.isotropicCheck, "3D Visualisation isotropic", false},
-        {m.crosshairsCheck, "Display Crosshairs", true},
-        {m.medianCheck, "Compute Median with surface distance (take long time)", false},
-        {m.overlapRadios[0], "(AUB)/intersect(A,B)", false},
-        {m.overlapRadios[1], "(AUB)/A", false},
-        {m.overlapRadios[2], "(AUB)/average(A,B)", true},
+        {m.optionsWindow->decimationCheck, "Decimation", false},
+        {m.optionsWindow->smoothingCheck, "Smothing", true},
+        {m.optionsWindow->isotropicCheck, "3D Visualisation isotropic", false},
+        {m.optionsWindow->crosshairsCheck, "Display Crosshairs", true},
+        {m.optionsWindow->medianCheck, "Compute Median with surface distance (take long time)", false},
+        {m.optionsWindow->overlapRadios[0], "(AUB)/intersect(A,B)", false},
+        {m.optionsWindow->overlapRadios[1], "(AUB)/A", false},
+        {m.optionsWindow->overlapRadios[2], "(AUB)/average(A,B)", true},
     };
     for (const Check& c : checks) {
         EXPECT_STREQ(c.button->label(), c.label);
         EXPECT_EQ(c.button->value() != 0, c.on) << c.label;
     }
-    EXPECT_EQ(m.SelectedOverlapFormula(), OVERLAP_UNION_AVERAGE);
+    EXPECT_EQ(m.optionsWindow->SelectedOverlapFormula(), OVERLAP_UNION_AVERAGE);
 }
 
 TEST_F(MainWindowTest, LoadDialogSelect)
@@ -660,15 +720,15 @@ TEST_F(MainWindowTest, LoadDialogSelect)
         {"/data/seg.raw", 12, 12},
     };
     for (const Case& c : cases) {
-        m.segHeaderSize->value(c.headerBefore);
+        m.segDialog->headerSize->value(c.headerBefore);
         chooserAnswer.reset(new std::string(c.path));
-        ClickCallback(m.segSelectButton);
-        EXPECT_STREQ(m.segFileName->value(), c.path);
-        EXPECT_EQ(m.segHeaderSize->value(), c.headerAfter) << c.path;
+        ClickCallback(m.segDialog->selectButton);
+        EXPECT_STREQ(m.segDialog->fileName->value(), c.path);
+        EXPECT_EQ(m.segDialog->headerSize->value(), c.headerAfter) << c.path;
     }
     chooserAnswer.reset();
-    ClickCallback(m.segSelectButton);
-    EXPECT_STREQ(m.segFileName->value(), "/data/seg.raw");
+    ClickCallback(m.segDialog->selectButton);
+    EXPECT_STREQ(m.segDialog->fileName->value(), "/data/seg.raw");
 
     // A GIPL file's geometry lands in the grey dialog.
     test::TempDir dir;
@@ -678,8 +738,8 @@ TEST_F(MainWindowTest, LoadDialogSelect)
     std::vector<uint8_t> voxels(24, 7);
     ASSERT_EQ(WriteGipl(path.c_str(), dims, 8, spacing, voxels.data()), 1);
     chooserAnswer.reset(new std::string(path));
-    ClickCallback(m.greySelectButton);
-    const GreyDialogFields fields = m.GreyFieldsFromDialog();
+    ClickCallback(m.greyDialog->selectButton);
+    const GreyDialogFields fields = m.greyDialog->Fields();
     EXPECT_EQ(fields.fileName, path);
     EXPECT_EQ(fields.headerSize, 256);
     EXPECT_EQ(fields.dimX, 4);
@@ -699,8 +759,8 @@ TEST_F(MainWindowTest, LoadDialogSelect)
     record.spacingZ = 0.25f;
     record.flipX = 1;
     record.flipY = 0;
-    m.GreyFieldsToDialog(record);
-    const GreyDialogFields back = m.GreyFieldsFromDialog();
+    m.greyDialog->SetFields(record);
+    const GreyDialogFields back = m.greyDialog->Fields();
     EXPECT_EQ(back.fileName, "x.raw");
     EXPECT_EQ(back.headerSize, 10);
     EXPECT_EQ(back.dimX, 5);
@@ -719,20 +779,20 @@ TEST_F(MainWindowTest, MenusAndWindowButtons)
         const char* path;
         Fl_Window* shows;
     } cases[] = {
-        {"File/Load/GreyRawFile", m.greyDialog}, {"File/Load/SegRawFile", m.segDialog},
-        {"File/Options", m.optionsWindow},       {"Help/About", m.aboutWindow},
-        {"Help/First step...", m.guideWindow},
+        {"File/Load/GreyRawFile", m.greyDialog->window}, {"File/Load/SegRawFile", m.segDialog->window},
+        {"File/Options", m.optionsWindow->window},       {"Help/About", m.aboutWindow->window},
+        {"Help/First step...", m.guideWindow->window},
     };
     for (const Case& c : cases) {
         RunMenu(c.path);
         EXPECT_TRUE(c.shows->shown()) << c.path;
     }
-    EXPECT_EQ(BufferText(m.guideBuffer), kGuideText);
-    EXPECT_EQ(BufferText(m.guideBuffer).rfind("Welcome on ZEPRIS version 1.0\n\n1.Load images\n", 0), 0u);
+    EXPECT_EQ(BufferText(m.guideWindow->buffer), kGuideText);
+    EXPECT_EQ(BufferText(m.guideWindow->buffer).rfind("Welcome on ZEPRIS version 1.0\n\n1.Load images\n", 0), 0u);
 
     // "Close" and "Cancel" hide their window.
-    for (Fl_Button* button : {m.greyCancelButton, m.segCancelButton, m.optionsCloseButton, m.aboutCloseButton,
-                              m.guideCloseButton}) {
+    for (Fl_Button* button : {m.greyDialog->cancelButton, m.segDialog->cancelButton, m.optionsWindow->closeButton, m.aboutWindow->closeButton,
+                              m.guideWindow->closeButton}) {
         ClickCallback(button);
         EXPECT_FALSE(button->window()->shown()) << button->label();
     }
@@ -754,8 +814,8 @@ TEST_F(MainWindowTest, PlotAxisButtons)
     LabelVolume grid;
     m.session.volumes.push_back(std::make_unique<LabelVolume>());
     ASSERT_EQ(m.session.volumes[0]->ShareGeometry(grid, {12, 20, 30}, {0, 0, 0}), 1);
-    m.plotLastSlider->value(5);
-    m.plotFirstSlider->value(3);
+    m.plot->lastSlider->value(5);
+    m.plot->firstSlider->value(3);
     struct Press {
         int axis;
         double maximum;
@@ -766,17 +826,17 @@ TEST_F(MainWindowTest, PlotAxisButtons)
         {2, 30, 0, 20},  // "Z": range, window shown
     };
     for (const Press& p : presses) {
-        Fl_Check_Button* pressed = m.plotAxisButtons[p.axis];
+        Fl_Check_Button* pressed = m.plot->axisButtons[p.axis];
         pressed->value(1);
         ClickCallback(pressed);
         for (int axis = 0; axis < 3; ++axis)
-            EXPECT_EQ(m.plotAxisButtons[axis]->value() != 0, axis == p.axis) << "after pressing axis " << p.axis;
-        EXPECT_EQ(m.plotFirstSlider->maximum(), p.maximum);
-        EXPECT_EQ(m.plotLastSlider->maximum(), p.maximum);
-        EXPECT_EQ(m.plotFirstSlider->value(), p.first);
-        EXPECT_EQ(m.plotLastSlider->value(), p.last);
+            EXPECT_EQ(m.plot->axisButtons[axis]->value() != 0, axis == p.axis) << "after pressing axis " << p.axis;
+        EXPECT_EQ(m.plot->firstSlider->maximum(), p.maximum);
+        EXPECT_EQ(m.plot->lastSlider->maximum(), p.maximum);
+        EXPECT_EQ(m.plot->firstSlider->value(), p.first);
+        EXPECT_EQ(m.plot->lastSlider->value(), p.last);
     }
-    EXPECT_TRUE(m.plotWindow->shown());
+    EXPECT_TRUE(m.plot->window->shown());
 }
 
 TEST_F(MainWindowTest, EscapeDoesNotCloseTheMainWindow)
@@ -913,8 +973,8 @@ TEST_F(MainWindowTest, ColorScalePixels)
 // field.
 TEST_F(MainWindowTest, CreateListCaptionInsideTheWindow)
 {
-    Fl_Window* w = window->createListWindow;
-    Fl_Input* field = window->originalImageInput;
+    Fl_Window* w = window->createList->window;
+    Fl_Input* field = window->createList->originalImageInput;
     w->show();
     const int h = field->y() + field->h();
     std::vector<uchar> pixels(size_t(field->x()) * h * 3);

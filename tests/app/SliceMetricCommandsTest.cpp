@@ -271,8 +271,8 @@ TEST_F(SliceMetricCommandsTest, OverlapFieldsAndPictureInEachOrientation)
     EXPECT_TRUE(m.resultView->ShowOverlay());
 
     // The "Options" overlap choice: "(AUB)/A".
-    m.overlapRadios[OVERLAP_UNION_AVERAGE]->value(0);
-    m.overlapRadios[OVERLAP_UNION_A]->value(1);
+    m.optionsWindow->overlapRadios[OVERLAP_UNION_AVERAGE]->value(0);
+    m.optionsWindow->overlapRadios[OVERLAP_UNION_A]->value(1);
     Click(m.overlayResult2DButton);
     const int both = std::stoi(m.intersection2DOutput->value());
     const Slice a = SliceOf(0, VIEW_XY);

@@ -94,10 +94,10 @@ protected:
     {
         choices[0] = window->image1Choice;
         choices[1] = window->image2Choice;
-        choices[2] = window->compareImage1Choice;
-        choices[3] = window->compareImage2Choice;
-        choices[4] = window->plotImage1Choice;
-        choices[5] = window->plotImage2Choice;
+        choices[2] = window->compareData->image1Choice;
+        choices[3] = window->compareData->image2Choice;
+        choices[4] = window->plot->image1Choice;
+        choices[5] = window->plot->image2Choice;
         return choices;
     }
 
@@ -240,13 +240,13 @@ TEST_F(StudyCommandsTest, AveragesJoinTheSlotTableAndEveryImageChoice)
     EXPECT_STREQ(window->imageNameOutput->value(), "average 1");
 
     // ... plotted from the Plot window's choice ...
-    window->plotImage1Choice->value(5);
-    window->plotImage2Choice->value(2);
-    window->PlotAllSlices();
+    window->plot->image1Choice->value(5);
+    window->plot->image2Choice->value(2);
+    window->plot->PlotAllSlices();
     const std::vector<int64_t> counts = CountLabelPerSlice(Slot(5), 2, 0, first.DimZ(), label);
-    ASSERT_EQ(window->slicePlot->Series1().size(), counts.size());
+    ASSERT_EQ(window->plot->slicePlot->Series1().size(), counts.size());
     for (size_t i = 0; i < counts.size(); ++i)
-        EXPECT_EQ(window->slicePlot->Series1()[i], float(counts[i])) << i;
+        EXPECT_EQ(window->plot->slicePlot->Series1()[i], float(counts[i])) << i;
 
     // ... and compared as Image 1: the confusion matrix of "average 0"
     // against user 2's first segmentation.
@@ -265,7 +265,7 @@ TEST_F(StudyCommandsTest, AveragesJoinTheSlotTableAndEveryImageChoice)
         EXPECT_EQ(Entries(choice), loaded) << choice->label();
     EXPECT_EQ(window->imageSelector->maximum(), 3.0);
     Click(window->createAverageButton);
-    EXPECT_EQ(Entries(window->plotImage2Choice).back(), "average 1");
+    EXPECT_EQ(Entries(window->plot->image2Choice).back(), "average 1");
     EXPECT_EQ(window->session.volumes.size(), 6u);
 }
 

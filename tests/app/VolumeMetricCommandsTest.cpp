@@ -182,8 +182,8 @@ TEST_F(VolumeMetricCommandsTest, OverlayResultCountsTheLabelAndShowsTheUnionColo
     EXPECT_GT(LitPixels(), 1000);
 
     // The other formula of the "Overlap" group.
-    m.overlapRadios[OVERLAP_UNION_AVERAGE]->value(0);
-    m.overlapRadios[OVERLAP_UNION_INTERSECT]->value(1);
+    m.optionsWindow->overlapRadios[OVERLAP_UNION_AVERAGE]->value(0);
+    m.optionsWindow->overlapRadios[OVERLAP_UNION_INTERSECT]->value(1);
     Click(m.overlayResult3DButton);
     EXPECT_EQ(Text(m.overlapRatio3DOutput), F("%.6f", double(both) / double(onlyA + onlyB + both)));
 }
@@ -355,7 +355,7 @@ TEST_F(SurfaceDistanceTest, FieldsMaximaRollersAndLegendThenUpdateColorRecolours
     MainWindow& m = *window;
     MakeImage2();
     SelectImages(0, 1);
-    m.medianCheck->value(1);
+    m.optionsWindow->medianCheck->value(1);
     int64_t inside = 0, outside = 0;
     CountBoundary(1, inside, outside);
     ASSERT_GT(inside, 1000);
@@ -463,7 +463,7 @@ TEST_F(SurfaceDistanceTest, EmptyBoundaryOfImage2GivesZerosNotGarbage)
     // The lesion (label 2) lies inside the brain: no neighbour of label 0.
     SelectImages(0, 1);
     m.session.selection.label = 2;
-    m.medianCheck->value(1);
+    m.optionsWindow->medianCheck->value(1);
     int64_t inside = 0, outside = 0;
     CountBoundary(2, inside, outside);
     ASSERT_EQ(inside + outside, 0);
@@ -525,7 +525,7 @@ TEST_F(SurfaceDistanceTest, ResultFieldsShowTheirNumbersFromTheFirstDigit)
             for (int z = 1; z < 4; ++z)
                 Labels(1)[x][y][z] = 1;
     SelectImages(0, 1);
-    m.medianCheck->value(1);
+    m.optionsWindow->medianCheck->value(1);
     Click(m.surfaceDistanceButton);
     ASSERT_GT(std::stof(m.maxOutInput->value()), 10.0f);
 

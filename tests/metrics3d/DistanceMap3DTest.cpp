@@ -278,7 +278,7 @@ TEST(DistanceMap3D, MasklessMapHoldsTheSameVectors)
     ASSERT_EQ(ComputeDistanceMap(*v, 2, kUnit, withoutMask, ProgressSink()), 1);
     ASSERT_EQ(ComputeDistanceMap(*v, 1, kUnit, reused, ProgressSink()), 1);  // fills the arrays first
     ASSERT_EQ(ComputeDistanceMap(*v, 2, kUnit, reused, ProgressSink()), 1);
-    EXPECT_EQ(withoutMask.objectMask, nullptr);
+    EXPECT_EQ(withoutMask.objectMask.get(), nullptr);
     EXPECT_EQ(withMask.objectMask[withMask.Index(20, 7, 19)], 1);
     EXPECT_EQ(withMask.objectMask[withMask.Index(21, 7, 19)], 0);
     for (const DistanceMap3D* map : {&withMask, &withoutMask}) {

@@ -250,8 +250,8 @@ TEST_F(Window3DTest, SurfaceDrawsLitInItsCodeColoursWithTheCrosshair)
     EXPECT_GT(shown.maxRed, 150);
     EXPECT_GT(shown.crosshair, 20);
 
-    window->crosshairsCheck->value(0);
-    window->crosshairsCheck->do_callback();
+    window->optionsWindow->crosshairsCheck->value(0);
+    window->optionsWindow->crosshairsCheck->do_callback();
     View().redraw();
     Settle();
     const PixelCounts without = CountPixels();
@@ -349,21 +349,21 @@ TEST_F(Window3DTest, OptionsValuesReachTheBuild)
     ASSERT_EQ(View().BuildSurface(result, 1), 1);
     const int64_t full = View().Surfaces().Slot(1).TriangleCount();
 
-    m.smoothingCheck->value(0);
-    m.decimationCheck->value(1);
-    m.targetReductionInput->value(0.8);
-    m.aspectRatioInput->value(12.0);
-    m.initialErrorInput->value(0.002);
-    m.errorIncrementInput->value(0.004);
-    m.maxIterationsInput->value(12.7);
-    m.smoothIterationsInput->value(5.9);
-    m.relaxationInput->value(0.25);
-    m.featureAngleInput->value(45.0);
+    m.optionsWindow->smoothingCheck->value(0);
+    m.optionsWindow->decimationCheck->value(1);
+    m.optionsWindow->targetReductionInput->value(0.8);
+    m.optionsWindow->aspectRatioInput->value(12.0);
+    m.optionsWindow->initialErrorInput->value(0.002);
+    m.optionsWindow->errorIncrementInput->value(0.004);
+    m.optionsWindow->maxIterationsInput->value(12.7);
+    m.optionsWindow->smoothIterationsInput->value(5.9);
+    m.optionsWindow->relaxationInput->value(0.25);
+    m.optionsWindow->featureAngleInput->value(45.0);
     // Each control gives the view its value when the user changes it.
     for (Fl_Widget* control : std::initializer_list<Fl_Widget*>{
-             m.smoothingCheck, m.decimationCheck, m.targetReductionInput, m.aspectRatioInput, m.initialErrorInput,
-             m.errorIncrementInput, m.maxIterationsInput, m.smoothIterationsInput, m.relaxationInput,
-             m.featureAngleInput})
+             m.optionsWindow->smoothingCheck, m.optionsWindow->decimationCheck, m.optionsWindow->targetReductionInput, m.optionsWindow->aspectRatioInput, m.optionsWindow->initialErrorInput,
+             m.optionsWindow->errorIncrementInput, m.optionsWindow->maxIterationsInput, m.optionsWindow->smoothIterationsInput, m.optionsWindow->relaxationInput,
+             m.optionsWindow->featureAngleInput})
         control->do_callback();
     const SurfaceOptions o = View().GetSurfaceOptions();
     EXPECT_FALSE(o.smooth);
@@ -491,8 +491,8 @@ TEST_F(Window3DTest, ZoomDragAndIsotropicViewport)
 
     // Isotropic: a square viewport once the view is validated again, and
     // rotations with the square size.
-    window->isotropicCheck->value(1);
-    window->isotropicCheck->do_callback();
+    window->optionsWindow->isotropicCheck->value(1);
+    window->optionsWindow->isotropicCheck->do_callback();
     View().invalidate();
     View().redraw();
     Settle();

@@ -1,7 +1,9 @@
-// Zeroed memory for voxel data.  Large blocks are mapped directly and marked
-// for transparent huge pages: a fresh volume then costs one page fault per
-// 2 MiB instead of one per 4 KiB, and the transposing readers miss the TLB
-// far less.  Small blocks come from calloc.
+// The one allocator of large working memory: voxel grids, images, the
+// distance map's arrays.  Blocks of 2 MiB or more are mapped directly,
+// aligned to 2 MiB and marked for transparent huge pages: a fresh volume then
+// costs one page fault per 2 MiB instead of one per 4 KiB, and passes that
+// stream through whole planes miss the TLB far less.  Smaller blocks come
+// from calloc.  Every block starts zeroed.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,10 @@ struct BigBlockDeleter {
 
 // A zeroed block of `bytes` bytes, or null when it cannot be had.
 std::unique_ptr<void, BigBlockDeleter> AllocateBigBlock(size_t bytes);
+
+// Whether a block of this size is mapped (and aligned to 2 MiB) rather than
+// taken from calloc.
+bool IsMappedBlockSize(size_t bytes);
 
 template <class T>
 struct TypedBlock {
