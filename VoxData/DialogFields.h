@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "RawGeometry.h"
+
 namespace zepris {
 
 struct GreyDialogFields {
@@ -17,6 +19,19 @@ struct GreyDialogFields {
     int flipX = 0, flipY = 1, flipZ = 1;  // "Origin": left/right, bottom/top, back/front
     bool littleEndian = false;  // 16-bit voxels least significant byte first (as a MetaImage header may say)
 };
+
+// The raw-file geometry the grey fields describe.
+inline RawGeometry RawGeometryOf(const GreyDialogFields& f)
+{
+    RawGeometry g;
+    g.dims = {f.dimX, f.dimY, f.dimZ};
+    g.bytesPerVoxel = f.bytes;
+    g.min = f.minVal;
+    g.max = f.maxVal;
+    g.flips = {f.flipX, f.flipY, f.flipZ};
+    g.headerBytes = f.headerSize;
+    return g;
+}
 
 struct SegDialogFields {
     std::string fileName;  // "FileName"

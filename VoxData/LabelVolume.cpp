@@ -389,9 +389,12 @@ static FILE* OpenGreyChecked(const char* fileName, int dimX, int dimY, int dimZ,
     return f;
 }
 
-int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, int bytesPerVoxel, int min,
-                          int max, int flipX, int flipY, int flipZ, int headerBytes)
+int LabelVolume::ReadGrey(const char* fileName, const RawGeometry& geometry)
 {
+    const int dimX = geometry.dims.x, dimY = geometry.dims.y, dimZ = geometry.dims.z;
+    const int bytesPerVoxel = geometry.bytesPerVoxel, headerBytes = geometry.headerBytes;
+    const int flipX = geometry.flips.x, flipY = geometry.flips.y, flipZ = geometry.flips.z;
+    int min = geometry.min, max = geometry.max;
     // Everything is checked and allocated before the volume changes, so a
     // failed read leaves the previous image intact.
     int64_t n = 0;
@@ -541,9 +544,11 @@ int LabelVolume::ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, in
     return 1;
 }
 
-int LabelVolume::ReadGreyGeometry(const char* fileName, int dimX, int dimY, int dimZ, int bytesPerVoxel, int flipX,
-                                  int flipY, int flipZ)
+int LabelVolume::ReadGreyGeometry(const char* fileName, const RawGeometry& geometry)
 {
+    const int dimX = geometry.dims.x, dimY = geometry.dims.y, dimZ = geometry.dims.z;
+    const int bytesPerVoxel = geometry.bytesPerVoxel;
+    const int flipX = geometry.flips.x, flipY = geometry.flips.y, flipZ = geometry.flips.z;
     int64_t n = 0;
     FILE* f = OpenGreyChecked(fileName, dimX, dimY, dimZ, bytesPerVoxel, n);
     if (!f)
@@ -567,9 +572,10 @@ int LabelVolume::ReadGreyGeometry(const char* fileName, int dimX, int dimY, int 
     return 1;
 }
 
-int LabelVolume::ShareGeometry(const LabelVolume& owner, int dimX, int dimY, int dimZ, int flipX, int flipY,
-                               int flipZ)
+int LabelVolume::ShareGeometry(const LabelVolume& owner, GridSize dims, AxisFlips flips)
 {
+    const int dimX = dims.x, dimY = dims.y, dimZ = dims.z;
+    const int flipX = flips.x, flipY = flips.y, flipZ = flips.z;
     if (VoxelCount(dimX, dimY, dimZ) < 0) {
         PrintError("Invalid image dimensions %d x %d x %d\n", dimX, dimY, dimZ);
         return -1;

@@ -17,6 +17,7 @@
 
 #include "kernels/BigBlock.h"
 #include "Grid3.h"
+#include "RawGeometry.h"
 #include "VolumeGeometry.h"
 
 namespace zepris {
@@ -68,13 +69,12 @@ public:
     // Reads a raw grey image (8-bit, or 16-bit most significant byte first)
     // and rescales it to 0..65535 over [min, max] (the observed range when
     // both are 0).
-    int ReadGrey(const char* fileName, int dimX, int dimY, int dimZ, int bytesPerVoxel, int min, int max,
-                 int flipX, int flipY, int flipZ, int headerBytes);
+    int ReadGrey(const char* fileName, const RawGeometry& geometry);
     // The geometry of a grey read without its voxels, for programs that
-    // measure labels only: the same checks and messages, an empty grey grid.
-    int ReadGreyGeometry(const char* fileName, int dimX, int dimY, int dimZ, int bytesPerVoxel, int flipX, int flipY,
-                         int flipZ);
-    int ShareGeometry(const LabelVolume& owner, int dimX, int dimY, int dimZ, int flipX, int flipY, int flipZ);
+    // measure labels only: the same checks and messages, an empty grey grid
+    // (the range and the header size are not used).
+    int ReadGreyGeometry(const char* fileName, const RawGeometry& geometry);
+    int ShareGeometry(const LabelVolume& owner, GridSize dims, AxisFlips flips);
     // For readers that place the voxels themselves (file voxel (i, j, k) at
     // grid [i][j][k], no flips): installs their grey grid (none for programs
     // that measure labels only) with an empty label grid (and its mirror

@@ -310,11 +310,8 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
     } else if (first) {
         Print("Attempting to read %s\n", path.c_str());
         result = hooks.labelsOnly
-                     ? volume->ReadGreyGeometry(dataPath.c_str(), fields.dimX, fields.dimY, fields.dimZ, fields.bytes,
-                                                fields.flipX, fields.flipY, fields.flipZ)
-                     : volume->ReadGrey(dataPath.c_str(), fields.dimX, fields.dimY, fields.dimZ, fields.bytes,
-                                        fields.minVal, fields.maxVal, fields.flipX, fields.flipY, fields.flipZ,
-                                        fields.headerSize);
+                     ? volume->ReadGreyGeometry(dataPath.c_str(), RawGeometryOf(fields))
+                     : volume->ReadGrey(dataPath.c_str(), RawGeometryOf(fields));
     } else {
         if (fromScript)
             Print("Allocating data...\n");
@@ -325,11 +322,11 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
         } else if (described) {
             // The original's own grid, whatever the fields say.
             const LabelVolume& owner = *study.volumes[0];
-            result = volume->ShareGeometry(owner, owner.DimX(), owner.DimY(), owner.DimZ(), 0, 0, 0);
+            result = volume->ShareGeometry(owner, {owner.DimX(), owner.DimY(), owner.DimZ()}, {0, 0, 0});
             volume->SetGeometry(owner.Geometry());
         } else {
-            result = volume->ShareGeometry(*study.volumes[0], fields.dimX, fields.dimY, fields.dimZ, fields.flipX,
-                                           fields.flipY, fields.flipZ);
+            const RawGeometry raw = RawGeometryOf(fields);
+            result = volume->ShareGeometry(*study.volumes[0], raw.dims, raw.flips);
         }
     }
     if (result != 1) {

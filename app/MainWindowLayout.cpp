@@ -28,6 +28,7 @@
 #include "Commands.h"
 #include "MainWindow.h"
 #include "ProgressPanel.h"
+#include "metrics3d/DisplayTexts.h"
 #include "view3d/Window3D.h"
 #include "views/Segimage.h"
 #include "views/Window2D.h"
@@ -376,22 +377,25 @@ void MainWindow::Build2DPanels(int x, int y)
     results->box(FL_ENGRAVED_BOX);
     const int rx = x + 119;
     const int rw = 353;
+    using namespace display;
     ResultRow(rx, y + 14, rw,
-              {{"Union :", &union2DOutput}, {"Intersec. :", &intersection2DOutput}, {"Overlap Ratio", &overlapRatio2DOutput}},
+              {{kUnion2D, &union2DOutput}, {kIntersection2D, &intersection2DOutput},
+               {kOverlapRatio2D, &overlapRatio2DOutput}},
               resultOutputs);
     ResultRow(rx, y + 46, rw,
-              {{"Perimeter:", &perimeterOutput}, {"Aera (Pixel)", &areaOutput}, {"Ratio :", &complexityRatioOutput}},
+              {{kPerimeter, &perimeterOutput}, {kArea, &areaOutput}, {kComplexityRatio, &complexityRatioOutput}},
               resultOutputs);
     ResultRow(rx, y + 78, rw,
-              {{"A->B:", &hausdorffAB2DOutput}, {"B->A", &hausdorffBA2DOutput}, {"Hauss. Dist. :", &hausdorff2DOutput}},
+              {{kHausdorffAB2D, &hausdorffAB2DOutput}, {kHausdorffBA2D, &hausdorffBA2DOutput},
+               {kHausdorff2D, &hausdorff2DOutput}},
               resultOutputs);
     ResultRow(rx, y + 110, rw,
-              {{"Inter. Perim. :", &interPerimeterOutput},
-               {"Aera", &nonCommonAreaOutput},
-               {"Ratio :", &areaPerimeterRatioOutput}},
+              {{kInterPerimeter, &interPerimeterOutput},
+               {kNonCommonArea, &nonCommonAreaOutput},
+               {kAreaPerimeterRatio, &areaPerimeterRatioOutput}},
               resultOutputs);
-    ResultRow(rx, y + 142, rw / 2, {{"Proba. Overlap Intra :", &probaIntraOutput}}, resultOutputs);
-    ResultRow(rx, y + 174, rw / 2, {{"Proba. Overlap Inter :", &probaInterOutput}}, resultOutputs);
+    ResultRow(rx, y + 142, rw / 2, {{kProbaIntra, &probaIntraOutput}}, resultOutputs);
+    ResultRow(rx, y + 174, rw / 2, {{kProbaInter, &probaInterOutput}}, resultOutputs);
     results->end();
     frame->upperPanels[1] = results;
 }
@@ -428,46 +432,49 @@ void MainWindow::Build3DPanels(int x, int y)
     const int rw = 353;
     int row = y + 4;
     const int step = 20;
+    using namespace display;
     ResultRow(rx, row, rw,
-              {{"Union-Intersect", &unionMinusIntersectOutput}, {"Overlap Ratio:", &overlapRatio3DOutput}},
-              resultOutputs);
-    row += step;
-    ResultRow(rx, row, rw,
-              {{"nb pixel A: ", &pixelCountAOutput}, {"nb pixel B: ", &pixelCountBOutput}, {"Intersect: ", &intersect3DOutput}},
+              {{kUnionMinusIntersect, &unionMinusIntersectOutput}, {kOverlapRatio3D, &overlapRatio3DOutput}},
               resultOutputs);
     row += step;
     ResultRow(rx, row, rw,
-              {{"A->B:", &hausdorffAB3DOutput}, {"B->A: :", &hausdorffBA3DOutput}, {"Hauss. dist. :", &hausdorff3DOutput}},
+              {{kPixelCountA, &pixelCountAOutput},
+               {kPixelCountB, &pixelCountBOutput},
+               {kIntersect3D, &intersect3DOutput}},
               resultOutputs);
     row += step;
     ResultRow(rx, row, rw,
-              {{"Sum dist. ins.", &sumDistInsOutput}, {"Nb Pixel", &nbPixelInsOutput}, {"Av. ins.", &averageInsOutput}},
+              {{kHausdorffAB3D, &hausdorffAB3DOutput}, {kHausdorffBA3D, &hausdorffBA3DOutput},
+               {kHausdorff3D, &hausdorff3DOutput}},
               resultOutputs);
     row += step;
     ResultRow(rx, row, rw,
-              {{"Sum dist. out.", &sumDistOutOutput}, {"Nb Pixel", &nbPixelOutOutput}, {"Av. Out.", &averageOutOutput}},
-              resultOutputs);
-    row += step;
-    ResultRow(rx, row, rw, {{"Sum dist.", &sumDistOutput}, {"Nb Pixel", &nbPixelOutput}, {"Average", &averageOutput}},
+              {{kSumDistIns, &sumDistInsOutput}, {kNbPixel, &nbPixelInsOutput}, {kAverageIns, &averageInsOutput}},
               resultOutputs);
     row += step;
     ResultRow(rx, row, rw,
-              {{"Median Ins", &medianInsOutput}, {"Median Out", &medianOutOutput}, {"Median", &medianOutput}},
+              {{kSumDistOut, &sumDistOutOutput}, {kNbPixel, &nbPixelOutOutput}, {kAverageOut, &averageOutOutput}},
+              resultOutputs);
+    row += step;
+    ResultRow(rx, row, rw, {{kSumDist, &sumDistOutput}, {kNbPixel, &nbPixelOutput}, {kAverage, &averageOutput}},
+              resultOutputs);
+    row += step;
+    ResultRow(rx, row, rw, {{kMedianIns, &medianInsOutput}, {kMedianOut, &medianOutOutput}, {kMedian, &medianOutput}},
               resultOutputs);
     row += step;
     ResultRow(rx, row, rw,
-              {{"1st quart ins", &firstQuartInsOutput},
-               {"1st quart Out", &firstQuartOutOutput},
-               {"1st quart", &firstQuartOutput}},
+              {{kFirstQuartIns, &firstQuartInsOutput},
+               {kFirstQuartOut, &firstQuartOutOutput},
+               {kFirstQuart, &firstQuartOutput}},
               resultOutputs);
     row += step;
     ResultRow(rx, row, rw,
-              {{"3nd quart ins", &thirdQuartInsOutput},
-               {"3nd quart Out", &thirdQuartOutOutput},
-               {"3nd quart", &thirdQuartOutput}},
+              {{kThirdQuartIns, &thirdQuartInsOutput},
+               {kThirdQuartOut, &thirdQuartOutOutput},
+               {kThirdQuart, &thirdQuartOutput}},
               resultOutputs);
     row += step;
-    ResultRow(rx, row, rw / 2, {{"Proba. Overlap :", &probaOverlap3DOutput}}, resultOutputs);
+    ResultRow(rx, row, rw / 2, {{kProbaOverlap3D, &probaOverlap3DOutput}}, resultOutputs);
     results->end();
     frame->lowerPanels[1] = results;
 }

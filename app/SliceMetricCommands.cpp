@@ -308,9 +308,9 @@ void MainWindow::Hausdorff2D()
         ShowNoResult(*this);
         return;
     }
-    SetFieldText(hausdorffAB2DOutput, r.a_to_b_text);
-    SetFieldText(hausdorffBA2DOutput, r.b_to_a_text);
-    SetFieldText(hausdorff2DOutput, r.hausdorff_text);
+    SetFieldText(hausdorffAB2DOutput, r.aToBField);
+    SetFieldText(hausdorffBA2DOutput, r.bToAField);
+    SetFieldText(hausdorff2DOutput, r.hausdorffField);
     ShowResult(*this, false);
 }
 

@@ -5,8 +5,9 @@
 // Each command reads the widgets, runs the measure of metrics3d/ with the
 // progress panel as its sink, writes the result fields, builds the surfaces
 // and sets the legend.  The button callbacks hold the busy flag for the whole
-// command, so the events handled at the progress steps only repaint (during
-// "Surface distance", Image 1's grid holds only its boundary for a while).
+// command, so the events handled at the progress steps only repaint.  The
+// measures only read the segmentations; painting the result volumes is the
+// separate step each command runs after its measure.
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -59,9 +60,9 @@ LabelVolume* VolumeAt(MainWindow& m, int slot)
 // Image 1, Image 2, the displayed image, the result volumes and the spacing
 // of the study's first image, as a 3D command reads them.
 struct VolumeInputs {
-    LabelVolume* a = nullptr;
-    LabelVolume* b = nullptr;
-    LabelVolume* displayed = nullptr;
+    const LabelVolume* a = nullptr;
+    const LabelVolume* b = nullptr;
+    const LabelVolume* displayed = nullptr;
     float spacing[3] = {1.0f, 1.0f, 1.0f};
     bool ok = false;
 };
@@ -140,14 +141,16 @@ void MainWindow::OverlayResult3D()
     LabelVolume& result = *session.resultVolumes[0];
     view3D->ResetCamera();
     OverlapCounts counts;
-    if (zepris::OverlayResult3D(*in.a, *in.b, session.selection.label, result, progress->Sink(), counts) != 1) {
+    const ProgressSink sink = progress->Sink();
+    if (zepris::OverlayResult3D(*in.a, *in.b, session.selection.label, sink, counts) != 1 ||
+        PaintOverlayResult(*in.a, *in.b, session.selection.label, result, sink) != 1) {
         view3D->ClearSurfaces();
         AbandonDisplay(*this);
         return;
     }
     OverlapRatioOptions options;
-    options.average = optionsWindow->overlapRadios[OVERLAP_UNION_AVERAGE]->value() != 0;
-    options.intersect = optionsWindow->overlapRadios[OVERLAP_UNION_INTERSECT]->value() != 0;
+    options.dice = optionsWindow->overlapRadios[OVERLAP_UNION_AVERAGE]->value() != 0;
+    options.jaccard = optionsWindow->overlapRadios[OVERLAP_UNION_INTERSECT]->value() != 0;
     options.overA = optionsWindow->overlapRadios[OVERLAP_UNION_A]->value() != 0;
     const OverlapFieldTexts texts = FormatOverlapFields(counts, options);
     SetFieldText(pixelCountAOutput, texts.nbPixelA);
@@ -199,8 +202,8 @@ void MainWindow::Danielsson3D()
     StartDisplay(*this);
     updateColorButton->deactivate();
     const float maxDistance = float(distanceSlider->value());
-    if (ShowDistanceMap(*in.displayed, session.selection.label, in.spacing, maxDistance, view3D->distanceMap, result, sink) !=
-        1) {
+    if (zepris::Danielsson3D(*in.displayed, session.selection.label, in.spacing, view3D->distanceMap, sink) != 1 ||
+        ShowDistanceMap(view3D->distanceMap, maxDistance, result, sink) != 1) {
         AbandonDisplay(*this);
         return;
     }
@@ -218,16 +221,17 @@ void MainWindow::Hausdorff3D()
     LabelVolume& result = *session.resultVolumes[0];
     StartDisplay(*this);
     HausdorffResult3D out;
-    if (HausdorffDistance3D(*in.a, *in.b, session.selection.label, in.spacing, view3D->distanceMap, result, progress->Sink(),
-                            out) != 1) {
+    const ProgressSink sink = progress->Sink();
+    if (HausdorffDistance3D(*in.a, *in.b, session.selection.label, in.spacing, view3D->distanceMap, sink, out) != 1 ||
+        PaintHausdorff3D(*in.a, session.selection.label, view3D->distanceMap, out, result, sink) != 1) {
         updateColorButton->deactivate();
         AbandonDisplay(*this);
         return;
     }
     Fl::check();
     const HausdorffFieldTexts texts = FormatHausdorffFields(out);
-    SetFieldText(hausdorffAB3DOutput, texts.aToB);
-    SetFieldText(hausdorffBA3DOutput, texts.bToA);
+    SetFieldText(hausdorffAB3DOutput, texts.aToBField);
+    SetFieldText(hausdorffBA3DOutput, texts.bToAField);
     SetFieldText(hausdorff3DOutput, texts.hausdorff);
 
     BuildSlot(*this, result, 1);
@@ -246,8 +250,10 @@ void MainWindow::SurfaceDistance()
     const bool withMedian = optionsWindow->medianCheck->value() != 0;
     StartDisplay(*this);
     SurfaceDistanceResult out;
+    const ProgressSink sink = progress->Sink();
     if (zepris::SurfaceDistance(*in.a, *in.b, session.selection.label, in.spacing, withMedian, view3D->distanceMap,
-                                view3D->surfaceBuffer, result, progress->Sink(), out) != 1) {
+                                view3D->surfaceBuffer, sink, out) != 1 ||
+        PaintSurfaceDistance(*in.a, *in.b, session.selection.label, view3D->distanceMap, out, result, sink) != 1) {
         updateColorButton->deactivate();
         AbandonDisplay(*this);
         return;

@@ -139,7 +139,7 @@ void BM_Haussdorf(benchmark::State& state)
 void BM_GetSliceLabels(benchmark::State& state)
 {
     LabelVolume owner, volume;
-    volume.ShareGeometry(owner, kSide, kSide, 64, 0, 0, 0);
+    volume.ShareGeometry(owner, {kSide, kSide, 64}, {0, 0, 0});
     LabelSlice slice;
     for (auto _ : state)
         benchmark::DoNotOptimize(GetSliceLabels(volume, int(state.range(0)), 32, slice));

@@ -92,13 +92,12 @@ bool LoadDemo(DataSet& d)
     const std::string dir = ZEPRIS_DEMO_LARGE_DIR;
     GreyDialogFields f;
     ReadGiplHeader((dir + "/grey.gipl").c_str(), f);
-    if (d.grey.ReadGrey((dir + "/grey.gipl").c_str(), f.dimX, f.dimY, f.dimZ, f.bytes, 0, 0, f.flipX, f.flipY,
-                        f.flipZ, f.headerSize) != 1)
+    if (d.grey.ReadGrey((dir + "/grey.gipl").c_str(), RawGeometryOf(f)) != 1)
         return false;
     LabelVolume* segs[2] = {&d.a, &d.b};
     const char* names[2] = {"/user1_seg1.gipl", "/user1_seg2.gipl"};
     for (int k = 0; k < 2; ++k) {
-        if (segs[k]->ShareGeometry(d.grey, f.dimX, f.dimY, f.dimZ, f.flipX, f.flipY, f.flipZ) != 1 ||
+        if (segs[k]->ShareGeometry(d.grey, {f.dimX, f.dimY, f.dimZ}, {f.flipX, f.flipY, f.flipZ}) != 1 ||
             segs[k]->ReadLabels((dir + names[k]).c_str(), GIPL_HEADER_BYTES) != 1)
             return false;
     }
@@ -122,7 +121,7 @@ bool MakeSynthetic(DataSet& d, int n)
 {
     const int dims[3] = {n, n, n * 25 / 32};
     for (LabelVolume* v : {&d.a, &d.b})
-        if (v->ShareGeometry(d.grey, dims[0], dims[1], dims[2], 0, 0, 0) != 1)
+        if (v->ShareGeometry(d.grey, {dims[0], dims[1], dims[2]}, {0, 0, 0}) != 1)
             return false;
     d.spacing[0] = d.spacing[1] = 358.4f / float(dims[0]);
     d.spacing[2] = 500.0f / float(dims[0]);
@@ -237,7 +236,8 @@ void BM_OverlayResult3D(benchmark::State& state, std::string set)
 {
     TimeCommand(state, "overlap", set, [](DataSet& d) {
         OverlapCounts counts;
-        OverlayResult3D(d.a, d.b, kLabel, d.result, ProgressSink(), counts);
+        OverlayResult3D(d.a, d.b, kLabel, ProgressSink(), counts);
+        PaintOverlayResult(d.a, d.b, kLabel, d.result, ProgressSink());
         benchmark::DoNotOptimize(counts);
     });
 }
@@ -246,7 +246,10 @@ void BM_HausdorffDistance3D(benchmark::State& state, std::string set)
 {
     TimeCommand(state, "hausdorff", set, [](DataSet& d) {
         HausdorffResult3D out;
-        RunQuietly([&] { HausdorffDistance3D(d.a, d.b, kLabel, d.spacing, d.map, d.result, ProgressSink(), out); });
+        RunQuietly([&] {
+            HausdorffDistance3D(d.a, d.b, kLabel, d.spacing, d.map, ProgressSink(), out);
+            PaintHausdorff3D(d.a, kLabel, d.map, out, d.result, ProgressSink());
+        });
         benchmark::DoNotOptimize(out);
     });
 }
@@ -258,8 +261,9 @@ void BM_SurfaceDistance(benchmark::State& state, std::string set, bool withMedia
     TimeCommand(state, withMedian ? "surface-median" : "surface", set, [withMedian](DataSet& d) {
         SurfaceDistanceResult out;
         RunQuietly([&] {
-            SurfaceDistance(d.a, d.b, d.surfaceLabel, d.spacing, withMedian, d.map, d.surfaceBuffer, d.result,
-                            ProgressSink(), out);
+            SurfaceDistance(d.a, d.b, d.surfaceLabel, d.spacing, withMedian, d.map, d.surfaceBuffer, ProgressSink(),
+                            out);
+            PaintSurfaceDistance(d.a, d.b, d.surfaceLabel, d.map, out, d.result, ProgressSink());
         });
         benchmark::DoNotOptimize(out);
         surfaceVoxels[d.name] = double(out.countIn + out.countOut);
@@ -290,7 +294,8 @@ void BM_MedianOptionCost(benchmark::State& state, std::string set)
         const double start = ThreadSeconds();
         RunQuietly([&] {
             SurfaceDistance(d->a, d->b, d->surfaceLabel, d->spacing, withMedian, d->map, d->surfaceBuffer,
-                            d->result, ProgressSink(), out);
+                            ProgressSink(), out);
+            PaintSurfaceDistance(d->a, d->b, d->surfaceLabel, d->map, out, d->result, ProgressSink());
         });
         return ThreadSeconds() - start;
     };

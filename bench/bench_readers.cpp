@@ -70,8 +70,7 @@ void BM_ReadGrey(benchmark::State& state)
     const std::string path = kDir + "/grey.gipl";
     for (auto _ : state) {
         LabelVolume v;
-        if (v.ReadGrey(path.c_str(), f.dimX, f.dimY, f.dimZ, f.bytes, 0, 0, f.flipX, f.flipY, f.flipZ,
-                       f.headerSize) != 1)
+        if (v.ReadGrey(path.c_str(), RawGeometryOf(f)) != 1)
             state.SkipWithError("ReadGrey failed");
         benchmark::DoNotOptimize(v.Grey());
     }
@@ -88,12 +87,11 @@ void BM_ReadLabels(benchmark::State& state)
 {
     const GreyDialogFields f = GreyFields();
     LabelVolume grey;
-    grey.ReadGrey((kDir + "/grey.gipl").c_str(), f.dimX, f.dimY, f.dimZ, f.bytes, 0, 0, f.flipX, f.flipY, f.flipZ,
-                  f.headerSize);
+    grey.ReadGrey((kDir + "/grey.gipl").c_str(), RawGeometryOf(f));
     const std::string path = kDir + "/user1_seg1.gipl";
     for (auto _ : state) {
         LabelVolume v;
-        v.ShareGeometry(grey, f.dimX, f.dimY, f.dimZ, f.flipX, f.flipY, f.flipZ);
+        v.ShareGeometry(grey, {f.dimX, f.dimY, f.dimZ}, {f.flipX, f.flipY, f.flipZ});
         if (v.ReadLabels(path.c_str(), GIPL_HEADER_BYTES) != 1)
             state.SkipWithError("ReadLabels failed");
         benchmark::DoNotOptimize(v.Labels());

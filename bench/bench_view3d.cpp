@@ -50,7 +50,7 @@ LabelVolume* Brain()
     GreyDialogFields f;
     ReadGiplHeader((kDir + "/grey.gipl").c_str(), f);
     LabelVolume owner, seg;
-    if (seg.ShareGeometry(owner, f.dimX, f.dimY, f.dimZ, f.flipX, f.flipY, f.flipZ) != 1 ||
+    if (seg.ShareGeometry(owner, {f.dimX, f.dimY, f.dimZ}, {f.flipX, f.flipY, f.flipZ}) != 1 ||
         seg.ReadLabels((kDir + "/user1_seg1.gipl").c_str(), GIPL_HEADER_BYTES) != 1)
         return nullptr;
     auto v = std::make_unique<LabelVolume>();

@@ -19,7 +19,7 @@ void ReadAndConvert(const std::string& name)
     if (zepris::GreyFromImage(image, 0, 0, grey, error) != 1)
         return;
     zepris::LabelVolume seg;
-    if (seg.ShareGeometry(grey, image.dims[0], image.dims[1], image.dims[2], 0, 1, 1) == 1)
+    if (seg.ShareGeometry(grey, {image.dims[0], image.dims[1], image.dims[2]}, {0, 1, 1}) == 1)
         zepris::LabelsFromImage(image, seg, error);
 }
 

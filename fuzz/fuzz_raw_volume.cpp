@@ -25,19 +25,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     zepris::LabelVolume grey, geometry;
-    const int result = grey.ReadGrey(name.c_str(), dimX, dimY, dimZ, bytes, min, max, flips & 1, (flips >> 1) & 1,
-                                     (flips >> 2) & 1, header);
+    zepris::RawGeometry raw;
+    raw.dims = {dimX, dimY, dimZ};
+    raw.bytesPerVoxel = bytes;
+    raw.min = min;
+    raw.max = max;
+    raw.flips = {flips & 1, (flips >> 1) & 1, (flips >> 2) & 1};
+    raw.headerBytes = header;
+    const int result = grey.ReadGrey(name.c_str(), raw);
     // The geometry-only read makes the same checks.
-    if (geometry.ReadGreyGeometry(name.c_str(), dimX, dimY, dimZ, bytes, flips & 1, (flips >> 1) & 1,
-                                  (flips >> 2) & 1) != result)
+    if (geometry.ReadGreyGeometry(name.c_str(), raw) != result)
         __builtin_trap();
     if (result != 1)
         return 0;
     zepris::LabelVolume seg;
     const bool mirror = !(data[7] & 2);
     seg.KeepMirror(mirror);
-    if (seg.ShareGeometry(data[7] & 4 ? geometry : grey, dimX, dimY, dimZ, flips & 1, (flips >> 1) & 1,
-                          (flips >> 2) & 1) != 1)
+    if (seg.ShareGeometry(data[7] & 4 ? geometry : grey, raw.dims, raw.flips) != 1)
         __builtin_trap();
     if (labelsFromSameFile && seg.ReadLabels(name.c_str(), header) != 1)
         __builtin_trap();

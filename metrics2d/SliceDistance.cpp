@@ -160,15 +160,15 @@ HausdorffResult ComputeHausdorff2D(int width, int height, const uint8_t* image1,
         return out;
 
     ComputeDistanceMap2D(width, height, image1, label, work, progress);
-    out.a_to_b = FarthestPixel(image2, label, false, work, out.farthest_b);
-    out.a_to_b_text = Format("%f", out.a_to_b);
+    out.fromBtoA = FarthestPixel(image2, label, false, work, out.farthestOfB);
+    out.aToBField = Format("%f", out.fromBtoA);
 
     ComputeDistanceMap2D(width, height, image2, label, work, progress);
-    out.b_to_a = FarthestPixel(image1, label, orientation == 1, work, out.farthest_a);
-    out.b_to_a_text = Format("%f", out.b_to_a);
+    out.fromAtoB = FarthestPixel(image1, label, orientation == 1, work, out.farthestOfA);
+    out.bToAField = Format("%f", out.fromAtoB);
 
-    out.hausdorff = std::max(float(out.a_to_b), float(out.b_to_a));
-    out.hausdorff_text = Format("%f", double(out.hausdorff));
+    out.hausdorff = std::max(float(out.fromBtoA), float(out.fromAtoB));
+    out.hausdorffField = Format("%f", double(out.hausdorff));
     out.status = 1;
     return out;
 }

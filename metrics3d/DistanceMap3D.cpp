@@ -276,10 +276,10 @@ float StartLength(int dimX, int dimY, int dimZ)
 // objectMask and the start vectors, one y slab at a time; dimX progress
 // steps.  Returns the number of object voxels and sets lowestPlane to the
 // smallest z holding one (dimZ when there is none).
-int64_t StartValues(const LabelVolume& volume, int label, DistanceMap3D& map, const ProgressSink& progress,
+int64_t StartValues(const ByteGrid& labels, int label, DistanceMap3D& map, const ProgressSink& progress,
                     int& lowestPlane)
 {
-    const int dimX = volume.DimX(), dimY = volume.DimY(), dimZ = volume.DimZ();
+    const int dimX = labels.Dim(0), dimY = labels.Dim(1), dimZ = labels.Dim(2);
     const size_t plane = size_t(dimX) * dimY;
     const float big = StartLength(dimX, dimY, dimZ);
     const bool inRange = label >= 0 && label <= 255;
@@ -289,7 +289,7 @@ int64_t StartValues(const LabelVolume& volume, int label, DistanceMap3D& map, co
     int64_t count = 0;
     lowestPlane = dimZ;
     for (int y = 0; y < dimY; ++y) {
-        walk::GatherSlab(volume.LabelGrid().Data(), dimX, dimY, dimZ, y, slab.get());
+        walk::GatherSlab(labels.Data(), dimX, dimY, dimZ, y, slab.get());
         for (int z = 0; z < dimZ; ++z) {
             const uint8_t* in = slab.get() + size_t(z) * dimX;
             const size_t o = size_t(z) * plane + size_t(y) * dimX;
@@ -360,12 +360,12 @@ ZEPRIS_ROW_LOOP void ShellRow(const float* __restrict dist, int n, float maxDist
 
 }  // namespace
 
-int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing[3], DistanceMap3D& map,
+int ComputeDistanceMap(const ByteGrid& labels, int label, const float spacing[3], DistanceMap3D& map,
                        const ProgressSink& progress)
 {
-    const int dimX = volume.DimX(), dimY = volume.DimY(), dimZ = volume.DimZ();
+    const int dimX = labels.Dim(0), dimY = labels.Dim(1), dimZ = labels.Dim(2);
     const int64_t n = VoxelCount(dimX, dimY, dimZ);
-    if (!volume.Labels() || n < 0) {
+    if (labels.Empty() || n < 0) {
         PrintError("ComputeDistanceMap: the volume holds no labels\n");
         return -1;
     }
@@ -382,7 +382,7 @@ int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing
     const float sx = spacing[0], sy = spacing[1], sz = spacing[2];
 
     int lowestPlane = dimZ;
-    const int64_t objectVoxels = StartValues(volume, label, map, progress, lowestPlane);
+    const int64_t objectVoxels = StartValues(labels, label, map, progress, lowestPlane);
     const int dims[3] = {dimX, dimY, dimZ};
     const int firstForwardPlane =
         StartVectorsAlwaysLose(dims, spacing, StartLength(dimX, dimY, dimZ)) ? lowestPlane : 1;
@@ -417,19 +417,31 @@ int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing
     return 1;
 }
 
-int ShowDistanceMap(const LabelVolume& volume, int label, const float spacing[3], float maxDistance,
-                    DistanceMap3D& map, LabelVolume& result, const ProgressSink& progress)
+int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing[3], DistanceMap3D& map,
+                       const ProgressSink& progress)
 {
-    const int dims[3] = {volume.DimX(), volume.DimY(), volume.DimZ()};
-    progress.Begin(2 * (dims[2] + dims[0]) - 3);
+    return ComputeDistanceMap(volume.LabelGrid(), label, spacing, map, progress);
+}
+
+int Danielsson3D(const LabelVolume& volume, int label, const float spacing[3], DistanceMap3D& map,
+                 const ProgressSink& progress)
+{
+    progress.Begin(2 * (volume.DimZ() + volume.DimX()) - 3);
     progress.Status("Starting Display of Danielsson 3D...");
-    if (!walk::HasGrid(result, kCodeGrid, dims) || result.NewCodeScalars() != 1) {
-        PrintError("ShowDistanceMap: the result volume does not match the image grid\n");
-        return -1;
-    }
     if (ComputeDistanceMap(volume, label, spacing, map, progress) != 1)
         return -1;
     Print("Display Danielsson 3D\n");
+    return 1;
+}
+
+int ShowDistanceMap(const DistanceMap3D& map, float maxDistance, LabelVolume& result, const ProgressSink& progress)
+{
+    const int dims[3] = {map.workDims[0], map.workDims[1], map.workDims[2]};
+    if (map.Capacity() < VoxelCount(dims[0], dims[1], dims[2]) || !walk::HasGrid(result, kCodeGrid, dims) ||
+        result.NewCodeScalars() != 1) {
+        PrintError("ShowDistanceMap: the result volume does not match the image grid\n");
+        return -1;
+    }
     progress.Status("Computing display points");
 
     const int dimX = dims[0], dimY = dims[1], dimZ = dims[2];

@@ -1,18 +1,54 @@
 // The volume distance map: for every voxel, the vector from the voxel to the
 // nearest voxel of an object (the voxels carrying one label), in spacing
-// units, by vector propagation in the manner of Danielsson's distance
-// mapping extended to three dimensions.
+// units.
 //
-// Every voxel starts with (0, 0, 0) (object) or (big, big, big) (background),
-// big = 4 * max(dimX, dimY, dimZ).  A forward scan (planes z = 1 .. dimZ-1)
-// and a backward scan (planes z = dimZ-2 .. 0) then offer each voxel the
-// vectors of neighbours plus the step to them; a candidate replaces the
-// voxel's vector only when its squared length is strictly smaller.  Each
-// plane gets a through-plane pass (five neighbours of the previous plane:
-// straight across, y-1, y+1, x-1, x+1) and an in-plane pass (downward rows
-// y = 1 .. dimY-1 from the row below, then upward rows y = dimY-2 .. 0 from
-// the row above, each row followed by a left-to-right and a right-to-left
-// sweep).  The order of the passes fixes the result.
+// Method: vector propagation after P.-E. Danielsson, "Euclidean distance
+// mapping", Computer Graphics and Image Processing 14(3), 227-248, 1980:
+// every voxel keeps the vector to the object voxel found nearest so far and
+// is offered, in fixed scans, the vectors of its neighbours extended by the
+// step to them.  This is a three-dimensional variant of his sequential
+// eight-neighbour mapping (8SED) with these passes:
+//   - a forward scan over the planes z = 1 .. dimZ-1 and a backward scan over
+//     z = dimZ-2 .. 0; each plane first takes, from the plane before it in
+//     the scan, the five neighbours straight across, y-1, y+1, x-1 and x+1
+//     (no corner neighbours, so with the in-plane offers an 18-neighbour
+//     propagation), then runs a whole 2D 8SED within the plane: downward rows
+//     y = 1 .. dimY-1 from the row below, then upward rows y = dimY-2 .. 0
+//     from the row above, each row followed by a left-to-right and a
+//     right-to-left sweep;
+//   - vectors are 32-bit floats in spacing units (not integer voxel offsets)
+//     and candidates are compared by their squared length in those units,
+//     so anisotropic voxels are measured as they are.
+// Every voxel starts with (0, 0, 0) (object) or (big, big, big)
+// (background), big = 4 * max(dimX, dimY, dimZ); a candidate replaces the
+// voxel's vector only when its squared length is strictly smaller.  The
+// order of the passes fixes the result.  Plane 0 gets its passes in the
+// backward scan only, plane dimZ-1 in the forward scan only.  A grid of one
+// plane gets no pass at all and keeps its start vectors; with one row per
+// plane there are no in-plane passes, and vectors travel along x only
+// through the diagonal offers between planes.
+//
+// Signs: the vector (distX, distY, distZ) of a voxel is the position of its
+// nearest object voxel minus its own position, per axis, in spacing units:
+// a component is positive when that object voxel lies at a larger index.
+// The distance is the vector's length and is never negative: 0 exactly on
+// the object's voxels, positive everywhere else.  It does not tell inside
+// from outside (callers that need that, such as the surface distance, read
+// it from the labels).
+//
+// Accuracy: a vector that comes from the object is a sum of steps from an
+// object voxel and points at one, so its length is never below the exact
+// Euclidean distance; it is above it where the vector of the nearest object
+// voxel is lost on the way (the limited neighbourhood and the scan order).
+// Measured against the exact distances found by brute force, on random
+// objects (boxes, ellipsoids and scattered voxels) in grids of 2 to 24
+// voxels per axis, a distance counting as exact within 1e-4 (test
+// DistanceMap3D.ErrorAgainstTheExactTransformOnRandomCases):
+//   - isotropic voxels, 57 grids, 134756 voxels: every distance exact;
+//   - anisotropic voxels (spacings from 0.5 to 3 per axis), 56 grids,
+//     126155 voxels: 4 voxels off (99.997% exact), the largest error 0.206
+//     spacing units, 0.115 of the largest spacing of its grid.
+// These are the figures of those cases, not a bound.
 //
 // Arithmetic: components are 32-bit floats; a candidate component is the
 // neighbour's component plus or minus one spacing, in float; the squared
@@ -83,25 +119,36 @@ private:
     bool withMask_ = true;
 };
 
-// Computes the map of `volume`'s labels for `label` with voxel size
+// Computes the map of the object made of the voxels of `labels` that hold
+// `label` (a value outside 0..255 makes an empty object), with voxel size
 // `spacing` (that of the study's first image), sizing `map` first when it
-// does not match the grid.  Prints "starting forward scan" and "starting
-// backward scan" on the console, sets the status text "Starting forward
-// scan", and makes dimX + 2*(dimZ-1) progress steps (the caller has begun
-// the progress and chosen the step count).  1, or -1 (after a line on the
-// error stream) when the volume has no labels or the map cannot be sized.
+// does not match the grid; `labels` is only read.  Prints "starting forward
+// scan" and "starting backward scan" on the console, sets the status text
+// "Starting forward scan", and makes dimX + 2*(dimZ-1) progress steps (the
+// caller has begun the progress and chosen the step count).  1, or -1 (after
+// a line on the error stream) when the grid is empty or the map cannot be
+// sized.
+int ComputeDistanceMap(const ByteGrid& labels, int label, const float spacing[3], DistanceMap3D& map,
+                       const ProgressSink& progress);
+// The same on a segmentation's labels.
 int ComputeDistanceMap(const LabelVolume& volume, int label, const float spacing[3], DistanceMap3D& map,
                        const ProgressSink& progress);
 
-// The "Danielsson 3D" display: computes the map of `volume` for `label` and
-// paints code 128 into `result` (a result volume of the same grid) at every
-// voxel whose distance is at most `maxDistance`, 0 elsewhere, with a fresh
-// scalar mirror attached to its image.  Begins the progress with
-// 2*(dimZ + dimX) - 3 steps and the status texts of the command; the caller
-// resets the camera and clears the surfaces before, and builds the surface
+// "Danielsson 3D", the measure: begins the progress with 2*(dimZ + dimX) - 3
+// steps and the command's status text, computes the map of `volume` for
+// `label` into `map` and prints "Display Danielsson 3D".  The caller resets
+// the camera and clears the surfaces before, then calls ShowDistanceMap.
+// 1, or -1 (after a line on the error stream) when memory is short.
+int Danielsson3D(const LabelVolume& volume, int label, const float spacing[3], DistanceMap3D& map,
+                 const ProgressSink& progress);
+
+// "Danielsson 3D", the display: paints code 128 into `result` (a result
+// volume of the map's grid) at every voxel whose distance in `map` is at
+// most `maxDistance`, 0 elsewhere, with a fresh scalar mirror attached to
+// its image.  Makes dimX progress steps between the status texts "Computing
+// display points" and "Computing point..."; the caller builds the surface
 // from `result` and ends the progress after.  1, or -1 (after a line on the
-// error stream) when the grids differ or memory is short.
-int ShowDistanceMap(const LabelVolume& volume, int label, const float spacing[3], float maxDistance,
-                    DistanceMap3D& map, LabelVolume& result, const ProgressSink& progress);
+// error stream) when `result` does not match the map's grid.
+int ShowDistanceMap(const DistanceMap3D& map, float maxDistance, LabelVolume& result, const ProgressSink& progress);
 
 }  // namespace zepris

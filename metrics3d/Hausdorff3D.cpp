@@ -113,19 +113,18 @@ void PlaceMarker(const LabelVolume& a, uint8_t value, const int at[3], int marke
 
 HausdorffFieldTexts FormatHausdorffFields(const HausdorffResult3D& r)
 {
-    return HausdorffFieldTexts{Format("%f", double(r.hAB)), Format("%f", double(r.hBA)), Format("%f", double(r.hausdorff))};
+    return HausdorffFieldTexts{Format("%f", double(r.fromAtoB)), Format("%f", double(r.fromBtoA)),
+                               Format("%f", double(r.hausdorff))};
 }
 
 int HausdorffDistance3D(const LabelVolume& a, const LabelVolume& b, int label, const float spacing[3],
-                        DistanceMap3D& map, LabelVolume& result, const ProgressSink& progress,
-                        HausdorffResult3D& out)
+                        DistanceMap3D& map, const ProgressSink& progress, HausdorffResult3D& out)
 {
     const int dims[3] = {a.DimX(), a.DimY(), a.DimZ()};
-    const int dimX = dims[0], dimY = dims[1], dimZ = dims[2];
+    const int dimX = dims[0], dimZ = dims[2];
     progress.Begin(4 * (dimX + dimZ) - 6);
     progress.Status("Starting Haussdorf 3D");
-    if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(b, kLabelGrid, dims) ||
-        !walk::HasGrid(result, kCodeGrid, dims) || result.NewCodeScalars() != 1) {
+    if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(b, kLabelGrid, dims)) {
         PrintError("HausdorffDistance3D: the volumes do not share one grid\n");
         return -1;
     }
@@ -138,24 +137,42 @@ int HausdorffDistance3D(const LabelVolume& a, const LabelVolume& b, int label, c
     if (ComputeDistanceMap(a, label, spacing, map, progress) != 1)
         return -1;
     progress.Status("Computing Haussdorf distance A->B");
-    out.hBA = LargestDistanceInner(b, value, inRange, map, slab.get(), dist.get(), progress);
+    out.fromBtoA = LargestDistanceInner(b, value, inRange, map, slab.get(), dist.get(), progress);
 
     if (ComputeDistanceMap(b, label, spacing, map, progress) != 1)
         return -1;
     progress.Status("Computing Haussdorf distance B->A");
     int farthest[3] = {0, 0, 0};
-    out.hAB = LargestDistance(a, value, inRange, map, slab.get(), dist.get(), progress, farthest);
-    if (out.hAB > 0.0f)
+    out.fromAtoB = LargestDistance(a, value, inRange, map, slab.get(), dist.get(), progress, farthest);
+    if (out.fromAtoB > 0.0f)
         PlaceMarker(a, value, farthest, out.marker);
-
-    progress.Status("Computing display points");
-    out.scale = int(out.hAB);
+    out.scale = int(out.fromAtoB);
     if (out.scale == 0)
         out.scale = 1;
-    const float scale = float(out.scale);
+    out.hausdorff = out.fromBtoA > out.fromAtoB ? out.fromBtoA : out.fromAtoB;
+    return 1;
+}
+
+int PaintHausdorff3D(const LabelVolume& a, int label, const DistanceMap3D& map, const HausdorffResult3D& measured,
+                     LabelVolume& result, const ProgressSink& progress)
+{
+    const int dims[3] = {a.DimX(), a.DimY(), a.DimZ()};
+    const int dimX = dims[0], dimY = dims[1], dimZ = dims[2];
+    if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(result, kCodeGrid, dims) ||
+        map.workDims[0] != dimX || map.workDims[1] != dimY || map.workDims[2] != dimZ ||
+        map.Capacity() < VoxelCount(dimX, dimY, dimZ) || result.NewCodeScalars() != 1) {
+        PrintError("HausdorffDistance3D: the volumes do not share one grid\n");
+        return -1;
+    }
+    const bool inRange = label >= 0 && label <= 255;
+    const uint8_t value = uint8_t(inRange ? label : 0);
+    progress.Status("Computing display points");
+    const float scale = float(measured.scale);
     const size_t plane = size_t(dimX) * dimY;
     uint8_t* scalars = result.CodeScalars()->values.get();
+    std::unique_ptr<uint8_t[]> slab(new uint8_t[size_t(dimX) * dimZ]);
     std::unique_ptr<uint8_t[]> codes(new uint8_t[size_t(dimX) * dimZ]);
+    std::unique_ptr<float[]> dist(new float[size_t(dimX)]);
     for (int y = 0; y < dimY; ++y) {
         walk::GatherSlab(a.LabelGrid().Data(), dimX, dimY, dimZ, y, slab.get());
         for (int z = 0; z < dimZ; ++z) {
@@ -166,9 +183,8 @@ int HausdorffDistance3D(const LabelVolume& a, const LabelVolume& b, int label, c
         }
         walk::ScatterSlab(codes.get(), dimX, dimY, dimZ, y, result.CodeGrid().Data());
     }
-    result.SetCode(out.marker[0], out.marker[1], out.marker[2], kCodeMarker);
+    result.SetCode(measured.marker[0], measured.marker[1], measured.marker[2], kCodeMarker);
     result.AttachCodeScalars();
-    out.hausdorff = out.hBA > out.hAB ? out.hBA : out.hAB;
     return 1;
 }
 

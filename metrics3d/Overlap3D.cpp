@@ -51,12 +51,12 @@ OverlapFieldTexts FormatOverlapFields(const OverlapCounts& c, const OverlapRatio
     // The ratio is formatted into the buffer that last held the
     // "Union-Intersect" text; an option whose denominator is 0 leaves it.
     std::string buffer = t.unionIntersect;
-    if (options.average) {
+    if (options.dice) {
         const int64_t mean = (c.onlyA + 2 * c.both + c.onlyB) / 2;
         if (mean != 0)
             buffer = Format("%.6f", double(c.both) / double(mean));
     }
-    if (options.intersect) {
+    if (options.jaccard) {
         const int64_t all = c.onlyA + c.onlyB + c.both;
         if (all != 0)
             buffer = Format("%.6f", double(c.both) / double(all));
@@ -70,30 +70,29 @@ OverlapFieldTexts FormatOverlapFields(const OverlapCounts& c, const OverlapRatio
     return t;
 }
 
-int OverlayResult3D(const LabelVolume& a, const LabelVolume& b, int label, LabelVolume& result,
-                    const ProgressSink& progress, OverlapCounts& counts)
+namespace {
+
+// Counts the voxels of A only, B only and both, one y slab at a time (dimZ
+// progress steps spread over the slabs).  false after a line naming `who`
+// when the grids differ.
+bool Count(const LabelVolume& a, const LabelVolume& b, int label, const ProgressSink& progress, const char* who,
+           OverlapCounts& counts)
 {
-    progress.Begin(a.DimZ());
-    progress.Status("Starting Overlay Result 3D");
-    LabelVolume* const results[1] = {&result};
-    if (!PrepareResults(a, b, results, 1, "OverlayResult3D"))
-        return -1;
+    counts = OverlapCounts();
+    if (!PrepareResults(a, b, nullptr, 0, who))
+        return false;
     const int dimX = a.DimX(), dimY = a.DimY(), dimZ = a.DimZ();
     const bool inRange = label >= 0 && label <= 255;
     const uint8_t value = uint8_t(inRange ? label : 0);
-    std::unique_ptr<uint8_t[]> slab(new uint8_t[size_t(dimX) * dimZ]);
     walk::StepPacer pacer(progress, dimZ, dimY);
-    counts = OverlapCounts();
     for (int y = 0; y < dimY; ++y) {
         int64_t onlyA = 0, onlyB = 0, both = 0;
-        for (int x = 0; x < dimX; ++x) {
+        for (int x = 0; x < dimX && inRange; ++x) {
             const uint8_t* la = a.Labels()[x][y];
             const uint8_t* lb = b.Labels()[x][y];
-            uint8_t* code = result.Codes()[x][y];
             for (int z = 0; z < dimZ; ++z) {
-                const int inA = inRange && la[z] == value;
-                const int inB = inRange && lb[z] == value;
-                code[z] = uint8_t(inA * kCodeOnlyA + inB * kCodeOnlyB);
+                const int inA = la[z] == value;
+                const int inB = lb[z] == value;
                 onlyA += inA & !inB;
                 onlyB += inB & !inA;
                 both += inA & inB;
@@ -102,8 +101,43 @@ int OverlayResult3D(const LabelVolume& a, const LabelVolume& b, int label, Label
         counts.onlyA += onlyA;
         counts.onlyB += onlyB;
         counts.both += both;
-        MirrorSlab(result, y, slab.get());
         pacer.Reach(y + 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+int OverlayResult3D(const LabelVolume& a, const LabelVolume& b, int label, const ProgressSink& progress,
+                    OverlapCounts& counts)
+{
+    progress.Begin(a.DimZ());
+    progress.Status("Starting Overlay Result 3D");
+    return Count(a, b, label, progress, "OverlayResult3D", counts) ? 1 : -1;
+}
+
+int PaintOverlayResult(const LabelVolume& a, const LabelVolume& b, int label, LabelVolume& result,
+                       const ProgressSink& progress)
+{
+    LabelVolume* const results[1] = {&result};
+    if (!PrepareResults(a, b, results, 1, "OverlayResult3D"))
+        return -1;
+    const int dimX = a.DimX(), dimY = a.DimY(), dimZ = a.DimZ();
+    const bool inRange = label >= 0 && label <= 255;
+    const uint8_t value = uint8_t(inRange ? label : 0);
+    std::unique_ptr<uint8_t[]> slab(new uint8_t[size_t(dimX) * dimZ]);
+    for (int y = 0; y < dimY; ++y) {
+        for (int x = 0; x < dimX; ++x) {
+            const uint8_t* la = a.Labels()[x][y];
+            const uint8_t* lb = b.Labels()[x][y];
+            uint8_t* code = result.Codes()[x][y];
+            for (int z = 0; z < dimZ; ++z) {
+                const int inA = inRange && la[z] == value;
+                const int inB = inRange && lb[z] == value;
+                code[z] = uint8_t(inA * kCodeOnlyA + inB * kCodeOnlyB);
+            }
+        }
+        MirrorSlab(result, y, slab.get());
     }
     result.AttachCodeScalars();
     progress.Status("Computing point...");
@@ -149,31 +183,7 @@ int Overlay3D(const LabelVolume& a, const LabelVolume& b, int label, LabelVolume
 
 int CountOverlap3D(const LabelVolume& a, const LabelVolume& b, int label, OverlapCounts& counts)
 {
-    counts = OverlapCounts();
-    if (!PrepareResults(a, b, nullptr, 0, "CountOverlap3D"))
-        return -1;
-    const int dimX = a.DimX(), dimY = a.DimY(), dimZ = a.DimZ();
-    if (label < 0 || label > 255)
-        return 1;
-    const uint8_t value = uint8_t(label);
-    for (int x = 0; x < dimX; ++x) {
-        for (int y = 0; y < dimY; ++y) {
-            const uint8_t* la = a.Labels()[x][y];
-            const uint8_t* lb = b.Labels()[x][y];
-            int64_t onlyA = 0, onlyB = 0, both = 0;
-            for (int z = 0; z < dimZ; ++z) {
-                const int inA = la[z] == value;
-                const int inB = lb[z] == value;
-                onlyA += inA & !inB;
-                onlyB += inB & !inA;
-                both += inA & inB;
-            }
-            counts.onlyA += onlyA;
-            counts.onlyB += onlyB;
-            counts.both += both;
-        }
-    }
-    return 1;
+    return Count(a, b, label, ProgressSink(), "CountOverlap3D", counts) ? 1 : -1;
 }
 
 }  // namespace zepris

@@ -24,9 +24,9 @@ struct OverlapCounts {
 // The three options of the "Overlap" group, tested in this order (with
 // several on, the last applicable one wins).
 struct OverlapRatioOptions {
-    bool average = true;     // "(AUB)/average(A,B)": both / ((onlyA + 2*both + onlyB) / 2), integer mean
-    bool intersect = false;  // "(AUB)/intersect(A,B)": both / (onlyA + onlyB + both)
-    bool overA = false;      // "(AUB)/A": both / (onlyA + both)
+    bool dice = true;      // "(AUB)/average(A,B)": both / ((onlyA + 2*both + onlyB) / 2), integer mean
+    bool jaccard = false;  // "(AUB)/intersect(A,B)": both / (onlyA + onlyB + both)
+    bool overA = false;    // "(AUB)/A": both / (onlyA + both)
 };
 
 // The texts of the 3D results panel after "Overlay Result".
@@ -43,24 +43,30 @@ struct OverlapFieldTexts {
 // formatted, that of "Union-Intersect".
 OverlapFieldTexts FormatOverlapFields(const OverlapCounts& counts, const OverlapRatioOptions& options);
 
-// "Overlay Result": counts the voxels of A only, B only and both, and paints
-// the codes 64 / 128 / 192 into `result` (a result volume of the same grid)
-// with a fresh scalar mirror (255 where the code is not 0) attached to its
-// image.  Begins the progress with dimZ steps and "Starting Overlay Result
-// 3D"; ends with the status "Computing point...".  The caller builds the
-// surface and ends the progress.  1, or -1 (after a line on the error
-// stream) when the grids differ or memory is short.
-int OverlayResult3D(const LabelVolume& a, const LabelVolume& b, int label, LabelVolume& result,
-                    const ProgressSink& progress, OverlapCounts& counts);
+// "Overlay Result", the measure: counts the voxels of A only, B only and
+// both.  Begins the progress with dimZ steps and "Starting Overlay Result
+// 3D" and makes the steps.  1, or -1 (after a line on the error stream) when
+// the grids differ.
+int OverlayResult3D(const LabelVolume& a, const LabelVolume& b, int label, const ProgressSink& progress,
+                    OverlapCounts& counts);
 
-// "Overlay 3D": paints 64 where A has the label into results[0], 128 where B
-// has it into results[1] and 192 where both have it into results[2], each
-// with a fresh scalar mirror attached.  Progress as OverlayResult3D.
+// "Overlay Result", the display: paints the codes 64 / 128 / 192 into
+// `result` (a result volume of the same grid) with a fresh scalar mirror
+// (255 where the code is not 0) attached to its image, and sets the status
+// "Computing point...".  The caller builds the surface and ends the
+// progress.  1, or -1 (after a line on the error stream) when the grids
+// differ or memory is short.
+int PaintOverlayResult(const LabelVolume& a, const LabelVolume& b, int label, LabelVolume& result,
+                       const ProgressSink& progress);
+
+// "Overlay 3D", a display only: paints 64 where A has the label into
+// results[0], 128 where B has it into results[1] and 192 where both have it
+// into results[2], each with a fresh scalar mirror attached.  Progress as
+// OverlayResult3D and PaintOverlayResult together.
 int Overlay3D(const LabelVolume& a, const LabelVolume& b, int label, LabelVolume* const results[3],
               const ProgressSink& progress);
 
-// The counts of OverlayResult3D without any code or display (the batch
-// comparison).  1, or -1 (after a line on the error stream) when the grids
+// The counts of OverlayResult3D without progress (the batch comparison).  1, or -1 (after a line on the error stream) when the grids
 // differ.
 int CountOverlap3D(const LabelVolume& a, const LabelVolume& b, int label, OverlapCounts& counts);
 

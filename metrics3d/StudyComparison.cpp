@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "DisplayTexts.h"
 #include "Hausdorff3D.h"
 #include "Overlap3D.h"
 #include "SurfaceDistance.h"
@@ -81,7 +82,7 @@ ComparisonRecord* BeginPair(const ComparisonStudy& study, const SlotPair& pair, 
 
 // Signed distances of B's boundary to A's boundary (A's under `rule`),
 // appended to `list`; 1 or -1.
-int SignedDistances(LabelVolume& a, const LabelVolume& b, const ComparisonStudy& study, BoundaryRule rule,
+int SignedDistances(const LabelVolume& a, const LabelVolume& b, const ComparisonStudy& study, BoundaryRule rule,
                     ComparisonWork work, const ProgressSink& inner, std::vector<float>& list,
                     SurfaceDistanceResult* stats)
 {
@@ -121,14 +122,13 @@ std::string ExportFileName(const std::string& path)
 
 std::string ComparisonHeading(const ComparisonChecks& checks)
 {
-    std::string out = "Image 1\tImage 2\t";
+    std::string out = display::kNameColumns;
     if (checks.overlay)
-        out += "Number of Pixel 1\tNumber of Pixel 2\tIntersection\tUnion\tAverage\tOverlay Major\t";
+        out += display::kOverlayColumns;
     if (checks.hausdorff)
-        out += "Haussdorf 1\tHaussdorf 2\tHaussdorf Distance\t";
+        out += display::kHausdorffColumns;
     if (checks.surfaceDist)
-        out += "Distance outside\tNb pixel Outside\tAverage outside\tDistance inside\tNb pixel inside\t"
-               "Average inside\tDistance\tNb boundary pixel\tAverage";
+        out += display::kSurfaceColumns;
     out += "\n";
     return out;
 }
@@ -138,10 +138,10 @@ std::string ComparisonRow(const ComparisonRecord& r, const ComparisonChecks& che
     std::string out;
     AppendFormat(out, "%s\t%s\t", r.name1.c_str(), r.name2.c_str());
     if (checks.overlay)
-        AppendFormat(out, "%lld\t%lld\t%lld\t%lld\t%f\t%f\t", LL(r.pixels1), LL(r.pixels2), LL(r.intersection),
-                   LL(r.unionCount), double(r.average), double(r.major));
+        AppendFormat(out, "%lld\t%lld\t%lld\t%lld\t%f\t%f\t", LL(r.onlyA), LL(r.onlyB), LL(r.intersection),
+                   LL(r.symmetricDifference), double(r.meanSize), double(r.dice));
     if (checks.hausdorff)
-        AppendFormat(out, "%f\t%f\t%f\t", double(r.hausdorff1), double(r.hausdorff2), double(r.hausdorff));
+        AppendFormat(out, "%f\t%f\t%f\t", double(r.fromAtoB), double(r.fromBtoA), double(r.hausdorff));
     if (checks.surfaceDist)
         AppendFormat(out, "%f\t%lld\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f", double(r.sumOutside), LL(r.countOutside),
                    double(r.averageOutside), double(r.sumInside), LL(r.countInside), double(r.averageInside),
@@ -152,9 +152,8 @@ std::string ComparisonRow(const ComparisonRecord& r, const ComparisonChecks& che
 
 std::string ExportHeading()
 {
-    return "Image 1\tImage 2\tNumber of Pixel 1\tNumber of Pixel 2\tIntersection\tUnion\tAverage\tOverlay Major\t"
-           "Haussdorf 1\tHaussdorf 2\tHaussdorf Distance\tDistance outside\tNb pixel Outside\tAverage outside\t"
-           "Distance inside\tNb pixel inside\tAverage inside\tDistance\tNb boundary pixel\tAverage\n";
+    return std::string(display::kNameColumns) + display::kOverlayColumns + display::kHausdorffColumns +
+           display::kSurfaceColumns + "\n";
 }
 
 std::string ExportRow(const ComparisonRecord& r)
@@ -162,8 +161,9 @@ std::string ExportRow(const ComparisonRecord& r)
     std::string out;
     AppendFormat(out,
                "%s\t%s\t%lld\t%lld\t%lld\t%lld\t%f\t%f\t%f\t%f\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f\n",
-               r.name1.c_str(), r.name2.c_str(), LL(r.pixels1), LL(r.pixels2), LL(r.intersection), LL(r.unionCount),
-               double(r.average), double(r.major), double(r.hausdorff1), double(r.hausdorff2), double(r.hausdorff),
+               r.name1.c_str(), r.name2.c_str(), LL(r.onlyA), LL(r.onlyB), LL(r.intersection),
+               LL(r.symmetricDifference), double(r.meanSize), double(r.dice), double(r.fromAtoB), double(r.fromBtoA),
+               double(r.hausdorff),
                double(r.sumOutside), LL(r.countOutside), double(r.averageOutside), double(r.sumInside),
                LL(r.countInside), double(r.averageInside), double(r.sumAll), LL(r.countAll), double(r.averageAll));
     return out;
@@ -171,8 +171,7 @@ std::string ExportRow(const ComparisonRecord& r)
 
 std::string HalfUnitHeading()
 {
-    return "Image 1\tImage 2\t-6.0\t-5.5\t-5.0\t-4.5\t-4\t-3.5\t-3.0\t-2.5\t-2.0\t-1.5\t-1\t-0.5\t-0.0\t0.0\t0.5\t1\t"
-           "1.5\t2\t2.5\t3.0\t3.5\t4.0\t4.5\t5.0\t5.5\t6.0\n";
+    return std::string(display::kNameColumns) + display::kHistogramColumns + "\n";
 }
 
 std::string HalfUnitRow(const ComparisonRecord& r)
@@ -221,7 +220,7 @@ DistinctHistogram BuildDistinctHistogram(const std::vector<float>& sorted)
 
 std::string DistinctHistogramLines(const std::string& name1, const std::string& name2, const DistinctHistogram& h)
 {
-    std::string out = "Image 1\tImage 2\t";
+    std::string out = display::kNameColumns;
     for (float v : h.values)
         AppendFormat(out, "%f\t", double(v));
     out += "\n";
@@ -264,20 +263,20 @@ int CompareAll(const ComparisonStudy& study, const std::vector<SlotPair>& pairs,
             continue;
         }
         ComparisonRecord& r = *record;
-        LabelVolume& a = *study.slots[size_t(pair.a)];
-        LabelVolume& b = *study.slots[size_t(pair.b)];
+        const LabelVolume& a = *study.slots[size_t(pair.a)];
+        const LabelVolume& b = *study.slots[size_t(pair.b)];
 
         if (checks.overlay) {
             OverlapCounts counts;
             if (CountOverlap3D(a, b, study.label, counts) != 1)
                 result = -1;
             Print("Overlay result Image #%d finished\n", k + 1);
-            r.pixels1 = counts.onlyA;
-            r.pixels2 = counts.onlyB;
-            r.unionCount = counts.onlyA + counts.onlyB;
+            r.onlyA = counts.onlyA;
+            r.onlyB = counts.onlyB;
+            r.symmetricDifference = counts.onlyA + counts.onlyB;
             r.intersection = counts.both;
-            r.average = float(double(counts.onlyA + counts.onlyB + 2 * counts.both) * 0.5);
-            r.major = r.average != 0.0f ? float(counts.both) / r.average : 0.0f;
+            r.meanSize = float(double(counts.onlyA + counts.onlyB + 2 * counts.both) * 0.5);
+            r.dice = r.meanSize != 0.0f ? float(counts.both) / r.meanSize : 0.0f;
         }
 
         std::vector<float> list;
@@ -327,12 +326,12 @@ int CompareAll(const ComparisonStudy& study, const std::vector<SlotPair>& pairs,
             Print("Starting HaussDorf...\n");
             bool ok = ComputeDistanceMap(a, study.label, study.spacing, work.map, inner) == 1;
             if (ok)
-                r.hausdorff2 = LargestLabelDistance(b, study.label, work.map);
+                r.fromBtoA = LargestLabelDistance(b, study.label, work.map);
             Print("Starting Danielsson 2...\n");
             ok = ok && ComputeDistanceMap(b, study.label, study.spacing, work.map, inner) == 1;
             if (ok) {
-                r.hausdorff1 = LargestLabelDistance(a, study.label, work.map);
-                r.hausdorff = r.hausdorff2 > r.hausdorff1 ? r.hausdorff2 : r.hausdorff1;
+                r.fromAtoB = LargestLabelDistance(a, study.label, work.map);
+                r.hausdorff = r.fromBtoA > r.fromAtoB ? r.fromBtoA : r.fromAtoB;
             } else {
                 result = -1;
             }
@@ -440,8 +439,8 @@ int ExportSurfaceHistograms(const ComparisonStudy& study, const std::vector<Slot
             continue;
         }
         ComparisonRecord& r = *record;
-        LabelVolume& a = *study.slots[size_t(pair.a)];
-        LabelVolume& b = *study.slots[size_t(pair.b)];
+        const LabelVolume& a = *study.slots[size_t(pair.a)];
+        const LabelVolume& b = *study.slots[size_t(pair.b)];
         Print("Computing Surface...\n");
         std::vector<float> list;
         bool ok = SignedDistances(a, b, study, BoundaryRule::kOtherLabel, work, inner, list, nullptr) == 1;

@@ -4,9 +4,9 @@
 // a spreadsheet program opens (".xls" names, single line feeds).
 //
 // The measures are those of the single 3D commands, without any display:
-//   Overlay:       CountOverlap3D; average = (pixels1 + pixels2 +
-//                  2 * intersection) * 0.5, major = intersection / average
-//                  (0 when the average is 0).
+//   Overlay:       CountOverlap3D; meanSize = (onlyA + onlyB +
+//                  2 * intersection) * 0.5, the mean of |A| and |B|, and
+//                  dice = intersection / meanSize (0 when meanSize is 0).
 //   Surface Dist.: the boundary of A under the label-0 rule, its distance
 //                  map, and B's boundary voxels measured against it
 //                  (MeasureBoundaryDistances): sums, counts and averages of
@@ -15,8 +15,8 @@
 //   Surface Histo.: the signed distances (inside negative) of B's boundary to
 //                  A's and, when "Surface Dist." is off, also of A's
 //                  boundary to B's; their distinct-value histogram.
-//   Haussdorf:     hausdorff2 = the largest distance of a voxel of B to A,
-//                  hausdorff1 = that of a voxel of A to B, over the whole
+//   Haussdorf:     fromBtoA = the largest distance of a voxel of B to A,
+//                  fromAtoB = that of a voxel of A to B, over the whole
 //                  grid (LargestLabelDistance); hausdorff the larger.
 // Distances are in spacing units (the spacing of the study's first image).
 //
@@ -56,10 +56,16 @@ constexpr int kHalfUnitColumns = 26;
 struct ComparisonRecord {
     std::string name1;  // name of A
     std::string name2;  // name of B
-    int64_t pixels1 = 0, pixels2 = 0, unionCount = 0, intersection = 0;  // "Overlay"
-    float major = 0.0f;
-    float hausdorff1 = 0.0f, hausdorff2 = 0.0f, hausdorff = 0.0f;  // "Haussdorf"
-    float average = 0.0f;                                          // "Overlay"
+    // "Overlay", in the columns "Number of Pixel 1", "Number of Pixel 2",
+    // "Intersection", "Union", "Average" and "Overlay Major":
+    int64_t onlyA = 0;                // voxels with the label in A only
+    int64_t onlyB = 0;                // in B only
+    int64_t intersection = 0;         // in both
+    int64_t symmetricDifference = 0;  // onlyA + onlyB
+    float meanSize = 0.0f;            // (|A| + |B|) / 2
+    float dice = 0.0f;                // intersection / meanSize
+    // "Haussdorf", in "Haussdorf 1", "Haussdorf 2" and "Haussdorf Distance":
+    float fromAtoB = 0.0f, fromBtoA = 0.0f, hausdorff = 0.0f;
     int64_t countInside = 0, countOutside = 0, countAll = 0;       // "Surface Dist."
     float sumInside = 0.0f, sumOutside = 0.0f, sumAll = 0.0f;
     float averageInside = 0.0f, averageOutside = 0.0f, averageAll = 0.0f;
@@ -95,7 +101,7 @@ std::string ExportFileName(const std::string& path);
 
 // What one batch run reads.
 struct ComparisonStudy {
-    std::vector<LabelVolume*> slots;  // the segmentations by slot (A's labels are replaced for a while)
+    std::vector<const LabelVolume*> slots;  // the segmentations by slot (only read)
     std::vector<std::string> names;   // the name of each slot (the "Image1" item texts)
     int label = 0;                    // the label compared (currentLabel)
     float spacing[3] = {1.0f, 1.0f, 1.0f};

@@ -16,8 +16,8 @@ inline float DistanceAt(const DistanceMap3D& map, size_t i)
     return std::sqrt(SquaredLength3(map.distX[i], map.distY[i], map.distZ[i]));
 }
 
-// The buffer that holds A's labels while its boundary is measured, sized for
-// the grid (kept when it already is); false after one line naming `who`.
+// The buffer that receives A's boundary, sized for the grid (kept when it
+// already is); false after one line naming `who`.
 bool SizeSurfaceBuffer(ByteGrid& buffer, int dimX, int dimY, int dimZ, const char* who)
 {
     const bool sized = !buffer.Empty() && buffer.Dim(0) == dimX && buffer.Dim(1) == dimY && buffer.Dim(2) == dimZ;
@@ -28,46 +28,76 @@ bool SizeSurfaceBuffer(ByteGrid& buffer, int dimX, int dimY, int dimZ, const cha
     return true;
 }
 
-// Copies between A's label grid and the buffer one x plane at a time (each
-// a contiguous block of dimY * dimZ values); one progress step per plane.
-void CopyPlanes(const uint8_t* from, uint8_t* to, int dimX, int dimY, int dimZ, const ProgressSink& progress)
-{
-    const size_t plane = size_t(dimY) * dimZ;
-    for (int x = 0; x < dimX; ++x) {
-        std::memcpy(to + size_t(x) * plane, from + size_t(x) * plane, plane);
-        progress.Step();
-    }
-}
+// The boundary pass counts as this many progress steps per x plane: its
+// share of the bar of "Surface distance" and of the batch comparison.
+constexpr int kBoundaryStepsPerPlane = 3;
 
-// Writes A's boundary into `out` (A's own grid): the label where the buffer
-// has it and one of the six neighbours does not (outside the grid counts as
-// not having it), `off` elsewhere.  One progress step per x plane.
-void WriteBoundary(const ByteGrid& buffer, uint8_t value, uint8_t off, uint8_t** const* out,
+// Writes the boundary of the object `value` of `labels` into `out` (a grid
+// of the same size): the value where `labels` has it and a face neighbour
+// is off the object (outside the grid counts as off), `off` elsewhere.
+// With `rule` kOtherLabel a neighbour is off the object when it holds any
+// other value, with kBackground only when it holds 0.  `labels` is only
+// read.  kBoundaryStepsPerPlane progress steps per x plane.
+void WriteBoundary(const ByteGrid& labels, uint8_t value, uint8_t off, BoundaryRule rule, ByteGrid& out,
                    const ProgressSink& progress)
 {
-    const int dimX = buffer.Dim(0), dimY = buffer.Dim(1), dimZ = buffer.Dim(2);
-    // Stands for a row outside the grid: nowhere the label.
+    const int dimX = labels.Dim(0), dimY = labels.Dim(1), dimZ = labels.Dim(2);
+    // Stands for a row outside the grid: nowhere the object.
+    const uint8_t outsideValue = rule == BoundaryRule::kBackground ? 0 : uint8_t(value ^ 1);
     std::unique_ptr<uint8_t[]> outside(new uint8_t[size_t(dimZ)]);
-    std::memset(outside.get(), value ^ 1, size_t(dimZ));
+    std::memset(outside.get(), outsideValue, size_t(dimZ));
     for (int x = 0; x < dimX; ++x) {
         for (int y = 0; y < dimY; ++y) {
-            const uint8_t* c = buffer[x][y];
-            const uint8_t* xm = x > 0 ? buffer[x - 1][y] : outside.get();
-            const uint8_t* xp = x < dimX - 1 ? buffer[x + 1][y] : outside.get();
-            const uint8_t* ym = y > 0 ? buffer[x][y - 1] : outside.get();
-            const uint8_t* yp = y < dimY - 1 ? buffer[x][y + 1] : outside.get();
+            const uint8_t* c = labels[x][y];
+            const uint8_t* xm = x > 0 ? labels[x - 1][y] : outside.get();
+            const uint8_t* xp = x < dimX - 1 ? labels[x + 1][y] : outside.get();
+            const uint8_t* ym = y > 0 ? labels[x][y - 1] : outside.get();
+            const uint8_t* yp = y < dimY - 1 ? labels[x][y + 1] : outside.get();
             uint8_t* row = out[x][y];
             // The first and last voxels of the row have a neighbour outside.
             row[0] = c[0] == value ? value : off;
-            for (int z = 1; z < dimZ - 1; ++z) {
-                const bool edge = (c[z + 1] != value) | (c[z - 1] != value) | (xm[z] != value) | (xp[z] != value) |
-                                  (ym[z] != value) | (yp[z] != value);
-                row[z] = c[z] == value && edge ? value : off;
+            if (rule == BoundaryRule::kBackground) {
+                for (int z = 1; z < dimZ - 1; ++z) {
+                    const bool edge = (c[z + 1] == 0) | (c[z - 1] == 0) | (xm[z] == 0) | (xp[z] == 0) |
+                                      (ym[z] == 0) | (yp[z] == 0);
+                    row[z] = c[z] == value && edge ? value : off;
+                }
+            } else {
+                for (int z = 1; z < dimZ - 1; ++z) {
+                    const bool edge = (c[z + 1] != value) | (c[z - 1] != value) | (xm[z] != value) |
+                                      (xp[z] != value) | (ym[z] != value) | (yp[z] != value);
+                    row[z] = c[z] == value && edge ? value : off;
+                }
             }
             row[dimZ - 1] = c[dimZ - 1] == value ? value : off;
         }
-        progress.Step();
+        for (int k = 0; k < kBoundaryStepsPerPlane; ++k)
+            progress.Step();
     }
+}
+
+// A's boundary under `rule` into `buffer` and the distance map to it into
+// `map`; A is only read.  The progress steps of the boundary pass and of
+// ComputeDistanceMap, with `mapStatus` set between the two.  1 or -1.
+int MapBoundary(const LabelVolume& a, int label, const float spacing[3], BoundaryRule rule, DistanceMap3D& map,
+                ByteGrid& buffer, const ProgressSink& progress, const char* mapStatus)
+{
+    const bool inRange = label >= 0 && label <= 255;
+    const uint8_t value = uint8_t(inRange ? label : 0);
+    // Voxels off A's boundary get a value other than the label (0, or 1 when
+    // the label itself is 0).
+    const uint8_t off = value == 0 ? 1 : 0;
+    if (inRange) {
+        WriteBoundary(a.LabelGrid(), value, off, rule, buffer, progress);
+    } else {
+        // No voxel carries a label outside 0..255: the map is that of an
+        // empty object, whatever the buffer holds.
+        for (int k = 0; k < kBoundaryStepsPerPlane * a.DimX(); ++k)
+            progress.Step();
+    }
+    if (mapStatus)
+        progress.Status(mapStatus);
+    return ComputeDistanceMap(buffer, label, spacing, map, progress) == 1 ? 1 : -1;
 }
 
 // True when voxel z of row lb (B's labels at x, y) has label 0 on one of its
@@ -191,8 +221,8 @@ SurfaceDistanceTexts FormatSurfaceDistanceFields(const SurfaceDistanceResult& r)
     return t;
 }
 
-int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float spacing[3], bool withMedian,
-                    DistanceMap3D& map, ByteGrid& surfaceBuffer, LabelVolume& result, const ProgressSink& progress,
+int SurfaceDistance(const LabelVolume& a, const LabelVolume& b, int label, const float spacing[3], bool withMedian,
+                    DistanceMap3D& map, ByteGrid& surfaceBuffer, const ProgressSink& progress,
                     SurfaceDistanceResult& out)
 {
     const int dims[3] = {a.DimX(), a.DimY(), a.DimZ()};
@@ -200,8 +230,7 @@ int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float
     out = SurfaceDistanceResult();
     progress.Begin(6 * dimX + 2 * dimZ - 5);
     progress.Status("Start computing surface distance...");
-    if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(b, kLabelGrid, dims) ||
-        !walk::HasGrid(result, kCodeGrid, dims) || result.NewCodeScalars() != 1) {
+    if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(b, kLabelGrid, dims)) {
         PrintError("SurfaceDistance: the volumes do not share one grid\n");
         return -1;
     }
@@ -209,27 +238,13 @@ int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float
         return -1;
     const bool inRange = label >= 0 && label <= 255;
     const uint8_t value = uint8_t(inRange ? label : 0);
-    // Voxels off A's boundary get a value other than the label (0, or 1 when
-    // the label itself is 0).
-    const uint8_t off = value == 0 ? 1 : 0;
 
-    // A's boundary, its distance map, and A back as it was.
-    CopyPlanes(a.LabelGrid().Data(), surfaceBuffer.Data(), dimX, dimY, dimZ, progress);
+    // A's boundary and its distance map.
     progress.Status("Finding surface...");
-    if (inRange) {
-        WriteBoundary(surfaceBuffer, value, off, a.Labels(), progress);
-    } else {
-        for (int x = 0; x < dimX; ++x)
-            progress.Step();
-    }
-    progress.Status("Starting Danielsson 3D...");
-    const int mapped = ComputeDistanceMap(a, label, spacing, map, progress);
-    if (mapped == 1) {
-        Print("Display Danielsson 3D\n");
-    }
-    CopyPlanes(surfaceBuffer.Data(), a.LabelGrid().Data(), dimX, dimY, dimZ, progress);
-    if (mapped != 1)
+    if (MapBoundary(a, label, spacing, BoundaryRule::kOtherLabel, map, surfaceBuffer, progress,
+                    "Starting Danielsson 3D...") != 1)
         return -1;
+    Print("Display Danielsson 3D\n");
 
     // The distances of B's boundary voxels to A's boundary.
     FloatList inside, outside, all;
@@ -246,10 +261,40 @@ int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float
         },
         [&] { progress.Step(); });
 
+    if (withMedian) {
+        out.withMedian = true;
+        FloatList* lists[3] = {&outside, &inside, &all};
+        float* medians[3] = {&out.medianOut, &out.medianIn, &out.median};
+        float* firsts[3] = {&out.firstQuartileOut, &out.firstQuartileIn, &out.firstQuartile};
+        float* thirds[3] = {&out.thirdQuartileOut, &out.thirdQuartileIn, &out.thirdQuartile};
+        for (int k = 0; k < 3; ++k) {
+            const int64_t n = lists[k]->Count();
+            *medians[k] = lists[k]->SortedAt(MedianPosition(n));
+            *firsts[k] = lists[k]->SortedAt(FirstQuartilePosition(n));
+            *thirds[k] = lists[k]->SortedAt(ThirdQuartilePosition(n));
+        }
+    }
+    return 1;
+}
+
+int PaintSurfaceDistance(const LabelVolume& a, const LabelVolume& b, int label, const DistanceMap3D& map,
+                         const SurfaceDistanceResult& measured, LabelVolume& result, const ProgressSink& progress)
+{
+    const int dims[3] = {a.DimX(), a.DimY(), a.DimZ()};
+    const int dimX = dims[0], dimY = dims[1], dimZ = dims[2];
+    if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(b, kLabelGrid, dims) ||
+        !walk::HasGrid(result, kCodeGrid, dims) || map.workDims[0] != dimX || map.workDims[1] != dimY ||
+        map.workDims[2] != dimZ || map.Capacity() < VoxelCount(dimX, dimY, dimZ) || result.NewCodeScalars() != 1) {
+        PrintError("SurfaceDistance: the volumes do not share one grid\n");
+        return -1;
+    }
+    const bool inRange = label >= 0 && label <= 255;
+    const uint8_t value = uint8_t(inRange ? label : 0);
+
     // Distance colours on every voxel; B's voxels form the surface.
     progress.Status("Computing display points...");
     const size_t plane = size_t(dimX) * dimY;
-    const float maxIn = out.maxIn, maxOut = out.maxOut;
+    const float maxIn = measured.maxIn, maxOut = measured.maxOut;
     uint8_t* scalars = result.CodeScalars()->values.get();
     const size_t slabSize = size_t(dimX) * dimZ;
     std::unique_ptr<uint8_t[]> slabA(new uint8_t[slabSize]), slabB(new uint8_t[slabSize]),
@@ -268,21 +313,6 @@ int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float
         walk::ScatterSlab(codes.get(), dimX, dimY, dimZ, y, result.CodeGrid().Data());
         pacer.Reach(y + 1);
     }
-
-    if (withMedian) {
-        out.withMedian = true;
-        FloatList* lists[3] = {&outside, &inside, &all};
-        float* medians[3] = {&out.medianOut, &out.medianIn, &out.median};
-        float* firsts[3] = {&out.firstQuartileOut, &out.firstQuartileIn, &out.firstQuartile};
-        float* thirds[3] = {&out.thirdQuartileOut, &out.thirdQuartileIn, &out.thirdQuartile};
-        for (int k = 0; k < 3; ++k) {
-            const int64_t n = lists[k]->Count();
-            *medians[k] = lists[k]->SortedAt(MedianPosition(n));
-            *firsts[k] = lists[k]->SortedAt(FirstQuartilePosition(n));
-            *thirds[k] = lists[k]->SortedAt(ThirdQuartilePosition(n));
-        }
-    }
-
     result.AttachCodeScalars();
     Print("Generate\n");
     return 1;
@@ -325,38 +355,8 @@ int UpdateSurfaceColours(const LabelVolume& a, int label, float maxIns, float ma
     return 1;
 }
 
-namespace {
-
-// A's boundary under the label-0 rule: the label where the buffer has it and
-// one of the six neighbours holds 0 (outside the grid counts as 0), `off`
-// elsewhere.  One progress step per x plane.
-void WriteBackgroundBoundary(const ByteGrid& buffer, uint8_t value, uint8_t off, uint8_t** const* out,
-                             const ProgressSink& progress)
-{
-    const int dimX = buffer.Dim(0), dimY = buffer.Dim(1), dimZ = buffer.Dim(2);
-    std::unique_ptr<uint8_t[]> outside(new uint8_t[size_t(dimZ)]());
-    for (int x = 0; x < dimX; ++x) {
-        for (int y = 0; y < dimY; ++y) {
-            const uint8_t* c = buffer[x][y];
-            const uint8_t* xm = x > 0 ? buffer[x - 1][y] : outside.get();
-            const uint8_t* xp = x < dimX - 1 ? buffer[x + 1][y] : outside.get();
-            const uint8_t* ym = y > 0 ? buffer[x][y - 1] : outside.get();
-            const uint8_t* yp = y < dimY - 1 ? buffer[x][y + 1] : outside.get();
-            uint8_t* row = out[x][y];
-            for (int z = 0; z < dimZ; ++z) {
-                const bool edge = z == 0 || z == dimZ - 1 || c[z + 1] == 0 || c[z - 1] == 0 || xm[z] == 0 ||
-                                  xp[z] == 0 || ym[z] == 0 || yp[z] == 0;
-                row[z] = c[z] == value && edge ? value : off;
-            }
-        }
-        progress.Step();
-    }
-}
-
-}  // namespace
-
-int BoundaryDistanceMap(LabelVolume& a, int label, const float spacing[3], BoundaryRule rule, DistanceMap3D& map,
-                        ByteGrid& surfaceBuffer, const ProgressSink& progress)
+int BoundaryDistanceMap(const LabelVolume& a, int label, const float spacing[3], BoundaryRule rule,
+                        DistanceMap3D& map, ByteGrid& surfaceBuffer, const ProgressSink& progress)
 {
     const int dimX = a.DimX(), dimY = a.DimY(), dimZ = a.DimZ();
     if (!a.Labels()) {
@@ -365,21 +365,7 @@ int BoundaryDistanceMap(LabelVolume& a, int label, const float spacing[3], Bound
     }
     if (!SizeSurfaceBuffer(surfaceBuffer, dimX, dimY, dimZ, "BoundaryDistanceMap"))
         return -1;
-    const bool inRange = label >= 0 && label <= 255;
-    const uint8_t value = uint8_t(inRange ? label : 0);
-    const uint8_t off = value == 0 ? 1 : 0;
-    CopyPlanes(a.LabelGrid().Data(), surfaceBuffer.Data(), dimX, dimY, dimZ, progress);
-    if (!inRange) {
-        for (int x = 0; x < dimX; ++x)
-            progress.Step();
-    } else if (rule == BoundaryRule::kBackground) {
-        WriteBackgroundBoundary(surfaceBuffer, value, off, a.Labels(), progress);
-    } else {
-        WriteBoundary(surfaceBuffer, value, off, a.Labels(), progress);
-    }
-    const int mapped = ComputeDistanceMap(a, label, spacing, map, progress);
-    CopyPlanes(surfaceBuffer.Data(), a.LabelGrid().Data(), dimX, dimY, dimZ, progress);
-    return mapped == 1 ? 1 : -1;
+    return MapBoundary(a, label, spacing, rule, map, surfaceBuffer, progress, nullptr);
 }
 
 int MeasureBoundaryDistances(const LabelVolume& a, const LabelVolume& b, int label, const DistanceMap3D& map,

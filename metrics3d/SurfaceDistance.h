@@ -60,27 +60,34 @@ struct SurfaceDistanceTexts {
 
 SurfaceDistanceTexts FormatSurfaceDistanceFields(const SurfaceDistanceResult& result);
 
-// "Surface distance".  `a` is Image 1 and `b` Image 2 (they may be the same
-// volume).  Copies A's labels into `surfaceBuffer` (sized to the grid here
-// when it does not match), replaces A's labels by A's boundary, computes the
-// distance map to that boundary into `map`, restores A, measures B's
-// boundary voxels (collecting the distances for medians and quartiles when
-// `withMedian` is set), and paints `result` (a result volume of the same
-// grid): the scalar mirror is 255 on B, so that B's outline forms the
-// surface, and every voxel's code is 128 + 64*d/maxIn inside A and
-// 128 - 64*d/maxOut outside (64*d when that maximum is 0), truncated and
-// clamped to 0..255.
+// "Surface distance", the measure.  `a` is Image 1 and `b` Image 2 (they
+// may be the same volume); both are only read.  Writes A's boundary into
+// `surfaceBuffer` (sized to the grid here when it does not match), computes
+// the distance map to that boundary into `map`, and measures B's boundary
+// voxels (collecting the distances for medians and quartiles when
+// `withMedian` is set) into `out`.
 //
-// Begins the progress with 6*dimX + 2*dimZ - 5 steps and the command's status
-// texts and console lines; A holds only its boundary between the copy and
-// the restore.  The caller resets the camera and clears the surfaces
-// before, builds the surface and ends the progress after; `map` keeps the
-// distances to A's boundary for UpdateSurfaceColours.  1, or -1 (after a
-// line on the error stream) when the grids differ or memory is short (A is
-// then unchanged).
-int SurfaceDistance(LabelVolume& a, const LabelVolume& b, int label, const float spacing[3], bool withMedian,
-                    DistanceMap3D& map, ByteGrid& surfaceBuffer, LabelVolume& result, const ProgressSink& progress,
+// Begins the progress with 6*dimX + 2*dimZ - 5 steps and the command's
+// status texts and console lines; the caller resets the camera and clears
+// the surfaces before and calls PaintSurfaceDistance after.  `map` keeps the
+// distances to A's boundary for PaintSurfaceDistance and
+// UpdateSurfaceColours.  1, or -1 (after a line on the error stream) when
+// the grids differ or memory is short.
+int SurfaceDistance(const LabelVolume& a, const LabelVolume& b, int label, const float spacing[3], bool withMedian,
+                    DistanceMap3D& map, ByteGrid& surfaceBuffer, const ProgressSink& progress,
                     SurfaceDistanceResult& out);
+
+// "Surface distance", the display, after SurfaceDistance with `map` and
+// `measured` as it left them: paints `result` (a result volume of the same
+// grid): the scalar mirror is 255 on B, so that B's outline forms the
+// surface, and every voxel's code is 128 + 64*d/maxIn inside A and 128 -
+// 64*d/maxOut outside (64*d when that maximum is 0), truncated and clamped
+// to 0..255.  dimX progress steps after the status "Computing display
+// points...", then the console line "Generate"; the caller builds the
+// surface and ends the progress after.  1, or -1 (after a line on the error
+// stream) when the grids or the map do not match.
+int PaintSurfaceDistance(const LabelVolume& a, const LabelVolume& b, int label, const DistanceMap3D& map,
+                         const SurfaceDistanceResult& measured, LabelVolume& result, const ProgressSink& progress);
 
 // "Update Color": rewrites only the codes of `result` from the distances in
 // `map` (the last map computed, on A's grid): inside A, t = 64*d/maxIns and
@@ -109,14 +116,14 @@ inline int BoundaryDistanceMapSteps(int dimX, int dimZ)
     return 4 * dimX + 2 * dimZ - 2;
 }
 
-// Copies A's labels into `surfaceBuffer` (sized here when it does not match),
-// replaces them by A's boundary under `rule`, computes the distance map to
-// that boundary into `map` and restores A.  Prints nothing of its own and
-// makes BoundaryDistanceMapSteps steps (the caller begins and ends the
-// progress).  1, or -1 (after a line on the error stream, A unchanged) when A
-// has no labels or memory is short.
-int BoundaryDistanceMap(LabelVolume& a, int label, const float spacing[3], BoundaryRule rule, DistanceMap3D& map,
-                        ByteGrid& surfaceBuffer, const ProgressSink& progress);
+// Writes A's boundary under `rule` into `surfaceBuffer` (sized here when it
+// does not match) and computes the distance map to that boundary into
+// `map`; A is only read.  Prints nothing of its own and makes
+// BoundaryDistanceMapSteps steps (the caller begins and ends the progress).
+// 1, or -1 (after a line on the error stream) when A has no labels or
+// memory is short.
+int BoundaryDistanceMap(const LabelVolume& a, int label, const float spacing[3], BoundaryRule rule,
+                        DistanceMap3D& map, ByteGrid& surfaceBuffer, const ProgressSink& progress);
 
 // Measures B's boundary voxels (label-0 rule, off the outer layer, in x, then
 // y, then z order) against the map of A's boundary, as SurfaceDistance does:

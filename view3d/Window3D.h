@@ -111,7 +111,7 @@ public:
 
     // Working storage of the volume metrics.
     DistanceMap3D distanceMap;  // objectMask and the vector components distX, distY, distZ
-    ByteGrid surfaceBuffer;     // a copy of Image 1's labels during "Surface distance"
+    ByteGrid surfaceBuffer;     // Image 1's boundary, measured by "Surface distance"
 
     int handle(int event) override;
 

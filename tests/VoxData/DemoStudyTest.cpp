@@ -93,14 +93,12 @@ TEST(DemoStudy, ListAndVolumesLoad)
     EXPECT_EQ(f.dimZ, 80);
     EXPECT_EQ(f.spacingZ, 2.0f);
     LabelVolume grey;
-    ASSERT_EQ(grey.ReadGrey(lines[2].c_str(), f.dimX, f.dimY, f.dimZ, f.bytes, 0, 0, f.flipX, f.flipY, f.flipZ,
-                            f.headerSize),
-              1);
+    ASSERT_EQ(grey.ReadGrey(lines[2].c_str(), RawGeometryOf(f)), 1);
 
     std::array<int64_t, 4> lesion{};
     for (int i = 0; i < 4; ++i) {
         LabelVolume seg;
-        ASSERT_EQ(seg.ShareGeometry(grey, f.dimX, f.dimY, f.dimZ, f.flipX, f.flipY, f.flipZ), 1);
+        ASSERT_EQ(seg.ShareGeometry(grey, {f.dimX, f.dimY, f.dimZ}, {f.flipX, f.flipY, f.flipZ}), 1);
         ASSERT_EQ(seg.ReadLabels(lines[size_t(3 + i)].c_str(), 256), 1);
         for (int label : {1, 2, 3})
             EXPECT_TRUE(seg.Present()[label]) << i << " " << label;

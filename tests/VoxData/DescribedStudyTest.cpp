@@ -86,7 +86,7 @@ TEST(DescribedStudy, GreyRescaledWithSlopeAndLabelsOfAnyIntegerType)
     for (const std::string& path : {WriteImage<int32_t>(dir, "l32.nii.gz", VoxelType::kInt32, labels),
                                     WriteImage<double>(dir, "l64.nii", VoxelType::kFloat64, asDouble)}) {
         LabelVolume seg;
-        ASSERT_EQ(seg.ShareGeometry(grey, 3, 2, 2, 0, 1, 1), 1);
+        ASSERT_EQ(seg.ShareGeometry(grey, {3, 2, 2}, {0, 1, 1}), 1);
         ASSERT_TRUE(ReadImageFile(path, image, error));
         ASSERT_EQ(LabelsFromImage(image, seg, error), 1) << error;
         for (int i = 0; i < 12; ++i)
@@ -115,7 +115,7 @@ TEST(DescribedStudy, GreyRescaledWithSlopeAndLabelsOfAnyIntegerType)
     };
     for (const Bad& b : bad) {
         LabelVolume seg;
-        ASSERT_EQ(seg.ShareGeometry(grey, 3, 2, 2, 0, 0, 0), 1);
+        ASSERT_EQ(seg.ShareGeometry(grey, {3, 2, 2}, {0, 0, 0}), 1);
         ASSERT_TRUE(ReadImageFile(WriteImage<double>(dir, "bad.nii", VoxelType::kFloat64, b.values), image, error));
         EXPECT_EQ(LabelsFromImage(image, seg, error), -1);
         EXPECT_NE(error.find(b.message), std::string::npos) << error;

@@ -136,8 +136,8 @@ TEST(GiplIO, WriteThenReadRoundTrip)
     EXPECT_EQ(f.bytes, 2);
     EXPECT_EQ(f.spacingY, 0.75f);
     LabelVolume v, seg;
-    ASSERT_EQ(v.ReadGrey(g.c_str(), f.dimX, f.dimY, f.dimZ, f.bytes, 0, 65535, 0, 0, 0, f.headerSize), 1);
-    ASSERT_EQ(seg.ShareGeometry(v, 6, 4, 3, 0, 0, 0), 1);
+    ASSERT_EQ(v.ReadGrey(g.c_str(), {{f.dimX, f.dimY, f.dimZ}, f.bytes, 0, 65535, {0, 0, 0}, f.headerSize}), 1);
+    ASSERT_EQ(seg.ShareGeometry(v, {6, 4, 3}, {0, 0, 0}), 1);
     ASSERT_EQ(seg.ReadLabels(s.c_str(), 256), 1);
     for (int z = 0, i = 0; z < 3; ++z)
         for (int y = 0; y < 4; ++y)
@@ -166,7 +166,7 @@ TEST(GiplIO, Type64IsFourBytesAndCannotBeLoaded)
     ASSERT_EQ(f.bytes, 4);
     LabelVolume v;
     messages.Clear();
-    EXPECT_EQ(v.ReadGrey(path.c_str(), f.dimX, f.dimY, f.dimZ, f.bytes, 0, 0, 0, 1, 1, 256), -1);
+    EXPECT_EQ(v.ReadGrey(path.c_str(), {{f.dimX, f.dimY, f.dimZ}, f.bytes, 0, 0, {0, 1, 1}, 256}), -1);
     EXPECT_EQ(messages.Errors(), "unsupported image data type\n");
 }
 
@@ -204,7 +204,7 @@ TEST(GiplIO, CompressedHeaders)
 
         LabelVolume v;
         messages.Clear();
-        EXPECT_EQ(v.ReadGrey(name.c_str(), 32, 16, 8, 2, 0, 0, 0, 0, 0, 256), -1);
+        EXPECT_EQ(v.ReadGrey(name.c_str(), {{32, 16, 8}, 2, 0, 0, {0, 0, 0}, 256}), -1);
         EXPECT_EQ(v.ReadLabels(name.c_str(), 256), -1);  // no geometry yet
         EXPECT_EQ(messages.Errors(),
                   "   unzipping of data not supported\ngrey data not read in yet.\n");

@@ -96,7 +96,8 @@ TEST(LabelVolume, ReadGreyPlacesEveryFileVoxel)
             WriteBytes(path, IndexedFile(d.data(), bytes, 7));
             LabelVolume v;
             // min 0, max 65535 gives scale 1: stored values equal file values.
-            ASSERT_EQ(v.ReadGrey(path.c_str(), d[0], d[1], d[2], bytes, 0, 65535, flips[0], flips[1], flips[2], 7),
+            ASSERT_EQ(v.ReadGrey(path.c_str(),
+                                 {{d[0], d[1], d[2]}, bytes, 0, 65535, {flips[0], flips[1], flips[2]}, 7}),
                       1);
             EXPECT_DOUBLE_EQ(v.Scale(), 1.0);
             int k = 0;
@@ -130,7 +131,7 @@ TEST(LabelVolume, ReadLabelsPlacesEveryFileVoxel)
         WriteBytes(seg, file);
         const int flips[3] = {mask & 1, (mask >> 1) & 1, (mask >> 2) & 1};
         LabelVolume v;
-        ASSERT_EQ(v.ReadGrey(grey.c_str(), d[0], d[1], d[2], 1, 0, 0, flips[0], flips[1], flips[2], 0), 1);
+        ASSERT_EQ(v.ReadGrey(grey.c_str(), {{d[0], d[1], d[2]}, 1, 0, 0, {flips[0], flips[1], flips[2]}, 0}), 1);
         ASSERT_EQ(v.ReadLabels(seg.c_str(), 256), 1);
         const ScalarArray& mirror = *v.GetImageData()->scalars;
         int k = 0;
@@ -155,7 +156,7 @@ TEST(LabelVolume, AllFlipsPutFirstVoxelInFarCorner)
     const std::string path = dir.File("g.raw");
     WriteBytes(path, IndexedFile(d, 2));
     LabelVolume v;
-    ASSERT_EQ(v.ReadGrey(path.c_str(), 4, 6, 3, 2, 0, 65535, 1, 1, 1, 0), 1);
+    ASSERT_EQ(v.ReadGrey(path.c_str(), {{4, 6, 3}, 2, 0, 65535, {1, 1, 1}, 0}), 1);
     uint16_t value;
     v.GetGrey(3, 5, 2, &value);
     EXPECT_EQ(value, 1);
@@ -172,7 +173,7 @@ TEST(LabelVolume, ReadGreyRescales)
     // Auto range over an 8-bit file spanning 10..60.
     WriteBytes(path, {10, 35, 60, 20});
     LabelVolume v;
-    ASSERT_EQ(v.ReadGrey(path.c_str(), 2, 2, 1, 1, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(v.ReadGrey(path.c_str(), {{2, 2, 1}, 1, 0, 0, {0, 0, 0}, 0}), 1);
     EXPECT_DOUBLE_EQ(v.Scale(), 65535.0 / 50.0);
     uint16_t a, b, c;
     v.GetGrey(0, 0, 0, &a);
@@ -184,13 +185,13 @@ TEST(LabelVolume, ReadGreyRescales)
 
     // A big-endian 16-bit value 0x0102 is 258.
     WriteBytes(path, {0x01, 0x02});
-    ASSERT_EQ(v.ReadGrey(path.c_str(), 1, 1, 1, 2, 0, 65535, 0, 0, 0, 0), 1);
+    ASSERT_EQ(v.ReadGrey(path.c_str(), {{1, 1, 1}, 2, 0, 65535, {0, 0, 0}, 0}), 1);
     v.GetGrey(0, 0, 0, &a);
     EXPECT_EQ(a, 258);
 
     // Values outside a given range wrap to their low 16 bits, as stored.
     WriteBytes(path, {5, 200});
-    ASSERT_EQ(v.ReadGrey(path.c_str(), 2, 1, 1, 1, 10, 110, 0, 0, 0, 0), 1);
+    ASSERT_EQ(v.ReadGrey(path.c_str(), {{2, 1, 1}, 1, 10, 110, {0, 0, 0}, 0}), 1);
     v.GetGrey(0, 0, 0, &a);
     v.GetGrey(1, 0, 0, &b);
     EXPECT_EQ(a, uint16_t(int64_t(655.35 * -5)));
@@ -198,7 +199,7 @@ TEST(LabelVolume, ReadGreyRescales)
 
     // A uniform image has no range: every value is stored as 0.
     WriteBytes(path, {42, 42, 42, 42});
-    ASSERT_EQ(v.ReadGrey(path.c_str(), 2, 2, 1, 1, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(v.ReadGrey(path.c_str(), {{2, 2, 1}, 1, 0, 0, {0, 0, 0}, 0}), 1);
     EXPECT_EQ(v.Scale(), 0.0);
     for (int x = 0; x < 2; ++x)
         for (int y = 0; y < 2; ++y) {
@@ -233,7 +234,7 @@ TEST(LabelVolume, RescaleOfObservedSixteenBitRange)
     const std::string path = dir.File("g.raw");
     WriteBytes(path, bytes);
     LabelVolume v;
-    ASSERT_EQ(v.ReadGrey(path.c_str(), d[0], d[1], d[2], 2, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(v.ReadGrey(path.c_str(), {{d[0], d[1], d[2]}, 2, 0, 0, {0, 0, 0}, 0}), 1);
     const double scale = 65535.0 / double(hi - lo);
     EXPECT_DOUBLE_EQ(v.Scale(), scale);
     int k = 0;
@@ -254,7 +255,7 @@ TEST(LabelVolume, ShortFileReadsZerosAndWarns)
     WriteBytes(path, {9, 8, 7});
     LabelVolume v;
     messages.Clear();
-    ASSERT_EQ(v.ReadGrey(path.c_str(), 2, 2, 2, 1, 0, 65535, 0, 0, 0, 0), 1);
+    ASSERT_EQ(v.ReadGrey(path.c_str(), {{2, 2, 2}, 1, 0, 65535, {0, 0, 0}, 0}), 1);
     const std::string err = messages.Errors();
     EXPECT_NE(err.find("is short: 3 of 8 voxels read"), std::string::npos) << err;
     uint16_t a;
@@ -264,7 +265,7 @@ TEST(LabelVolume, ShortFileReadsZerosAndWarns)
     EXPECT_EQ(a, 0);
     // With a range whose rescaling of 0 is not 0, the missing voxels still
     // hold 0 (and in a volume with whole blocks of slices).
-    ASSERT_EQ(v.ReadGrey(path.c_str(), 2, 2, 2, 1, 5, 10, 0, 0, 0, 0), 1);
+    ASSERT_EQ(v.ReadGrey(path.c_str(), {{2, 2, 2}, 1, 5, 10, {0, 0, 0}, 0}), 1);
     v.GetGrey(0, 0, 0, &a);
     EXPECT_EQ(a, uint16_t(int64_t(65535.0 / 5.0 * 4.0)));
     v.GetGrey(1, 1, 1, &a);
@@ -276,7 +277,7 @@ TEST(LabelVolume, ShortFileReadsZerosAndWarns)
     }
     WriteBytes(path, part);
     messages.Clear();
-    ASSERT_EQ(v.ReadGrey(path.c_str(), 16, 8, 40, 2, 0, 0, 0, 0, 1, 0), 1);
+    ASSERT_EQ(v.ReadGrey(path.c_str(), {{16, 8, 40}, 2, 0, 0, {0, 0, 1}, 0}), 1);
     for (int z = 0; z < 40; ++z)
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x) {
@@ -294,7 +295,7 @@ TEST(LabelVolume, ObservedRangeIgnoresBytesPastTheVolume)
     const std::string path = dir.File("long.raw");
     WriteBytes(path, {10, 20, 255, 0, 7});
     LabelVolume v;
-    ASSERT_EQ(v.ReadGrey(path.c_str(), 2, 1, 1, 1, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(v.ReadGrey(path.c_str(), {{2, 1, 1}, 1, 0, 0, {0, 0, 0}, 0}), 1);
     EXPECT_DOUBLE_EQ(v.Scale(), 65535.0 / 10.0);
     uint16_t a = 1, b = 0;
     v.GetGrey(0, 0, 0, &a);
@@ -330,17 +331,17 @@ TEST(LabelVolume, GreyGeometryAndLabelsWithoutMirror)
     LabelVolume v;
     for (const Failure& f : failures) {
         messages.Clear();
-        EXPECT_EQ(v.ReadGreyGeometry(f.file.c_str(), f.dims[0], f.dims[1], f.dims[2], f.bytes, 0, 0, 0), -1);
+        EXPECT_EQ(v.ReadGreyGeometry(f.file.c_str(), {{f.dims[0], f.dims[1], f.dims[2]}, f.bytes, 0, 0, {}, 0}), -1);
         EXPECT_NE(messages.Errors().find(f.message), std::string::npos) << f.message;
         EXPECT_EQ(v.DimX(), 0);
     }
-    ASSERT_EQ(v.ReadGreyGeometry(grey.c_str(), 3, 4, 5, 1, 1, 0, 0), 1);
+    ASSERT_EQ(v.ReadGreyGeometry(grey.c_str(), {{3, 4, 5}, 1, 0, 0, {1, 0, 0}, 0}), 1);
     EXPECT_EQ(v.DimX() * v.DimY() * v.DimZ(), 60);
     EXPECT_EQ(v.Grey(), nullptr);
     for (bool mirror : {true, false}) {
         LabelVolume s;
         s.KeepMirror(mirror);
-        ASSERT_EQ(s.ShareGeometry(v, 3, 4, 5, 1, 0, 0), 1);
+        ASSERT_EQ(s.ShareGeometry(v, {3, 4, 5}, {1, 0, 0}), 1);
         ASSERT_EQ(s.ReadLabels(seg.c_str(), 0), 1);
         uint8_t a = 0, b = 0;
         s.GetLabel(2 - 7 % 3, 7 / 3 % 4, 0, &a);  // x flipped
@@ -364,8 +365,8 @@ TEST(LabelVolume, ReadLabelsFillsTablePresenceAndMirror)
     WriteBytes(seg, labels);
 
     LabelVolume owner, v;
-    ASSERT_EQ(owner.ReadGrey(grey.c_str(), 3, 2, 2, 1, 0, 0, 0, 1, 1, 0), 1);
-    ASSERT_EQ(v.ShareGeometry(owner, 3, 2, 2, 0, 1, 1), 1);
+    ASSERT_EQ(owner.ReadGrey(grey.c_str(), {{3, 2, 2}, 1, 0, 0, {0, 1, 1}, 0}), 1);
+    ASSERT_EQ(v.ShareGeometry(owner, {3, 2, 2}, {0, 1, 1}), 1);
     EXPECT_EQ(v.Grey(), owner.Grey());
     float rgb[3];
     v.GetLabelColour(9, rgb);
@@ -400,7 +401,7 @@ TEST(LabelVolume, LabelColourFollowsReads)
     WriteBytes(grey, {0, 0});
     WriteBytes(seg, {7, 1});
     LabelVolume v;
-    ASSERT_EQ(v.ReadGrey(grey.c_str(), 2, 1, 1, 1, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(v.ReadGrey(grey.c_str(), {{2, 1, 1}, 1, 0, 0, {0, 0, 0}, 0}), 1);
     float rgb[3];
     v.GetLabelColour(1, rgb);
     EXPECT_EQ(rgb[0], 1.0f);
@@ -429,7 +430,7 @@ TEST(LabelVolume, SlicesMatchVoxelAccess)
     const std::string path = dir.File("g.raw");
     WriteBytes(path, IndexedFile(d, 2));
     LabelVolume v;
-    ASSERT_EQ(v.ReadGrey(path.c_str(), 4, 3, 5, 2, 0, 65535, 1, 0, 1, 0), 1);
+    ASSERT_EQ(v.ReadGrey(path.c_str(), {{4, 3, 5}, 2, 0, 65535, {1, 0, 1}, 0}), 1);
     std::vector<uint16_t> out(64);
     for (int axis = 0; axis < 3; ++axis)
         for (int index = 0; index < d[axis]; ++index) {
@@ -473,7 +474,7 @@ TEST(LabelVolume, PickAlongRay)
     WriteBytes(grey, std::vector<uint8_t>(1000, 0));
     WriteBytes(seg, labels);
     LabelVolume v;
-    ASSERT_EQ(v.ReadGrey(grey.c_str(), 10, 10, 10, 1, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(v.ReadGrey(grey.c_str(), {{10, 10, 10}, 1, 0, 0, {0, 0, 0}, 0}), 1);
     ASSERT_EQ(v.ReadLabels(seg.c_str(), 0), 1);
 
     struct Case {
@@ -532,7 +533,7 @@ TEST(LabelVolume, ResultCodesAndCopies)
     WriteBytes(grey, {1, 2, 3, 4});
     WriteBytes(seg, {0, 5, 0, 12});
     LabelVolume a;
-    ASSERT_EQ(a.ReadGrey(grey.c_str(), 2, 2, 1, 1, 0, 0, 0, 1, 0, 0), 1);
+    ASSERT_EQ(a.ReadGrey(grey.c_str(), {{2, 2, 1}, 1, 0, 0, {0, 1, 0}, 0}), 1);
     ASSERT_EQ(a.ReadLabels(seg.c_str(), 0), 1);
     a.SetSpacing(0.5f, 0.75f, 2.0f);
     LabelVolume copy;

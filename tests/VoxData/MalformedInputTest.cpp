@@ -24,7 +24,7 @@ struct Loaded {
         const std::string grey = dir.File("good.raw"), seg = dir.File("good_seg.raw");
         WriteBytes(grey, {10, 20, 30, 40, 50, 60, 70, 80});
         WriteBytes(seg, {0, 1, 2, 3, 0, 1, 2, 3});
-        EXPECT_EQ(volume.ReadGrey(grey.c_str(), 2, 2, 2, 1, 0, 0, 0, 1, 1, 0), 1);
+        EXPECT_EQ(volume.ReadGrey(grey.c_str(), {{2, 2, 2}, 1, 0, 0, {0, 1, 1}, 0}), 1);
         EXPECT_EQ(volume.ReadLabels(seg.c_str(), 0), 1);
     }
     void ExpectIntact() const
@@ -72,8 +72,7 @@ TEST(MalformedInput, ReadGreyRefusesAndKeepsTheVolume)
     for (const auto& c : cases) {
         Loaded loaded(dir);
         messages.Clear();
-        EXPECT_EQ(loaded.volume.ReadGrey(c.file.c_str(), c.dims[0], c.dims[1], c.dims[2], c.bytes, 0, 0, 0, 0, 0,
-                                         0),
+        EXPECT_EQ(loaded.volume.ReadGrey(c.file.c_str(), {{c.dims[0], c.dims[1], c.dims[2]}, c.bytes, 0, 0, {}, 0}),
                   -1)
             << c.name;
         const std::string err = messages.Errors();
@@ -104,7 +103,7 @@ TEST(MalformedInput, ReadLabelsRefusesAndKeepsTheVolume)
 
     LabelVolume share;
     messages.Clear();
-    EXPECT_EQ(share.ShareGeometry(empty, 60000, 60000, 60000, 0, 0, 0), -1);
+    EXPECT_EQ(share.ShareGeometry(empty, {60000, 60000, 60000}, {0, 0, 0}), -1);
     EXPECT_EQ(share.ResizeAsResult(-1, 3, 3, 0, 0, 0), -1);
     EXPECT_EQ(share.DimX(), 0);
 }

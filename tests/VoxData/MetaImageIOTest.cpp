@@ -323,7 +323,7 @@ TEST(MetaImage, ByteOrderIsHonoured)
         o.fields.flipX = o.fields.flipY = o.fields.flipZ = 0;
         LabelVolume v;
         v.ReadLittleEndian(o.fields.littleEndian);
-        ASSERT_EQ(v.ReadGrey(o.fields.fileName.c_str(), 2, 2, 2, 2, 0, 0, 0, 0, 0, o.fields.headerSize), 1);
+        ASSERT_EQ(v.ReadGrey(o.fields.fileName.c_str(), {{2, 2, 2}, 2, 0, 0, {0, 0, 0}, o.fields.headerSize}), 1);
         uint16_t first, second;
         v.GetGrey(0, 0, 0, &first);
         v.GetGrey(1, 0, 0, &second);

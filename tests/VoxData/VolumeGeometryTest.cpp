@@ -94,7 +94,7 @@ TEST(LabelVolumeGeometry, SharedByTheSegmentationSlotsAndKeptInDoublePrecision)
     grey.SetSpacing(0.1f, 0.8f, 2.5f);
     EXPECT_EQ(grey.Geometry().spacing[0], 0.1);  // the same float: the double stays
     LabelVolume seg;
-    ASSERT_EQ(seg.ShareGeometry(grey, 2, 2, 2, 0, 0, 0), 1);
+    ASSERT_EQ(seg.ShareGeometry(grey, {2, 2, 2}, {0, 0, 0}), 1);
     EXPECT_TRUE(seg.Geometry().oriented);
     EXPECT_EQ(seg.Geometry().origin[0], -100.0);
 }

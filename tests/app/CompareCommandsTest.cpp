@@ -155,7 +155,7 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
     Press(w.compareData->computeButton);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), warning + "\n");
     EXPECT_EQ(std::string(w.statusOutput->value()), warning);
-    EXPECT_EQ(w.session.comparisonRecords[0].pixels1 + w.session.comparisonRecords[0].pixels2, 0);
+    EXPECT_EQ(w.session.comparisonRecords[0].onlyA + w.session.comparisonRecords[0].onlyB, 0);
     w.statusOutput->value("");
     w.session.selection.label = 2;
     Press(w.compareData->computeButton);

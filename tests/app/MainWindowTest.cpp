@@ -813,7 +813,7 @@ TEST_F(MainWindowTest, PlotAxisButtons)
     MainWindow& m = *window;
     LabelVolume grid;
     m.session.volumes.push_back(std::make_unique<LabelVolume>());
-    ASSERT_EQ(m.session.volumes[0]->ShareGeometry(grid, 12, 20, 30, 0, 0, 0), 1);
+    ASSERT_EQ(m.session.volumes[0]->ShareGeometry(grid, {12, 20, 30}, {0, 0, 0}), 1);
     m.plot->lastSlider->value(5);
     m.plot->firstSlider->value(3);
     struct Press {

@@ -442,14 +442,14 @@ TEST_F(SliceMetricCommandsTest, DistanceMapAndHausdorff)
         const Slice a = SliceOf(1, o), b = SliceOf(3, o);
         const HausdorffResult h = ComputeHausdorff2D(a.width, a.height, a.Data(), b.Data(), L, o, expected);
         ASSERT_GT(h.hausdorff, 0.0f);
-        EXPECT_EQ(m.hausdorffAB2DOutput->value(), Text("%f", h.a_to_b));
-        EXPECT_EQ(m.hausdorffBA2DOutput->value(), Text("%f", h.b_to_a));
-        EXPECT_EQ(m.hausdorff2DOutput->value(), Text("%f", std::max(float(h.a_to_b), float(h.b_to_a))));
+        EXPECT_EQ(m.hausdorffAB2DOutput->value(), Text("%f", h.fromBtoA));
+        EXPECT_EQ(m.hausdorffBA2DOutput->value(), Text("%f", h.fromAtoB));
+        EXPECT_EQ(m.hausdorff2DOutput->value(), Text("%f", std::max(float(h.fromBtoA), float(h.fromAtoB))));
         ExpectView(o, a, false);
         EXPECT_EQ(Mismatches(expected.result_image), 0);
-        ASSERT_TRUE(h.farthest_a.Valid());
-        EXPECT_EQ(a.At(h.farthest_a.column, h.farthest_a.row), L);
-        EXPECT_EQ(m.resultView->Work().Result(h.farthest_a.column, h.farthest_a.row), 65535);
+        ASSERT_TRUE(h.farthestOfA.Valid());
+        EXPECT_EQ(a.At(h.farthestOfA.column, h.farthestOfA.row), L);
+        EXPECT_EQ(m.resultView->Work().Result(h.farthestOfA.column, h.farthestOfA.row), 65535);
     }
     EXPECT_TRUE(errors.empty());
 }

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -267,21 +268,19 @@ TEST_F(VolumeMetricCommandsTest, Hausdorff3DWritesBothDirectionsTheMaximumAndIts
     m.updateColorButton->activate();
     Click(m.hausdorff3DButton);
 
-    LabelVolume reference;
-    ASSERT_EQ(reference.ResizeAsResult(Dim(0), Dim(1), Dim(2), 0, 0, 0), 1);
     DistanceMap3D map;
     float spacing[3];
     m.session.volumes[0]->GetSpacing(spacing);
     HausdorffResult3D expected;
-    ASSERT_EQ(HausdorffDistance3D(*m.session.volumes[0], *m.session.volumes[1], 1, spacing, map, reference, ProgressSink(),
-                                  expected),
-              1);
-    EXPECT_EQ(Text(m.hausdorffAB3DOutput), F("%f", expected.hAB));
-    EXPECT_EQ(Text(m.hausdorffBA3DOutput), F("%f", expected.hBA));
-    EXPECT_EQ(Text(m.hausdorff3DOutput), F("%f", std::max(expected.hAB, expected.hBA)));
+    const int measured =
+        HausdorffDistance3D(*m.session.volumes[0], *m.session.volumes[1], 1, spacing, map, ProgressSink(), expected);
+    ASSERT_EQ(measured, 1);
+    EXPECT_EQ(Text(m.hausdorffAB3DOutput), F("%f", expected.fromAtoB));
+    EXPECT_EQ(Text(m.hausdorffBA3DOutput), F("%f", expected.fromBtoA));
+    EXPECT_EQ(Text(m.hausdorff3DOutput), F("%f", std::max(expected.fromAtoB, expected.fromBtoA)));
     // The shift is 1.5 * sqrt(5) = 3.35 mm; the rough boundary adds less than
     // a voxel.
-    for (float h : {expected.hAB, expected.hBA}) {
+    for (float h : {expected.fromAtoB, expected.fromBtoA}) {
         EXPECT_GT(h, 1.4f);
         EXPECT_LT(h, 5.0f);
     }
@@ -365,14 +364,12 @@ TEST_F(SurfaceDistanceTest, FieldsMaximaRollersAndLegendThenUpdateColorRecolours
     Click(m.surfaceDistanceButton);
 
     // The same measure on the same inputs gives every value the fields show.
-    LabelVolume reference;
-    ASSERT_EQ(reference.ResizeAsResult(Dim(0), Dim(1), Dim(2), 0, 0, 0), 1);
     DistanceMap3D map;
     ByteGrid buffer;
     float spacing[3];
     m.session.volumes[0]->GetSpacing(spacing);
     SurfaceDistanceResult r;
-    ASSERT_EQ(zepris::SurfaceDistance(*m.session.volumes[0], *m.session.volumes[1], 1, spacing, true, map, buffer, reference,
+    ASSERT_EQ(zepris::SurfaceDistance(*m.session.volumes[0], *m.session.volumes[1], 1, spacing, true, map, buffer,
                                       ProgressSink(), r),
               1);
     EXPECT_EQ(r.countIn, inside);
@@ -613,6 +610,43 @@ TEST_F(SurfaceDistanceTest, NothingStartsFromEventsHandledAtProgressSteps)
     EXPECT_FALSE(m.session.busy);
     EXPECT_EQ(Text(m.pixelCountAOutput), "");
     EXPECT_TRUE(m.updateColorButton->active());
+}
+
+// Image 1's labels as the views find them, compared at every progress step
+// of a command with those it had before; each step then asks for a repaint,
+// so that what is drawn at the next step comes from the labels seen here.
+struct LabelWatch {
+    MainWindow* m;
+    std::vector<uint8_t> before;
+    int checks = 0;
+    int changed = 0;
+};
+
+void CompareImage1(void* data)
+{
+    LabelWatch& w = *static_cast<LabelWatch*>(data);
+    ++w.checks;
+    const uint8_t* labels = w.m->session.volumes[0]->LabelGrid().Data();
+    w.changed += std::memcmp(labels, w.before.data(), w.before.size()) != 0;
+    w.m->mainWindow->redraw();
+}
+
+TEST_F(SurfaceDistanceTest, Image1KeepsItsLabelsAtEveryStepOfTheCommand)
+{
+    MainWindow& m = *window;
+    MakeImage2();
+    SelectImages(0, 1);
+    const LabelVolume& a = *m.session.volumes[0];
+    const uint8_t* labels = a.LabelGrid().Data();
+    LabelWatch watch{&m, std::vector<uint8_t>(labels, labels + a.VoxelTotal())};
+    Fl::add_check(CompareImage1, &watch);
+    Click(m.surfaceDistanceButton);
+    Fl::remove_check(CompareImage1, &watch);
+    // Every step of the command ran the check (a few more ran while settling).
+    EXPECT_GE(watch.checks, 6 * Dim(0) + 2 * Dim(2) - 4);
+    EXPECT_EQ(watch.changed, 0);
+    EXPECT_NE(Text(m.sumDistOutput), "");
+    EXPECT_EQ(std::memcmp(a.LabelGrid().Data(), watch.before.data(), watch.before.size()), 0);
 }
 
 }  // namespace

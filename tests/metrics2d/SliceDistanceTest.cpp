@@ -168,14 +168,14 @@ TEST(Hausdorff2D, DirectedDistancesAndTexts)
         SliceWork work;
         const HausdorffResult h = ComputeHausdorff2D(t.a.width, t.a.height, t.a.Data(), t.b.Data(), L, 2, work);
         ASSERT_EQ(h.status, 1);
-        EXPECT_EQ(h.a_to_b_text, t.ab);
-        EXPECT_EQ(h.b_to_a_text, t.ba);
-        EXPECT_EQ(h.hausdorff_text, t.h);
-        EXPECT_EQ(h.farthest_b.Valid(), h.a_to_b > 0);
+        EXPECT_EQ(h.aToBField, t.ab);
+        EXPECT_EQ(h.bToAField, t.ba);
+        EXPECT_EQ(h.hausdorffField, t.h);
+        EXPECT_EQ(h.farthestOfB.Valid(), h.fromBtoA > 0);
         // The view ends with A in grey and its farthest pixel in white.
         for (int c = 0; c < t.a.width; ++c)
             for (int r = 0; r < t.a.height; ++r) {
-                const bool white = c == h.farthest_a.column && r == h.farthest_a.row;
+                const bool white = c == h.farthestOfA.column && r == h.farthestOfA.row;
                 EXPECT_EQ(work.Result(c, r), white ? 65535 : (t.a.At(c, r) == L ? 13500 : 0));
             }
     }
@@ -199,9 +199,9 @@ TEST(Hausdorff2D, TiesKeepTheFirstPixelInVisitingOrder)
         SCOPED_TRACE(t.orientation);
         SliceWork work;
         const HausdorffResult h = ComputeHausdorff2D(20, 20, a.Data(), b.Data(), L, t.orientation, work);
-        EXPECT_EQ(h.b_to_a_text, "5.000000");
-        EXPECT_EQ(h.farthest_a.column, t.column);
-        EXPECT_EQ(h.farthest_a.row, t.row);
+        EXPECT_EQ(h.bToAField, "5.000000");
+        EXPECT_EQ(h.farthestOfA.column, t.column);
+        EXPECT_EQ(h.farthestOfA.row, t.row);
         EXPECT_EQ(work.Result(t.column, t.row), 65535);
         EXPECT_EQ(work.Result(t.row, t.column), 13500);
         EXPECT_EQ(work.Result(11, 11), 13500);
@@ -217,11 +217,11 @@ TEST(Hausdorff2D, Boxes512ApartAgainstTheClampedNearestPoint)
     const HausdorffResult h = ComputeHausdorff2D(512, 512, a.Data(), b.Data(), L, 2, work);
     ASSERT_EQ(h.status, 1);
     // The nearest pixel of a box is the point clamped into it.
-    EXPECT_EQ(h.a_to_b, std::sqrt(480.0 * 480 + 475 * 475));
-    EXPECT_EQ(h.b_to_a, std::sqrt(470.0 * 470 + 480 * 480));
-    EXPECT_EQ(h.farthest_b.column, 500);
-    EXPECT_EQ(h.farthest_b.row, 505);
-    EXPECT_EQ(h.farthest_a.column, 10);
-    EXPECT_EQ(h.farthest_a.row, 10);
+    EXPECT_EQ(h.fromBtoA, std::sqrt(480.0 * 480 + 475 * 475));
+    EXPECT_EQ(h.fromAtoB, std::sqrt(470.0 * 470 + 480 * 480));
+    EXPECT_EQ(h.farthestOfB.column, 500);
+    EXPECT_EQ(h.farthestOfB.row, 505);
+    EXPECT_EQ(h.farthestOfA.column, 10);
+    EXPECT_EQ(h.farthestOfA.row, 10);
     EXPECT_EQ(work.Result(10, 10), 65535);
 }

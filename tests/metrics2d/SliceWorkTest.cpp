@@ -11,7 +11,7 @@ using namespace zepris;
 TEST(SliceWork, SliceLabelsPerOrientation)
 {
     LabelVolume owner, v;
-    ASSERT_EQ(v.ShareGeometry(owner, 5, 7, 3, 0, 0, 0), 1);
+    ASSERT_EQ(v.ShareGeometry(owner, {5, 7, 3}, {0, 0, 0}), 1);
     v.LabelGrid()[1][2][0] = 9;
     const struct {
         int orientation, index, width, height, column, row;

@@ -27,7 +27,7 @@ struct Pair {
         const std::string greyFile = dir.File("grey.gipl");
         const std::vector<uint8_t> greyValues = {10, 20, 30, 40};
         EXPECT_EQ(WriteGipl(greyFile.c_str(), dims, GIPL_U_CHAR, spacing, greyValues.data()), 1);
-        EXPECT_EQ(grey.ReadGrey(greyFile.c_str(), 4, 1, 1, 1, 0, 0, 0, 0, 0, GIPL_HEADER_BYTES), 1);
+        EXPECT_EQ(grey.ReadGrey(greyFile.c_str(), {{4, 1, 1}, 1, 0, 0, {0, 0, 0}, GIPL_HEADER_BYTES}), 1);
         Read(dir, "seg1.gipl", labels1, image1);
         Read(dir, "seg2.gipl", labels2, image2);
     }
@@ -38,7 +38,7 @@ struct Pair {
         const float spacing[3] = {1, 1, 1};
         const std::string file = dir.File(name);
         EXPECT_EQ(WriteGipl(file.c_str(), dims, GIPL_U_CHAR, spacing, labels.data()), 1);
-        EXPECT_EQ(v.ShareGeometry(grey, 4, 1, 1, 0, 0, 0), 1);
+        EXPECT_EQ(v.ShareGeometry(grey, {4, 1, 1}, {0, 0, 0}), 1);
         EXPECT_EQ(v.ReadLabels(file.c_str(), GIPL_HEADER_BYTES), 1);
     }
 };

@@ -419,6 +419,126 @@ TEST(DistanceMap3D, StaysCloseToTheExactEuclideanDistance)
     EXPECT_LT(worstShare, 0.6);
 }
 
+// The figures quoted in DistanceMap3D.h: random objects on random grids of
+// 2 to 24 voxels per axis, each voxel's distance against the exact one
+// found by brute force.  The nearest object voxel of any voxel outside the
+// object has a face neighbour outside the object (one step from it towards
+// the voxel is nearer), so the search runs over those voxels only.
+TEST(DistanceMap3D, ErrorAgainstTheExactTransformOnRandomCases)
+{
+    struct Tally {
+        double largest = 0.0;        // largest |map - exact|, in spacing units
+        double largestShare = 0.0;   // the same over the largest spacing of its grid
+        int64_t voxels = 0, exact = 0;
+        int cases = 0;
+    } isotropic, anisotropic;
+    std::mt19937 random(20261215);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const auto uniformInt = [&](int lo, int hi) { return lo + int(u(random) * (hi - lo + 1)) % (hi - lo + 1); };
+    for (int round = 0; round < 120; ++round) {
+        const int dims[3] = {uniformInt(2, 24), uniformInt(2, 24), uniformInt(2, 24)};
+        const bool iso = round % 2 == 0;
+        float spacing[3] = {1.0f, 1.0f, 1.0f};
+        if (!iso) {
+            const float choices[] = {0.5f, 0.7f, 0.8f, 1.0f, 1.25f, 1.5f, 2.0f, 3.0f};
+            for (float& s : spacing)
+                s = choices[uniformInt(0, 7)];
+        }
+        // A few boxes and ellipsoids, and scattered single voxels.
+        const int shapes = uniformInt(0, 4);
+        const double scatter = round % 3 == 0 ? 0.0 : 0.002 * uniformInt(1, 20);
+        struct Shape {
+            bool box;
+            double c[3], r[3];
+        };
+        std::vector<Shape> list;
+        for (int k = 0; k < shapes; ++k) {
+            Shape sh;
+            sh.box = u(random) < 0.5;
+            for (int a = 0; a < 3; ++a) {
+                sh.c[a] = u(random) * (dims[a] - 1);
+                sh.r[a] = 0.3 + 0.25 * dims[a] * u(random);
+            }
+            list.push_back(sh);
+        }
+        const size_t n = size_t(dims[0]) * dims[1] * dims[2];
+        std::vector<uint8_t> in(n);
+        const auto at = [&](int x, int y, int z) { return (size_t(x) * dims[1] + y) * dims[2] + z; };
+        for (int x = 0; x < dims[0]; ++x)
+            for (int y = 0; y < dims[1]; ++y)
+                for (int z = 0; z < dims[2]; ++z) {
+                    bool inside = u(random) < scatter;
+                    const double p[3] = {double(x), double(y), double(z)};
+                    for (const Shape& sh : list) {
+                        double q = 0.0, m = 0.0;
+                        for (int a = 0; a < 3; ++a) {
+                            const double t = std::fabs(p[a] - sh.c[a]) / sh.r[a];
+                            q += t * t;
+                            m = std::max(m, t);
+                        }
+                        inside = inside || (sh.box ? m <= 1.0 : q <= 1.0);
+                    }
+                    in[at(x, y, z)] = inside;
+                }
+        std::vector<int> rim;  // object voxels with a face neighbour off the object
+        for (int x = 0; x < dims[0]; ++x)
+            for (int y = 0; y < dims[1]; ++y)
+                for (int z = 0; z < dims[2]; ++z) {
+                    if (!in[at(x, y, z)])
+                        continue;
+                    const int d[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+                    bool edge = false;
+                    for (const auto& o : d) {
+                        const int q[3] = {x + o[0], y + o[1], z + o[2]};
+                        const bool inGrid = q[0] >= 0 && q[0] < dims[0] && q[1] >= 0 && q[1] < dims[1] && q[2] >= 0 &&
+                                            q[2] < dims[2];
+                        edge = edge || (inGrid && !in[at(q[0], q[1], q[2])]);
+                    }
+                    if (edge)
+                        rim.insert(rim.end(), {x, y, z});
+                }
+        if (rim.empty())
+            continue;  // no object, or one that fills the grid
+        auto v = MakeLabels(dims[0], dims[1], dims[2], [&](int x, int y, int z) { return in[at(x, y, z)] ? 2 : 0; });
+        DistanceMap3D map;
+        ASSERT_EQ(ComputeDistanceMap(*v, 2, spacing, map, ProgressSink()), 1);
+        Tally& t = iso ? isotropic : anisotropic;
+        ++t.cases;
+        const double largestSpacing = std::max(spacing[0], std::max(spacing[1], spacing[2]));
+        for (int x = 0; x < dims[0]; ++x)
+            for (int y = 0; y < dims[1]; ++y)
+                for (int z = 0; z < dims[2]; ++z) {
+                    double exact2 = 0.0;
+                    if (!in[at(x, y, z)]) {
+                        exact2 = 1e30;
+                        for (size_t k = 0; k < rim.size(); k += 3) {
+                            const double d[3] = {(rim[k] - x) * double(spacing[0]),
+                                                 (rim[k + 1] - y) * double(spacing[1]),
+                                                 (rim[k + 2] - z) * double(spacing[2])};
+                            exact2 = std::min(exact2, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                        }
+                    }
+                    const double error = std::fabs(double(MapDistance(map, x, y, z)) - std::sqrt(exact2));
+                    t.largest = std::max(t.largest, error);
+                    t.largestShare = std::max(t.largestShare, error / largestSpacing);
+                    ++t.voxels;
+                    t.exact += error <= 1e-4;
+                }
+    }
+    for (const Tally* t : {&isotropic, &anisotropic})
+        std::printf("%s: %d cases, %lld voxels, %lld not exact, largest error %.4f (%.4f of the largest spacing), "
+                    "%.3f%% exact\n",
+                    t == &isotropic ? "isotropic" : "anisotropic", t->cases, (long long)t->voxels,
+                    (long long)(t->voxels - t->exact), t->largest, t->largestShare,
+                    100.0 * double(t->exact) / double(t->voxels));
+    ASSERT_GT(isotropic.cases, 40);
+    ASSERT_GT(anisotropic.cases, 40);
+    // Bounds a little above what these cases give (see DistanceMap3D.h).
+    EXPECT_LT(isotropic.largest, 1e-4);
+    EXPECT_LT(anisotropic.largestShare, 0.15);
+    EXPECT_GT(double(anisotropic.exact) / double(anisotropic.voxels), 0.9999);
+}
+
 TEST(DistanceMap3D, ShowDistanceMapPaintsEverythingWithinTheDistance)
 {
     test::RecordedMessages messages;
@@ -432,7 +552,8 @@ TEST(DistanceMap3D, ShowDistanceMapPaintsEverythingWithinTheDistance)
     for (const Case& c : cases) {
         RecordingSink rec;
         messages.Clear();
-        ASSERT_EQ(ShowDistanceMap(*v, 2, kUnit, c.distance, map, *result, rec.sink), 1);
+        ASSERT_EQ(Danielsson3D(*v, 2, kUnit, map, rec.sink), 1);
+        ASSERT_EQ(ShowDistanceMap(map, c.distance, *result, rec.sink), 1);
         EXPECT_EQ(messages.Console(),
                   "starting forward scan\nstarting backward scan\nDisplay Danielsson 3D\n");
         EXPECT_EQ(rec.begun, 2 * (9 + 9) - 3);
@@ -461,7 +582,8 @@ TEST(DistanceMap3D, ShowDistanceMapRefusesAResultOfAnotherGrid)
     auto v = MakeLabels(4, 4, 4, [](int, int, int) { return 2; });
     auto result = MakeResult(4, 4, 5);
     DistanceMap3D map;
+    ASSERT_EQ(Danielsson3D(*v, 2, kUnit, map, ProgressSink()), 1);
     messages.Clear();
-    EXPECT_EQ(ShowDistanceMap(*v, 2, kUnit, 1.0f, map, *result, ProgressSink()), -1);
+    EXPECT_EQ(ShowDistanceMap(map, 1.0f, *result, ProgressSink()), -1);
     EXPECT_NE(messages.Errors(), "");
 }

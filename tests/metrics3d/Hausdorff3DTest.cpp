@@ -24,8 +24,9 @@ struct HausdorffRun {
         test::RecordedMessages messages;
         result = MakeResult(a.DimX(), a.DimY(), a.DimZ());
         messages.Clear();
-        const int r = HausdorffDistance3D(a, b, 2, spacing, map, *result, rec.sink, out);
-        return r;
+        // The measure, then the display, as the command runs them.
+        const int r = HausdorffDistance3D(a, b, 2, spacing, map, rec.sink, out);
+        return r == 1 ? PaintHausdorff3D(a, 2, map, out, *result, rec.sink) : r;
     }
 };
 
@@ -38,8 +39,8 @@ TEST(HausdorffDistance3D, IdenticalVolumesGiveZeroAndTheCornerMarker)
     HausdorffRun run;
     ASSERT_EQ(run.Compute(*a, *a), 1);
     const HausdorffFieldTexts t = FormatHausdorffFields(run.out);
-    EXPECT_EQ(t.aToB, "0.000000");
-    EXPECT_EQ(t.bToA, "0.000000");
+    EXPECT_EQ(t.aToBField, "0.000000");
+    EXPECT_EQ(t.bToAField, "0.000000");
     EXPECT_EQ(t.hausdorff, "0.000000");
     EXPECT_EQ(run.out.scale, 1);
     EXPECT_EQ(run.out.marker[0] + run.out.marker[1] + run.out.marker[2], 0);
@@ -61,8 +62,8 @@ TEST(HausdorffDistance3D, BoxMovedAlongYByThree)
     HausdorffRun run;
     ASSERT_EQ(run.Compute(*a, *b), 1);
     const HausdorffFieldTexts t = FormatHausdorffFields(run.out);
-    EXPECT_EQ(t.aToB, "3.000000");
-    EXPECT_EQ(t.bToA, "3.000000");
+    EXPECT_EQ(t.aToBField, "3.000000");
+    EXPECT_EQ(t.bToAField, "3.000000");
     EXPECT_EQ(t.hausdorff, "3.000000");
     EXPECT_EQ(run.out.scale, 3);
     // The first farthest voxel of A is (3, 3, 3); its neighbour x-1 is
@@ -93,14 +94,14 @@ TEST(HausdorffDistance3D, FirstAndLastXPlanesDoNotCountForBToA)
     const auto inA = Box(lo, hi);
     struct Case {
         int x;            // x of a stray voxel of B, far from A
-        float expected;   // hBA
+        float expected;   // fromBtoA
     } cases[] = {{0, 0.0f}, {11, 0.0f}, {1, std::sqrt(9.0f + 16.0f + 16.0f)}};
     for (const Case& c : cases) {
         auto a = MakeLabels(12, 10, 10, inA);
         auto b = MakeLabels(12, 10, 10, [&](int x, int y, int z) { return (x == c.x && y == 0 && z == 0) ? 2 : 0; });
         HausdorffRun run;
         ASSERT_EQ(run.Compute(*a, *b), 1);
-        EXPECT_EQ(run.out.hBA, c.expected) << c.x;
+        EXPECT_EQ(run.out.fromBtoA, c.expected) << c.x;
     }
 }
 
@@ -140,7 +141,7 @@ TEST(HausdorffDistance3D, MarkerFallsBackToTheVoxelItself)
     HausdorffRun run;
     ASSERT_EQ(run.Compute(*a, *b), 1);
     // Farthest: z = 8 at the corners (2, 2, 8) first in x order.
-    EXPECT_EQ(run.out.hAB, std::sqrt(66.0f));
+    EXPECT_EQ(run.out.fromAtoB, std::sqrt(66.0f));
     EXPECT_EQ(run.out.marker[0], 1);
     auto c = MakeLabels(7, 7, 9, [](int x, int y, int z) { return z == 8 ? 2 : (x == 3 && y == 3 ? 2 : 0); });
     auto d = MakeLabels(7, 7, 9, [](int x, int y, int z) { return z == 0 && x == 0 && y == 0 ? 2 : 0; });
@@ -162,7 +163,7 @@ TEST(HausdorffDistance3D, FineSpacingKeepsScaleOne)
     const float fine[3] = {0.25f, 0.25f, 0.25f};
     HausdorffRun run;
     ASSERT_EQ(run.Compute(*a, *b, fine), 1);
-    EXPECT_EQ(FormatHausdorffFields(run.out).aToB, "0.250000");
+    EXPECT_EQ(FormatHausdorffFields(run.out).aToBField, "0.250000");
     EXPECT_EQ(run.out.scale, 1);
     EXPECT_EQ(run.result->Codes()[4][3][4], 157);  // 192 - 140 * 0.25
 }
@@ -174,9 +175,9 @@ TEST(HausdorffDistance3D, MissingLabelInAGivesZero)
     auto b = MakeLabels(6, 6, 6, Box(lo, hi));
     HausdorffRun run;
     ASSERT_EQ(run.Compute(*a, *b), 1);
-    EXPECT_EQ(run.out.hAB, 0.0f);
+    EXPECT_EQ(run.out.fromAtoB, 0.0f);
     EXPECT_EQ(run.out.scale, 1);
     // Every voxel of B is at the empty map's distance from A.
-    EXPECT_FLOAT_EQ(run.out.hBA, 24.0f * std::sqrt(3.0f));
-    EXPECT_EQ(run.out.hausdorff, run.out.hBA);
+    EXPECT_FLOAT_EQ(run.out.fromBtoA, 24.0f * std::sqrt(3.0f));
+    EXPECT_EQ(run.out.hausdorff, run.out.fromBtoA);
 }

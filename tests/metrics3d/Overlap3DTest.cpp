@@ -57,7 +57,8 @@ TEST(OverlayResult3D, CountsAndPaintsEachRegion)
     auto result = MakeResult(6, 4, 5);
     OverlapCounts counts;
     RecordingSink rec;
-    ASSERT_EQ(OverlayResult3D(*a, *b, 2, *result, rec.sink, counts), 1);
+    ASSERT_EQ(OverlayResult3D(*a, *b, 2, rec.sink, counts), 1);
+    ASSERT_EQ(PaintOverlayResult(*a, *b, 2, *result, rec.sink), 1);
     EXPECT_EQ(counts.onlyA, 2 * 4 * 4);
     EXPECT_EQ(counts.onlyB, 2 * 4 * 4);
     EXPECT_EQ(counts.both, 2 * 4 * 4);
@@ -78,9 +79,8 @@ TEST(OverlayResult3D, SameVolumeTwiceOverlapsFully)
 {
     const int lo[3] = {1, 1, 1}, hi[3] = {4, 3, 5};
     auto a = MakeLabels(5, 5, 6, Box(lo, hi));
-    auto result = MakeResult(5, 5, 6);
     OverlapCounts counts;
-    ASSERT_EQ(OverlayResult3D(*a, *a, 2, *result, ProgressSink(), counts), 1);
+    ASSERT_EQ(OverlayResult3D(*a, *a, 2, ProgressSink(), counts), 1);
     EXPECT_EQ(counts.onlyA, 0);
     EXPECT_EQ(counts.onlyB, 0);
     EXPECT_EQ(counts.both, 3 * 2 * 4);
@@ -122,6 +122,13 @@ TEST(OverlayResult3D, RefusesVolumesOfAnotherGrid)
     auto result = MakeResult(4, 4, 4);
     OverlapCounts counts;
     messages.Clear();
-    EXPECT_EQ(OverlayResult3D(*a, *b, 2, *result, ProgressSink(), counts), -1);
+    EXPECT_EQ(OverlayResult3D(*a, *b, 2, ProgressSink(), counts), -1);
+    EXPECT_NE(messages.Errors(), "");
+    messages.Clear();
+    EXPECT_EQ(PaintOverlayResult(*a, *b, 2, *result, ProgressSink()), -1);
+    EXPECT_NE(messages.Errors(), "");
+    auto other = MakeResult(4, 4, 5);
+    messages.Clear();
+    EXPECT_EQ(PaintOverlayResult(*a, *a, 2, *other, ProgressSink()), -1);
     EXPECT_NE(messages.Errors(), "");
 }

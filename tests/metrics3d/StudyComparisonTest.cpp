@@ -99,7 +99,7 @@ TEST_F(ShiftedBoxes, OverlayColumnsHoldTheCountsAverageAndMajor)
     ComparisonChecks checks;
     checks.overlay = true;
     EXPECT_EQ(batch.Run({{0, 1}}, checks, StringSink(table)), 1);
-    // 64 voxels each, 16 shared: average (48 + 48 + 32) / 2 = 64, major 0.25.
+    // 64 voxels each, 16 shared: mean size (48 + 48 + 32) / 2 = 64, Dice 0.25.
     EXPECT_EQ(table,
               "Image 1\tImage 2\tNumber of Pixel 1\tNumber of Pixel 2\tIntersection\tUnion\tAverage\tOverlay Major\t\n"
               "A\tB\t48\t48\t16\t96\t64.000000\t0.250000\t\n");
@@ -287,14 +287,14 @@ TEST(StudyComparison, ExportDataCreatesBothTablesFromTheRecords)
     ComparisonRecord r;
     r.name1 = "u1.gipl";
     r.name2 = "u2.gipl";
-    r.pixels1 = 48;
-    r.pixels2 = 40;
-    r.unionCount = 88;
+    r.onlyA = 48;
+    r.onlyB = 40;
+    r.symmetricDifference = 88;
     r.intersection = 16;
-    r.average = 60.0f;
-    r.major = 16.0f / 60.0f;
-    r.hausdorff1 = 3.0f;
-    r.hausdorff2 = 2.5f;
+    r.meanSize = 60.0f;
+    r.dice = 16.0f / 60.0f;
+    r.fromAtoB = 3.0f;
+    r.fromBtoA = 2.5f;
     r.hausdorff = 3.0f;
     r.sumOutside = 10.5f;
     r.countOutside = 7;
@@ -371,7 +371,7 @@ TEST(StudyComparison, UnopenableFilesGetOneLineAndNothingElse)
                            "Not able to create the file /nonexistent-zepris-dir/out-histo.xls !",
                            "Not able to create the file /nonexistent-zepris-dir/out.xls !"}));
     EXPECT_EQ(batch.records.size(), 3u);  // the measures still ran
-    EXPECT_EQ(batch.records[1].pixels1, 9);
+    EXPECT_EQ(batch.records[1].onlyA, 9);
 
     messages.Clear();
     EXPECT_EQ(ExportComparison(batch.records, 3, false, "", bad), -1);

@@ -30,7 +30,7 @@ struct Study {
     {
         static LabelVolume noGrey;  // segmentations made here share no grey grid
         auto v = std::make_unique<LabelVolume>();
-        EXPECT_EQ(v->ShareGeometry(noGrey, dims[0], dims[1], dims[2], 0, 0, 0), 1);
+        EXPECT_EQ(v->ShareGeometry(noGrey, {dims[0], dims[1], dims[2]}, {0, 0, 0}), 1);
         for (int x = 0; x < dims[0]; ++x)
             for (int y = 0; y < dims[1]; ++y)
                 for (int z = 0; z < dims[2]; ++z)

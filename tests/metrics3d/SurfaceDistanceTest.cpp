@@ -23,12 +23,15 @@ struct SurfaceRun {
     RecordingSink rec;
     std::string console;
 
-    int Compute(LabelVolume& a, const LabelVolume& b, bool withMedian = false)
+    // The measure, then the display, as the command runs them.
+    int Compute(const LabelVolume& a, const LabelVolume& b, bool withMedian = false)
     {
         test::RecordedMessages messages;
         result = MakeResult(a.DimX(), a.DimY(), a.DimZ());
         messages.Clear();
-        const int r = SurfaceDistance(a, b, 2, kUnit, withMedian, map, surfaceBuffer, *result, rec.sink, out);
+        int r = SurfaceDistance(a, b, 2, kUnit, withMedian, map, surfaceBuffer, rec.sink, out);
+        if (r == 1)
+            r = PaintSurfaceDistance(a, b, 2, map, out, *result, rec.sink);
         console = messages.Console();
         return r;
     }
@@ -49,7 +52,7 @@ TEST(SurfaceDistance, EqualVolumesLieOnTheBoundaryAtZero)
     const std::vector<uint8_t> before = LabelsOf(*a);
     SurfaceRun run;
     ASSERT_EQ(run.Compute(*a, *a), 1);
-    EXPECT_EQ(LabelsOf(*a), before);  // A is restored
+    EXPECT_EQ(LabelsOf(*a), before);
     // B's boundary is against label 1, not 0: nothing to measure.
     EXPECT_EQ(run.out.countIn + run.out.countOut, 0);
 
@@ -219,20 +222,30 @@ TEST(SurfaceDistance, GridBorderIsABoundaryOfA)
     EXPECT_EQ(run.map.Distance(run.map.Index(4, 4, 4)), 4.0f);
 }
 
-TEST(SurfaceDistance, RefusesAResultOfAnotherGridAndLeavesAAlone)
+TEST(SurfaceDistance, RefusesVolumesAndResultsOfAnotherGrid)
 {
     test::RecordedMessages messages;
     const int lo[3] = {1, 1, 1}, hi[3] = {4, 4, 4};
     auto a = MakeLabels(6, 6, 6, Box(lo, hi));
-    const std::vector<uint8_t> before = LabelsOf(*a);
+    auto b = MakeLabels(6, 7, 6, Box(lo, hi));
     DistanceMap3D map;
     ByteGrid buffer;
-    auto result = MakeResult(6, 6, 7);
     SurfaceDistanceResult out;
     messages.Clear();
-    EXPECT_EQ(SurfaceDistance(*a, *a, 2, kUnit, false, map, buffer, *result, ProgressSink(), out), -1);
+    EXPECT_EQ(SurfaceDistance(*a, *b, 2, kUnit, false, map, buffer, ProgressSink(), out), -1);
     EXPECT_NE(messages.Errors(), "");
-    EXPECT_EQ(LabelsOf(*a), before);
+
+    ASSERT_EQ(SurfaceDistance(*a, *a, 2, kUnit, false, map, buffer, ProgressSink(), out), 1);
+    auto result = MakeResult(6, 6, 7);
+    messages.Clear();
+    EXPECT_EQ(PaintSurfaceDistance(*a, *a, 2, map, out, *result, ProgressSink()), -1);
+    EXPECT_NE(messages.Errors(), "");
+    // A map of another grid cannot colour this one.
+    auto small = MakeLabels(5, 6, 6, Box(lo, hi));
+    auto smallResult = MakeResult(5, 6, 6);
+    messages.Clear();
+    EXPECT_EQ(PaintSurfaceDistance(*small, *small, 2, map, out, *smallResult, ProgressSink()), -1);
+    EXPECT_NE(messages.Errors(), "");
 }
 
 TEST(UpdateSurfaceColours, RecolorsCodesFromTheHeldMap)

@@ -23,7 +23,7 @@ inline std::unique_ptr<LabelVolume> MakeLabels(int dimX, int dimY, int dimZ,
 {
     static LabelVolume owner;
     auto v = std::make_unique<LabelVolume>();
-    EXPECT_EQ(v->ShareGeometry(owner, dimX, dimY, dimZ, 0, 0, 0), 1);
+    EXPECT_EQ(v->ShareGeometry(owner, {dimX, dimY, dimZ}, {0, 0, 0}), 1);
     for (int x = 0; x < dimX; ++x)
         for (int y = 0; y < dimY; ++y)
             for (int z = 0; z < dimZ; ++z)

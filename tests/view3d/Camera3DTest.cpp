@@ -191,7 +191,7 @@ TEST(Camera3D, PickAlongTheRayHitsTheFaceInFront)
     test::WriteBytes(grey, std::vector<uint8_t>(1000, 0));
     test::WriteBytes(seg, labels);
     LabelVolume v;
-    ASSERT_EQ(v.ReadGrey(grey.c_str(), 10, 10, 10, 1, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(v.ReadGrey(grey.c_str(), {{10, 10, 10}, 1, 0, 0, {0, 0, 0}, 0}), 1);
     ASSERT_EQ(v.ReadLabels(seg.c_str(), 0), 1);
 
     const int dims[3] = {10, 10, 10};

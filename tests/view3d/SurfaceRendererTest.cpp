@@ -30,7 +30,7 @@ std::unique_ptr<LabelVolume> DemoResult()
     GreyDialogFields f;
     ReadGiplHeader((kDemo + "/grey.gipl").c_str(), f);
     LabelVolume owner, seg;
-    if (seg.ShareGeometry(owner, f.dimX, f.dimY, f.dimZ, f.flipX, f.flipY, f.flipZ) != 1 ||
+    if (seg.ShareGeometry(owner, {f.dimX, f.dimY, f.dimZ}, {f.flipX, f.flipY, f.flipZ}) != 1 ||
         seg.ReadLabels((kDemo + "/user1_seg1.gipl").c_str(), GIPL_HEADER_BYTES) != 1)
         return nullptr;
     auto v = std::make_unique<LabelVolume>();

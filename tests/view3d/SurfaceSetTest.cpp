@@ -328,7 +328,7 @@ TEST(SurfaceSet, RefusesWhatItCannotDraw)
     } cases[] = {{"slot 0", 0, false}, {"slot 4", 4, false}, {"no codes", 1, true}};
     LabelVolume grey, labels;
     grey.ResizeAsResult(4, 4, 4, 0, 0, 0);
-    labels.ShareGeometry(grey, 4, 4, 4, 0, 0, 0);  // a label grid and mirror, but no codes
+    labels.ShareGeometry(grey, {4, 4, 4}, {0, 0, 0});  // a label grid and mirror, but no codes
     for (const Case& c : cases) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(set.Build(c.labelsOnly ? labels : *sphere, c.slot, SurfaceOptions()), -1) << c.what;
