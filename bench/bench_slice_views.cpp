@@ -132,59 +132,47 @@ size_t SliceSize(int orientation)
     return size_t(kDims[wa]) * kDims[ha];
 }
 
-void BM_CopyGreySlice(benchmark::State& state)
+// Slices along the benchmark's orientation, each `Element` values, taken by
+// `copy(volume, orientation, slice, out)`.
+template <class Element, class Copy>
+void CopySlices(benchmark::State& state, Copy copy)
 {
     const int o = int(state.range(0));
     const LabelVolume& volume = Volume();
-    std::vector<uint16_t> out(SliceSize(o));
+    std::vector<Element> out(SliceSize(o));
     int s = 0;
     for (auto _ : state) {
         s = (s + 97) % kDims[o];
-        CopyGreySlice(volume, o, s, out.data(), &Planes());
+        copy(volume, o, s, out.data());
         benchmark::DoNotOptimize(out.data());
     }
+}
+
+void BM_CopyGreySlice(benchmark::State& state)
+{
+    CopySlices<uint16_t>(state, [](const LabelVolume& v, int o, int s, uint16_t* out) {
+        CopyGreySlice(v, o, s, out, &Planes());
+    });
 }
 BENCHMARK(BM_CopyGreySlice)->ArgName("orientation")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_CopyLabelSlice(benchmark::State& state)
 {
-    const int o = int(state.range(0));
-    const LabelVolume& volume = Volume();
-    std::vector<uint8_t> out(SliceSize(o));
-    int s = 0;
-    for (auto _ : state) {
-        s = (s + 97) % kDims[o];
-        CopyLabelSlice(volume, o, s, out.data(), &Planes());
-        benchmark::DoNotOptimize(out.data());
-    }
+    CopySlices<uint8_t>(state, [](const LabelVolume& v, int o, int s, uint8_t* out) {
+        CopyLabelSlice(v, o, s, out, &Planes());
+    });
 }
 BENCHMARK(BM_CopyLabelSlice)->ArgName("orientation")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_VolumeGetGreySlice(benchmark::State& state)
 {
-    const int o = int(state.range(0));
-    const LabelVolume& volume = Volume();
-    std::vector<uint16_t> out(SliceSize(o));
-    int s = 0;
-    for (auto _ : state) {
-        s = (s + 97) % kDims[o];
-        volume.GetGreySlice(o, s, out.data());
-        benchmark::DoNotOptimize(out.data());
-    }
+    CopySlices<uint16_t>(state, [](const LabelVolume& v, int o, int s, uint16_t* out) { v.GetGreySlice(o, s, out); });
 }
 BENCHMARK(BM_VolumeGetGreySlice)->ArgName("orientation")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_VolumeGetLabelSlice(benchmark::State& state)
 {
-    const int o = int(state.range(0));
-    const LabelVolume& volume = Volume();
-    std::vector<uint8_t> out(SliceSize(o));
-    int s = 0;
-    for (auto _ : state) {
-        s = (s + 97) % kDims[o];
-        volume.GetLabelSlice(o, s, out.data());
-        benchmark::DoNotOptimize(out.data());
-    }
+    CopySlices<uint8_t>(state, [](const LabelVolume& v, int o, int s, uint8_t* out) { v.GetLabelSlice(o, s, out); });
 }
 BENCHMARK(BM_VolumeGetLabelSlice)->ArgName("orientation")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 

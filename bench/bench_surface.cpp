@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "VoxData/GiplIO.h"
+#include "DemoBrain.h"
 #include "VoxData/LabelVolume.h"
 #include "view3d/SurfaceSet.h"
 #ifdef ZEPRIS_BENCH_DRAW
@@ -22,42 +22,16 @@
 #include <algorithm>
 
 #include "OffscreenGl.h"
+#include "view3d/MeshArrays.h"
 #endif
 
 using namespace zepris;
 
 namespace {
 
-const std::string kDir = ZEPRIS_DEMO_LARGE_DIR;
-
-// The brain of the large demo as a result volume; null when it cannot be read.
-const LabelVolume* Brain()
-{
-    static std::unique_ptr<LabelVolume> result;
-    if (result)
-        return result.get();
-    GreyDialogFields f;
-    ReadGiplHeader((kDir + "/grey.gipl").c_str(), f);
-    LabelVolume owner, seg;
-    if (seg.ShareGeometry(owner, {f.dimX, f.dimY, f.dimZ}, {f.flipX, f.flipY, f.flipZ}) != 1 ||
-        seg.ReadLabels((kDir + "/user1_seg1.gipl").c_str(), GIPL_HEADER_BYTES) != 1)
-        return nullptr;
-    auto v = std::make_unique<LabelVolume>();
-    if (v->ResizeAsResult(f.dimX, f.dimY, f.dimZ, 0, 0, 0) != 1 || v->NewCodeScalars() != 1)
-        return nullptr;
-    uint8_t** const* labels = seg.Labels();
-    for (int x = 0; x < f.dimX; ++x)
-        for (int y = 0; y < f.dimY; ++y)
-            for (int z = 0; z < f.dimZ; ++z)
-                v->SetCode(x, y, z, labels[x][y][z] == 1 ? 64 : 0);
-    v->AttachCodeScalars();
-    result = std::move(v);
-    return result.get();
-}
-
 void RunBuild(benchmark::State& state, const SurfaceOptions& options)
 {
-    const LabelVolume* brain = Brain();
+    const LabelVolume* brain = DemoBrain();
     if (!brain) {
         state.SkipWithError("cannot read the large demo study");
         return;
@@ -116,24 +90,7 @@ void SetUpView(const LabelVolume& v, const float spacing[3])
     glRotatef(30.0f, 0.0f, 1.0f, 0.0f);
     glTranslated(-centre[0], -centre[1], -centre[2]);
     glScalef(spacing[0], spacing[1], spacing[2]);
-    glClearColor(0, 0, 0, 0);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_NORMALIZE);
-    const GLfloat ambient[] = {0.01f, 0.01f, 0.01f, 1}, diffuse[] = {0.65f, 0.65f, 0.65f, 1},
-                  specular[] = {0.3f, 0.3f, 0.3f, 1}, light[] = {0, 0, 1, 0};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 10.0f);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glEnable(GL_COLOR_MATERIAL);
-    glPushMatrix();
-    glLoadIdentity();
-    glLightfv(GL_LIGHT0, GL_POSITION, light);
-    glPopMatrix();
-    glEnable(GL_LIGHT0);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
-    glEnable(GL_LIGHTING);
+    ApplySurfaceLighting();
 }
 
 // The surface of the brain with the default options (or with decimation on
@@ -142,7 +99,7 @@ const SurfaceSet* BrainSurface(bool decimate)
 {
     static std::unique_ptr<SurfaceSet> sets[2];
     std::unique_ptr<SurfaceSet>& set = sets[decimate ? 1 : 0];
-    const LabelVolume* brain = Brain();
+    const LabelVolume* brain = DemoBrain();
     if (!set && brain) {
         set = std::make_unique<SurfaceSet>();
         SurfaceOptions o;
@@ -170,18 +127,13 @@ void RunDraw(benchmark::State& state, bool decimate)
     const int w = int(state.range(0)), h = int(state.range(1));
     glViewport(0, 0, w, h);
     const float spacing[3] = {0.9375f, 0.9375f, 1.0f};
-    SetUpView(*Brain(), spacing);
+    SetUpView(*DemoBrain(), spacing);
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         set->Draw(1.0f, 1.0f, 1.0f);
         glFinish();
     }
-    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    int64_t lit = 0;
-    for (size_t i = 0; i < rgb.size(); i += 3)
-        lit += rgb[i] != 0;
+    const int64_t lit = test::RedPixels(w, h);
     state.counters["lit_pixels"] = double(lit);
     state.counters["strip_points"] = double(set->Slot(1).stripIndices.size());
 }

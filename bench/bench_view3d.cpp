@@ -25,11 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "DemoBrain.h"
 #include "OffscreenGl.h"
-#include "VoxData/GiplIO.h"
 #include "VoxData/LabelVolume.h"
 #include "view3d/Camera3D.h"
 #include "view3d/CoarseMesh.h"
+#include "view3d/MeshArrays.h"
 #include "view3d/SurfaceColor.h"
 #include "view3d/SurfaceRenderer.h"
 #include "view3d/SurfaceSet.h"
@@ -39,37 +40,10 @@ using namespace zepris;
 
 namespace {
 
-const std::string kDir = ZEPRIS_DEMO_LARGE_DIR;
-
-// The brain as a result volume (null when the study cannot be read).
-LabelVolume* Brain()
-{
-    static std::unique_ptr<LabelVolume> result;
-    if (result)
-        return result.get();
-    GreyDialogFields f;
-    ReadGiplHeader((kDir + "/grey.gipl").c_str(), f);
-    LabelVolume owner, seg;
-    if (seg.ShareGeometry(owner, {f.dimX, f.dimY, f.dimZ}, {f.flipX, f.flipY, f.flipZ}) != 1 ||
-        seg.ReadLabels((kDir + "/user1_seg1.gipl").c_str(), GIPL_HEADER_BYTES) != 1)
-        return nullptr;
-    auto v = std::make_unique<LabelVolume>();
-    if (v->ResizeAsResult(f.dimX, f.dimY, f.dimZ, 0, 0, 0) != 1 || v->NewCodeScalars() != 1)
-        return nullptr;
-    uint8_t** const* labels = seg.Labels();
-    for (int x = 0; x < f.dimX; ++x)
-        for (int y = 0; y < f.dimY; ++y)
-            for (int z = 0; z < f.dimZ; ++z)
-                v->SetCode(x, y, z, labels[x][y][z] == 1 ? 64 : 0);
-    v->AttachCodeScalars();
-    result = std::move(v);
-    return result.get();
-}
-
 const SurfaceSet* BrainSurface()
 {
     static std::unique_ptr<SurfaceSet> set;
-    LabelVolume* brain = Brain();
+    LabelVolume* brain = DemoBrain();
     if (!set && brain) {
         set = std::make_unique<SurfaceSet>();
         if (set->Build(*brain, 1, SurfaceOptions()) != 1)
@@ -92,7 +66,7 @@ Camera3D SetUpView(const LabelVolume& v)
     glLoadMatrixd(projection);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    test::UseSurfaceLighting();
+    ApplySurfaceLighting();
     return camera;
 }
 
@@ -101,7 +75,7 @@ enum DrawWay { STRIPS, IMMEDIATE, RENDERER, RECOLOUR, COARSE };
 void RunFrames(benchmark::State& state, DrawWay way)
 {
     const SurfaceSet* set = BrainSurface();
-    LabelVolume* brain = Brain();
+    LabelVolume* brain = DemoBrain();
     if (!set) {
         state.SkipWithError("cannot build the surface of the large demo study");
         return;
@@ -160,12 +134,7 @@ void RunFrames(benchmark::State& state, DrawWay way)
         glFinish();
     }
     brain->SetCode(vx, vy, vz, 64);
-    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    int64_t lit = 0;
-    for (size_t i = 0; i < rgb.size(); i += 3)
-        lit += rgb[i] != 0;
+    const int64_t lit = test::RedPixels(w, h);
     if (lit == 0)
         state.SkipWithError("nothing was drawn");
     state.counters["lit_pixels"] = double(lit);
@@ -234,36 +203,23 @@ void BM_CodeCheck(benchmark::State& state)
     state.counters["points"] = double(n);
 }
 
+// Frames of 215 x 200 (the view's size) and 800 x 800 pixels.
+void FrameSizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({215, 200})
+        ->Args({800, 800})
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+}
+
 }  // namespace
 
-BENCHMARK(BM_FrameStrips)
-    ->Args({215, 200})
-    ->Args({800, 800})
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(BM_FrameImmediate)
-    ->Args({215, 200})
-    ->Args({800, 800})
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(BM_FrameRenderer)
-    ->Args({215, 200})
-    ->Args({800, 800})
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(BM_FrameCoarse)
-    ->Args({215, 200})
-    ->Args({800, 800})
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+BENCHMARK(BM_FrameStrips)->Apply(FrameSizes);
+BENCHMARK(BM_FrameImmediate)->Apply(FrameSizes);
+BENCHMARK(BM_FrameRenderer)->Apply(FrameSizes);
+BENCHMARK(BM_FrameCoarse)->Apply(FrameSizes);
 BENCHMARK(BM_ClusterMesh)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRecolour)
     ->Args({215, 200})

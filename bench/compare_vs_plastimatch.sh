@@ -30,17 +30,12 @@ command -v plastimatch >/dev/null || { echo "plastimatch is not installed" >&2; 
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/timed_runs.sh"
 printf '1\n2\n%s\n%s\n%s\n\n' "$DEMO/grey.gipl" "$DEMO/user1_seg1.gipl" "$DEMO/user1_seg2.gipl" >"$WORK/pair.zpr"
 
-# run NAME COMMAND...: one timed run, "NAME wall_seconds peak_kb" appended to the results.
+# run NAME COMMAND...: one timed run (timed_runs.sh), its record printed.
 run() {
-    name=$1
-    shift
-    /usr/bin/time -v "$@" >"$WORK/out" 2>"$WORK/time" || { echo "$name failed:" >&2; tail -5 "$WORK/time" >&2; exit 1; }
-    awk -v name="$name" '
-        /Elapsed \(wall clock\)/ { n = split($NF, t, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + t[i] }
-        /Maximum resident set size/ { kb = $NF }
-        END { printf "%s %.2f %d\n", name, s, kb }' "$WORK/time" >>"$WORK/results"
+    timed_run "$@"
     tail -1 "$WORK/results"
 }
 
@@ -55,17 +50,8 @@ while [ "$i" -lt "$RUNS" ]; do
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# median NAME FIELD: the median of one column of a case's runs.
-median() {
-    awk -v name="$1" '$1 == name { print $'"$2"' }' "$WORK/results" | sort -g |
-        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
 echo
-printf '%-12s %10s %12s   (medians of %s runs)\n' case wall_s peak_MB "$RUNS"
-for name in plastimatch ours-pair ours-all; do
-    printf '%-12s %10.2f %12.1f\n' "$name" "$(median "$name" 2)" "$(awk -v kb="$(median "$name" 3)" 'BEGIN { print kb / 1024 }')"
-done
+median_table case plastimatch ours-pair ours-all
 pw=$(median plastimatch 2)
 ow=$(median ours-pair 2)
 pm=$(median plastimatch 3)

@@ -34,6 +34,7 @@ command -v plastimatch >/dev/null || { echo "plastimatch is not installed" >&2; 
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/timed_runs.sh"
 "$MAKE" demo "$DEMO/user1_seg1.gipl" "$DEMO/user1_seg2.gipl" 1 "$WORK/demo_a.mha" "$WORK/demo_b.mha"
 "$MAKE" synthetic 512 512 400 "$WORK/synth512_a.mha" "$WORK/synth512_b.mha"
 "$MAKE" synthetic 256 256 200 "$WORK/synth256_a.mha" "$WORK/synth256_b.mha"
@@ -76,11 +77,6 @@ while [ "$i" -lt "$RUNS" ]; do
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# median NAME FIELD: the median of one column of a case's runs.
-median() {
-    awk -v name="$1" '$1 == name { print $'"$2"' }' "$WORK/results" | sort -g |
-        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 
 echo

@@ -32,6 +32,7 @@ command -v plastimatch >/dev/null || { echo "plastimatch is not installed" >&2; 
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/timed_runs.sh"
 # shellcheck disable=SC2086
 "$MAKE" "$WORK/data" "$CASES" $DIMS 5
 mkdir "$WORK/masks"
@@ -56,15 +57,10 @@ for ref in "$WORK"/masks/*_ref_*.nii; do
 done
 LOOP
 
+# run NAME COMMAND...: one timed run (timed_runs.sh), its record printed;
+# zepris-eval exits with 1 when a case is an error row.
 run() {
-    name=$1
-    shift
-    /usr/bin/time -v "$@" >"$WORK/out" 2>"$WORK/time" || [ $? -eq 1 ] ||
-        { echo "$name failed:" >&2; tail -5 "$WORK/time" >&2; exit 1; }
-    awk -v name="$name" '
-        /Elapsed \(wall clock\)/ { n = split($NF, t, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + t[i] }
-        /Maximum resident set size/ { kb = $NF }
-        END { printf "%s %.2f %d\n", name, s, kb }' "$WORK/time" >>"$WORK/results"
+    PASSING_STATUS=1 timed_run "$@"
     tail -1 "$WORK/results"
 }
 
@@ -79,16 +75,8 @@ while [ "$i" -lt "$RUNS" ]; do
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-median() {
-    awk -v name="$1" '$1 == name { print $'"$2"' }' "$WORK/results" | sort -g |
-        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
 echo
-printf '%-12s %10s %12s   (medians of %s runs)\n' run wall_s peak_MB "$RUNS"
-for name in plastimatch eval-j1 eval-j2; do
-    printf '%-12s %10.2f %12.1f\n' "$name" "$(median "$name" 2)" "$(awk -v kb="$(median "$name" 3)" 'BEGIN { print kb / 1024 }')"
-done
+median_table run plastimatch eval-j1 eval-j2
 echo
 printf 'plastimatch / eval -j 2: %.1fx   (goal: at least 10x)\n' \
     "$(awk -v a="$(median plastimatch 2)" -v b="$(median eval-j2 2)" 'BEGIN { print a / b }')"

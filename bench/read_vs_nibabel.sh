@@ -22,21 +22,7 @@ $PY -c 'import nibabel' 2>/dev/null || { echo "nibabel is missing (Debian packag
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-
-run() {
-    name=$1
-    shift
-    /usr/bin/time -v "$@" >"$WORK/out" 2>"$WORK/time" || { echo "$name failed:" >&2; tail -5 "$WORK/time" >&2; exit 1; }
-    awk -v name="$name" '
-        /Elapsed \(wall clock\)/ { n = split($NF, t, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + t[i] }
-        /Maximum resident set size/ { kb = $NF }
-        END { printf "%s %.2f %d\n", name, s, kb }' "$WORK/time" >>"$WORK/results"
-}
-
-median() {
-    awk -v name="$1" '$1 == name { print $'"$2"' }' "$WORK/results" | sort -g |
-        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+. "$(dirname "$0")/timed_runs.sh"
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for file in "$@"; do
@@ -46,9 +32,9 @@ for file in "$@"; do
     i=0
     while [ "$i" -lt "$RUNS" ]; do
         i=$((i + 1))
-        run "$base:nibabel" $PY -c 'import sys, numpy, nibabel; a = numpy.asarray(nibabel.load(sys.argv[1]).dataobj); print(a.shape, a.dtype)' "$file"
-        run "$base:read" "$TOOL" "$file"
-        run "$base:read$grid" "$TOOL" "$file" $grid
+        timed_run "$base:nibabel" $PY -c 'import sys, numpy, nibabel; a = numpy.asarray(nibabel.load(sys.argv[1]).dataobj); print(a.shape, a.dtype)' "$file"
+        timed_run "$base:read" "$TOOL" "$file"
+        timed_run "$base:read$grid" "$TOOL" "$file" $grid
     done
     bytes=$($PY -c 'import sys, nibabel; h = nibabel.load(sys.argv[1]); import numpy; print(int(numpy.prod(h.shape)) * h.get_data_dtype().itemsize)' "$file")
     echo

@@ -17,6 +17,32 @@
 
 namespace zepris {
 
+void ApplySurfaceLighting()
+{
+    static const GLfloat ambient[] = {0.01f, 0.01f, 0.01f, 1.0f};
+    static const GLfloat diffuse[] = {0.65f, 0.65f, 0.65f, 1.0f};
+    static const GLfloat specular[] = {0.3f, 0.3f, 0.3f, 1.0f};
+    static const GLfloat direction[] = {0.0f, 0.0f, 1.0f, 0.0f};
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_NORMALIZE);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 10.0f);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    // The light is given in eye coordinates: towards the viewer.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    glPopMatrix();
+    glEnable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEnable(GL_LIGHTING);
+}
+
 void DrawTriangleArrays(const float* points, const float* normals, const float* rgba, const int32_t* triangles,
                         size_t count)
 {

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "VoxData/LabelVolume.h"
+#include "view3d/MeshArrays.h"
 
 namespace zepris {
 
@@ -95,34 +96,8 @@ void Window3D::InitLights()
     ResetCamera();
     if (shown()) {
         make_current();
-        ApplyLights();
+        ApplySurfaceLighting();
     }
-}
-
-void Window3D::ApplyLights()
-{
-    static const GLfloat ambient[] = {0.01f, 0.01f, 0.01f, 1.0f};
-    static const GLfloat diffuse[] = {0.65f, 0.65f, 0.65f, 1.0f};
-    static const GLfloat specular[] = {0.3f, 0.3f, 0.3f, 1.0f};
-    static const GLfloat direction[] = {0.0f, 0.0f, 1.0f, 0.0f};
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_NORMALIZE);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 10.0f);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glEnable(GL_COLOR_MATERIAL);
-    // The light is given in eye coordinates: towards the viewer.
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glLightfv(GL_LIGHT0, GL_POSITION, direction);
-    glPopMatrix();
-    glEnable(GL_LIGHT0);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
-    glEnable(GL_LIGHTING);
 }
 
 void Window3D::SceneModelView(double m[16]) const
@@ -172,7 +147,7 @@ void Window3D::draw()
         // first set-up is still to come), projection and surface colours.
         surfaceRenderer.Forget();
         if (!lights_pending)
-            ApplyLights();
+            ApplySurfaceLighting();
         projection_pending = true;
     }
     if (!valid()) {

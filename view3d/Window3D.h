@@ -124,7 +124,6 @@ private:
     int PixelHeight();
     // Sets the projection in the current context.
     void ApplyProjection();
-    void ApplyLights();
     void DrawCrosshair();
     void ReportGlErrors();
 

@@ -73,25 +73,17 @@ private:
     bool ok_ = false;
 };
 
-// Black background, depth test and the one directional light with colour
-// material that the surface pictures of the tests and benchmarks are drawn with.
-inline void UseSurfaceLighting()
+// The pixels of the lower-left w x h corner of the picture whose red is not
+// zero (glFinish first).
+inline int64_t RedPixels(int w, int h)
 {
-    glClearColor(0, 0, 0, 0);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_NORMALIZE);
-    const GLfloat ambient[] = {0.01f, 0.01f, 0.01f, 1}, diffuse[] = {0.65f, 0.65f, 0.65f, 1},
-                  specular[] = {0.3f, 0.3f, 0.3f, 1}, light[] = {0, 0, 1, 0};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 10.0f);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glEnable(GL_COLOR_MATERIAL);
-    glLightfv(GL_LIGHT0, GL_POSITION, light);
-    glEnable(GL_LIGHT0);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
-    glEnable(GL_LIGHTING);
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    int64_t lit = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        lit += rgb[i] != 0;
+    return lit;
 }
 
 }  // namespace zepris::test

@@ -12,6 +12,7 @@
 #include "OffscreenGl.h"
 #include "VoxData/GiplIO.h"
 #include "VoxData/LabelVolume.h"
+#include "view3d/MeshArrays.h"
 #include "view3d/SurfaceSet.h"
 
 using namespace zepris;
@@ -51,7 +52,7 @@ void SetUpScene(const LabelVolume& v)
     glOrtho(-1.0, v.DimX() + 1.0, -1.0, v.DimY() + 1.0, -m, m);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    test::UseSurfaceLighting();
+    ApplySurfaceLighting();
 }
 
 struct Picture {

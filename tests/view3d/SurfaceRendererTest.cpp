@@ -13,6 +13,7 @@
 #include "OffscreenGl.h"
 #include "VoxData/GiplIO.h"
 #include "VoxData/LabelVolume.h"
+#include "view3d/MeshArrays.h"
 #include "view3d/SurfaceColor.h"
 #include "view3d/SurfaceRenderer.h"
 #include "view3d/SurfaceSet.h"
@@ -57,7 +58,7 @@ void SetUpScene(const LabelVolume& v)
     glOrtho(-m * 0.1, m * 1.1, -m * 0.1, m * 1.1, -2 * m, 2 * m);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    test::UseSurfaceLighting();
+    ApplySurfaceLighting();
     const double c[3] = {v.DimX() / 2.0, v.DimY() / 2.0, v.DimZ() / 2.0};
     glTranslated(c[0], c[1], c[2]);
     glRotatef(35.0f, 1.0f, 0.3f, 0.0f);
