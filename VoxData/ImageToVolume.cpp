@@ -180,16 +180,11 @@ ImageFile NewImageOf(const LabelVolume& volume, VoxelType type)
 
 ImageFile ImageFromLabels(const LabelVolume& volume, const ByteGrid& grid)
 {
-    ImageFile image = NewImageOf(volume, VoxelType::kUInt8);
-    if (!image.voxels || grid.Empty())
+    if (grid.Empty())
         return ImageFile();
-    uint8_t* out = image.voxels.get();
-    const IndexRange r[3] = {volume.Range(0), volume.Range(1), volume.Range(2)};
-    for (int k = 0; k < image.dims[2]; ++k)
-        for (int j = 0; j < image.dims[1]; ++j)
-            for (int i = 0; i < image.dims[0]; ++i)
-                *out++ = grid[size_t(r[0].start + i * r[0].step)][r[1].start + j * r[1].step][r[2].start + k * r[2].step];
-    return image;
+    ImageFile image =
+        ImageOfGrid<uint8_t>(volume, VoxelType::kUInt8, [&grid](int x, int y, int z) { return grid[size_t(x)][y][z]; });
+    return image.voxels ? image : ImageFile();
 }
 
 }  // namespace zepris

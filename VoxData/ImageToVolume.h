@@ -43,19 +43,27 @@ ImageFile ImageFromFunction(const LabelVolume& volume, F value);
 // ---- implementation of the template ----
 ImageFile NewImageOf(const LabelVolume& volume, VoxelType type);
 
-template <class F>
-ImageFile ImageFromFunction(const LabelVolume& volume, F value)
+// An image of `type` (elements T) on the volume's grid, each voxel T(value(x,
+// y, z)) of the grid point it stands for, in file order.
+template <class T, class F>
+ImageFile ImageOfGrid(const LabelVolume& volume, VoxelType type, F value)
 {
-    ImageFile image = NewImageOf(volume, VoxelType::kFloat32);
+    ImageFile image = NewImageOf(volume, type);
     if (!image.voxels)
         return image;
-    float* out = reinterpret_cast<float*>(image.voxels.get());
+    T* out = reinterpret_cast<T*>(image.voxels.get());
     const IndexRange r[3] = {volume.Range(0), volume.Range(1), volume.Range(2)};
     for (int k = 0; k < image.dims[2]; ++k)
         for (int j = 0; j < image.dims[1]; ++j)
             for (int i = 0; i < image.dims[0]; ++i)
-                *out++ = float(value(r[0].start + i * r[0].step, r[1].start + j * r[1].step, r[2].start + k * r[2].step));
+                *out++ = T(value(r[0].start + i * r[0].step, r[1].start + j * r[1].step, r[2].start + k * r[2].step));
     return image;
+}
+
+template <class F>
+ImageFile ImageFromFunction(const LabelVolume& volume, F value)
+{
+    return ImageOfGrid<float>(volume, VoxelType::kFloat32, value);
 }
 
 }  // namespace zepris

@@ -626,13 +626,8 @@ int LabelVolume::AdoptGrey(std::shared_ptr<GreyGrid> grey, double scale, const i
     return 1;
 }
 
-int LabelVolume::AdoptLabels(ByteGrid& labels, std::shared_ptr<ScalarArray> mirror, const uint8_t present[256])
+void LabelVolume::FinishLabels(std::shared_ptr<ScalarArray> mirror)
 {
-    if (labels.Dim(0) != dims_[0] || labels.Dim(1) != dims_[1] || labels.Dim(2) != dims_[2])
-        return -1;
-    labels_.Swap(labels);
-    ResetLabelTable();
-    std::memcpy(present_, present, sizeof present_);
     for (int v = 0; v < 256; ++v)
         if (present_[v] && !labelTable_[v].defined) {
             labelTable_[v].defined = 1;
@@ -644,6 +639,16 @@ int LabelVolume::AdoptLabels(ByteGrid& labels, std::shared_ptr<ScalarArray> mirr
             imageData_->dims[a] = dims_[a];
     }
     imageData_->scalars = std::move(mirror);
+}
+
+int LabelVolume::AdoptLabels(ByteGrid& labels, std::shared_ptr<ScalarArray> mirror, const uint8_t present[256])
+{
+    if (labels.Dim(0) != dims_[0] || labels.Dim(1) != dims_[1] || labels.Dim(2) != dims_[2])
+        return -1;
+    labels_.Swap(labels);
+    ResetLabelTable();
+    std::memcpy(present_, present, sizeof present_);
+    FinishLabels(std::move(mirror));
     return 1;
 }
 
@@ -717,17 +722,7 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
         present_[0] = 1;
         readWarning_ = ReportShortFile(fileName, got, n);
     }
-    for (int v = 0; v < 256; ++v)
-        if (present_[v] && !labelTable_[v].defined) {
-            labelTable_[v].defined = 1;
-            ++labelCount_;
-        }
-    if (!imageData_) {
-        imageData_ = std::make_shared<ImageData>();
-        for (int a = 0; a < 3; ++a)
-            imageData_->dims[a] = dims_[a];
-    }
-    imageData_->scalars = scalars;
+    FinishLabels(std::move(scalars));
     return 1;
 }
 

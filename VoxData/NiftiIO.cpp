@@ -34,6 +34,34 @@ struct NiftiFields {
     int xyztUnits = 0;
 };
 
+// The fields that NIfTI-1 and NIfTI-2 headers share (in types of their own),
+// but for the units, whose type differs.
+template <class Header>
+void CopyHeaderFields(const Header& h, NiftiFields& f)
+{
+    f.pair = h.magic[1] == 'i';
+    for (int i = 0; i < 8; ++i) {
+        f.dim[i] = h.dim[i];
+        f.pixdim[i] = h.pixdim[i];
+    }
+    f.datatype = h.datatype;
+    f.voxOffset = double(h.vox_offset);
+    f.slope = h.scl_slope;
+    f.inter = h.scl_inter;
+    f.qformCode = h.qform_code;
+    f.sformCode = h.sform_code;
+    const double q[6] = {h.quatern_b, h.quatern_c, h.quatern_d, h.qoffset_x, h.qoffset_y, h.qoffset_z};
+    for (int i = 0; i < 3; ++i) {
+        f.quatern[i] = q[i];
+        f.qoffset[i] = q[3 + i];
+    }
+    for (int c = 0; c < 4; ++c) {
+        f.srow[0][c] = h.srow_x[c];
+        f.srow[1][c] = h.srow_y[c];
+        f.srow[2][c] = h.srow_z[c];
+    }
+}
+
 bool TypeOfCode(int code, VoxelType& type)
 {
     switch (code) {
@@ -104,27 +132,7 @@ bool ReadHeader(ByteSource& source, NiftiFields& f, bool& swap, std::string& err
             return false;
         }
         f.version = 1;
-        f.pair = h.magic[1] == 'i';
-        for (int i = 0; i < 8; ++i) {
-            f.dim[i] = h.dim[i];
-            f.pixdim[i] = h.pixdim[i];
-        }
-        f.datatype = h.datatype;
-        f.voxOffset = h.vox_offset;
-        f.slope = h.scl_slope;
-        f.inter = h.scl_inter;
-        f.qformCode = h.qform_code;
-        f.sformCode = h.sform_code;
-        const float q[6] = {h.quatern_b, h.quatern_c, h.quatern_d, h.qoffset_x, h.qoffset_y, h.qoffset_z};
-        for (int i = 0; i < 3; ++i) {
-            f.quatern[i] = q[i];
-            f.qoffset[i] = q[3 + i];
-        }
-        for (int c = 0; c < 4; ++c) {
-            f.srow[0][c] = h.srow_x[c];
-            f.srow[1][c] = h.srow_y[c];
-            f.srow[2][c] = h.srow_z[c];
-        }
+        CopyHeaderFields(h, f);
         f.xyztUnits = (unsigned char)h.xyzt_units;
     } else {
         nifti_2_header& h = raw.h2;
@@ -135,27 +143,7 @@ bool ReadHeader(ByteSource& source, NiftiFields& f, bool& swap, std::string& err
             return false;
         }
         f.version = 2;
-        f.pair = h.magic[1] == 'i';
-        for (int i = 0; i < 8; ++i) {
-            f.dim[i] = h.dim[i];
-            f.pixdim[i] = h.pixdim[i];
-        }
-        f.datatype = h.datatype;
-        f.voxOffset = double(h.vox_offset);
-        f.slope = h.scl_slope;
-        f.inter = h.scl_inter;
-        f.qformCode = h.qform_code;
-        f.sformCode = h.sform_code;
-        const double q[6] = {h.quatern_b, h.quatern_c, h.quatern_d, h.qoffset_x, h.qoffset_y, h.qoffset_z};
-        for (int i = 0; i < 3; ++i) {
-            f.quatern[i] = q[i];
-            f.qoffset[i] = q[3 + i];
-        }
-        for (int c = 0; c < 4; ++c) {
-            f.srow[0][c] = h.srow_x[c];
-            f.srow[1][c] = h.srow_y[c];
-            f.srow[2][c] = h.srow_z[c];
-        }
+        CopyHeaderFields(h, f);
         f.xyztUnits = h.xyzt_units;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "CommandLine.h"
 #include "VoxData/FileAccess.h"
 #include "VoxData/ImageToVolume.h"
 #include "VoxData/NiftiIO.h"
@@ -48,39 +49,16 @@ bool ParseInt(const std::string& text, int& value)
     return true;
 }
 
-std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            return parts;
-        start = at + 1;
-    }
-}
+using cli::Split;
 
 bool ParseMeasures(const std::string& text, ComparisonChecks& checks, std::string& error)
 {
-    checks = ComparisonChecks();
-    for (const std::string& m : Split(text, ',')) {
-        if (m == "overlap")
-            checks.overlay = true;
-        else if (m == "hausdorff")
-            checks.hausdorff = true;
-        else if (m == "surface")
-            checks.surfaceDist = true;
-        else if (m == "histogram")
-            checks.surfaceHisto = true;
-        else if (m == "all")
-            checks = ComparisonChecks{true, true, true, true};
-        else {
-            error = "unknown measure \"" + m + "\" (overlap, hausdorff, surface, histogram or all)";
-            return false;
-        }
-    }
-    return true;
+    return cli::ParseFlagList(text,
+                              {{"overlap", &checks.overlay},
+                               {"hausdorff", &checks.hausdorff},
+                               {"surface", &checks.surfaceDist},
+                               {"histogram", &checks.surfaceHisto}},
+                              true, "measure", error);
 }
 
 bool ParsePairs(const std::string& text, Options& o, std::string& error)
@@ -112,23 +90,9 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
 {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        std::string name = a, value;
-        bool hasValue = false;
-        if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
-            name = a.substr(0, a.find('='));
-            value = a.substr(a.find('=') + 1);
-            hasValue = true;
-        }
-        auto needValue = [&](void) {
-            if (hasValue)
-                return true;
-            if (i + 1 >= args.size()) {
-                error = "option " + name + " needs a value";
-                return false;
-            }
-            value = args[++i];
-            return true;
-        };
+        cli::OptionWord word(args, i);
+        const std::string& name = word.name;
+        const std::string& value = word.value;
         if (name == "-h" || name == "--help") {
             o.help = true;
         } else if (name == "--list") {
@@ -136,20 +100,20 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
         } else if (name == "-q" || name == "--quiet") {
             o.quiet = true;
         } else if (name == "-m" || name == "--measures") {
-            if (!needValue() || !ParseMeasures(value, o.checks, error))
+            if (!word.NeedValue(error) || !ParseMeasures(value, o.checks, error))
                 return false;
         } else if (name == "-l" || name == "--label") {
-            if (!needValue())
+            if (!word.NeedValue(error))
                 return false;
             if (!ParseInt(value, o.label) || o.label < 0 || o.label > 255) {
                 error = "bad label \"" + value + "\" (a value from 0 to 255)";
                 return false;
             }
         } else if (name == "-p" || name == "--pairs") {
-            if (!needValue() || !ParsePairs(value, o, error))
+            if (!word.NeedValue(error) || !ParsePairs(value, o, error))
                 return false;
         } else if (name == "-o" || name == "--output") {
-            if (!needValue())
+            if (!word.NeedValue(error))
                 return false;
             o.output = value == "-" ? std::string() : value;
             if (value.empty()) {
@@ -157,7 +121,7 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
                 return false;
             }
         } else if (name == "-H" || name == "--histogram") {
-            if (!needValue())
+            if (!word.NeedValue(error))
                 return false;
             if (value.empty()) {
                 error = "empty histogram file name";
@@ -165,7 +129,7 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             }
             o.histogram = value;
         } else if (name == "--probability" || name == "--averages") {
-            if (!needValue())
+            if (!word.NeedValue(error))
                 return false;
             if (value.empty()) {
                 error = "empty file name for " + name;

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "CaseList.h"
+#include "CommandLine.h"
 #include "EvalCase.h"
 #include "EvalResults.h"
 #include "EvalText.h"
@@ -56,18 +57,7 @@ struct Options {
     std::vector<std::string> shardDirs;
 };
 
-std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            return parts;
-        start = at + 1;
-    }
-}
+using cli::Split;
 
 bool ParseInt64(const std::string& text, int64_t lo, int64_t hi, int64_t& value)
 {
@@ -107,44 +97,16 @@ bool ParseLabelList(const std::string& text, std::vector<int32_t>& labels, std::
 
 bool ParseMeasureGroups(const std::string& text, EvalSettings& s, std::string& error)
 {
-    s.counts = s.volume = s.overlap = s.distance = s.nsd = false;
-    for (const std::string& m : Split(text, ',')) {
-        if (m == "all")
-            s.counts = s.volume = s.overlap = s.distance = s.nsd = true;
-        else if (m == "counts")
-            s.counts = true;
-        else if (m == "volume")
-            s.volume = true;
-        else if (m == "overlap")
-            s.overlap = true;
-        else if (m == "distance")
-            s.distance = true;
-        else if (m == "nsd")
-            s.nsd = true;
-        else {
-            error = "unknown measure group \"" + m + "\" (counts, volume, overlap, distance, nsd or all)";
-            return false;
-        }
-    }
-    return true;
+    return cli::ParseFlagList(
+        text,
+        {{"counts", &s.counts}, {"volume", &s.volume}, {"overlap", &s.overlap}, {"distance", &s.distance}, {"nsd", &s.nsd}},
+        true, "measure group", error);
 }
 
 bool ParseHdDefinitions(const std::string& text, EvalSettings& s, std::string& error)
 {
-    s.hdMax = s.hdPooled = s.hdMean = false;
-    for (const std::string& d : Split(text, ',')) {
-        if (d == "max")
-            s.hdMax = true;
-        else if (d == "pooled")
-            s.hdPooled = true;
-        else if (d == "mean")
-            s.hdMean = true;
-        else {
-            error = "unknown HD definition \"" + d + "\" (max, pooled or mean)";
-            return false;
-        }
-    }
-    return true;
+    return cli::ParseFlagList(text, {{"max", &s.hdMax}, {"pooled", &s.hdPooled}, {"mean", &s.hdMean}}, false,
+                              "HD definition", error);
 }
 
 bool ParseSize(const std::string& text, int64_t& bytes)
@@ -175,23 +137,9 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
     bool tolerancesGiven = false;
     for (size_t i = first; i < args.size(); ++i) {
         const std::string& a = args[i];
-        std::string name = a, value;
-        bool hasValue = false;
-        if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
-            name = a.substr(0, a.find('='));
-            value = a.substr(a.find('=') + 1);
-            hasValue = true;
-        }
-        auto needValue = [&]() {
-            if (hasValue)
-                return true;
-            if (i + 1 >= args.size()) {
-                error = "option " + name + " needs a value";
-                return false;
-            }
-            value = args[++i];
-            return true;
-        };
+        cli::OptionWord word(args, i);
+        const std::string& name = word.name;
+        const std::string& value = word.value;
         if (name == "-h" || name == "--help") {
             o.help = true;
             if (i + 1 < args.size() && args[i + 1] == "definitions") {
@@ -203,17 +151,17 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
         } else if (name == "--resume") {
             o.resume = true;
         } else if (name == "-o" || name == "--output") {
-            if (!needValue())
+            if (!word.NeedValue(error))
                 return false;
             if (value.empty())
                 return error = "empty output folder name", false;
             o.output = value;
         } else if (name == "--manifest") {
-            if (!needValue())
+            if (!word.NeedValue(error))
                 return false;
             o.manifest = value;
         } else if (name == "-l" || name == "--labels") {
-            if (!needValue())
+            if (!word.NeedValue(error))
                 return false;
             o.labelsText = value;
             if (value == "all")
@@ -221,7 +169,7 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             else if (!ParseLabelList(value, o.settings.evaluation.labels, error))
                 return false;
         } else if (name == "-r" || name == "--region") {
-            if (!needValue())
+            if (!word.NeedValue(error))
                 return false;
             const size_t eq = value.find('=');
             eval::Region region;
@@ -235,18 +183,18 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
                     return error = "region " + region.name + " is given twice", false;
             o.settings.evaluation.regions.push_back(region);
         } else if (name == "-m" || name == "--measures") {
-            if (!needValue() || !ParseMeasureGroups(value, o.settings, error))
+            if (!word.NeedValue(error) || !ParseMeasureGroups(value, o.settings, error))
                 return false;
             o.measuresText = value;
         } else if (name == "-p" || name == "--percentile") {
             double p = 0;
-            if (!needValue())
+            if (!word.NeedValue(error))
                 return false;
             if (!ParseNumber(value, p) || p < 0 || p > 100)
                 return error = "bad percentile \"" + value + "\" (a number from 0 to 100)", false;
             o.settings.evaluation.measures.percentile = p;
         } else if (name == "-t" || name == "--tolerance") {
-            if (!needValue())
+            if (!word.NeedValue(error))
                 return false;
             if (!tolerancesGiven)
                 o.settings.evaluation.measures.tolerances.clear();
@@ -258,24 +206,24 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
                 o.settings.evaluation.measures.tolerances.push_back(mm);
             }
         } else if (name == "--hd") {
-            if (!needValue() || !ParseHdDefinitions(value, o.settings, error))
+            if (!word.NeedValue(error) || !ParseHdDefinitions(value, o.settings, error))
                 return false;
             o.hdText = value;
         } else if (name == "-j" || name == "--jobs") {
             int64_t j = 0;
-            if (!needValue())
+            if (!word.NeedValue(error))
                 return false;
             if (!ParseInt64(value, 1, 1024, j))
                 return error = "bad job count \"" + value + "\" (1 to 1024)", false;
             o.jobs = int(j);
         } else if (name == "--memory") {
-            if (!needValue())
+            if (!word.NeedValue(error))
                 return false;
             if (!ParseSize(value, o.memory))
                 return error = "bad memory size \"" + value + "\" (bytes, or a number with K, M, G or T)", false;
         } else if (name == "--shard") {
             int64_t index = 0, count = 0;
-            if (!needValue())
+            if (!word.NeedValue(error))
                 return false;
             const size_t slash = value.find('/');
             if (slash == std::string::npos || !ParseInt64(value.substr(0, slash), 0, 1000000, index) ||
