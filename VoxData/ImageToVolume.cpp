@@ -184,7 +184,9 @@ ImageFile ImageFromLabels(const LabelVolume& volume, const ByteGrid& grid)
         return ImageFile();
     ImageFile image =
         ImageOfGrid<uint8_t>(volume, VoxelType::kUInt8, [&grid](int x, int y, int z) { return grid[size_t(x)][y][z]; });
-    return image.voxels ? image : ImageFile();
+    if (!image.voxels)
+        return ImageFile();
+    return image;
 }
 
 }  // namespace zepris

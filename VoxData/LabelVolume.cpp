@@ -626,8 +626,13 @@ int LabelVolume::AdoptGrey(std::shared_ptr<GreyGrid> grey, double scale, const i
     return 1;
 }
 
-void LabelVolume::FinishLabels(std::shared_ptr<ScalarArray> mirror)
+int LabelVolume::AdoptLabels(ByteGrid& labels, std::shared_ptr<ScalarArray> mirror, const uint8_t present[256])
 {
+    if (labels.Dim(0) != dims_[0] || labels.Dim(1) != dims_[1] || labels.Dim(2) != dims_[2])
+        return -1;
+    labels_.Swap(labels);
+    ResetLabelTable();
+    std::memcpy(present_, present, sizeof present_);
     for (int v = 0; v < 256; ++v)
         if (present_[v] && !labelTable_[v].defined) {
             labelTable_[v].defined = 1;
@@ -639,16 +644,6 @@ void LabelVolume::FinishLabels(std::shared_ptr<ScalarArray> mirror)
             imageData_->dims[a] = dims_[a];
     }
     imageData_->scalars = std::move(mirror);
-}
-
-int LabelVolume::AdoptLabels(ByteGrid& labels, std::shared_ptr<ScalarArray> mirror, const uint8_t present[256])
-{
-    if (labels.Dim(0) != dims_[0] || labels.Dim(1) != dims_[1] || labels.Dim(2) != dims_[2])
-        return -1;
-    labels_.Swap(labels);
-    ResetLabelTable();
-    std::memcpy(present_, present, sizeof present_);
-    FinishLabels(std::move(mirror));
     return 1;
 }
 
@@ -722,7 +717,17 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
         present_[0] = 1;
         readWarning_ = ReportShortFile(fileName, got, n);
     }
-    FinishLabels(std::move(scalars));
+    for (int v = 0; v < 256; ++v)
+        if (present_[v] && !labelTable_[v].defined) {
+            labelTable_[v].defined = 1;
+            ++labelCount_;
+        }
+    if (!imageData_) {
+        imageData_ = std::make_shared<ImageData>();
+        for (int a = 0; a < 3; ++a)
+            imageData_->dims[a] = dims_[a];
+    }
+    imageData_->scalars = scalars;
     return 1;
 }
 

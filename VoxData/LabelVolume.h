@@ -147,9 +147,6 @@ public:
     void AttachCodeScalars();
 
 private:
-    // After new labels: the labels present defined in the table, and
-    // `mirror` as the image data's scalars.
-    void FinishLabels(std::shared_ptr<ScalarArray> mirror);
     void SetRanges(int flipX, int flipY, int flipZ);
 
     IndexRange range_[3];
