@@ -10,13 +10,13 @@
 namespace zepris {
 
 struct GreyDialogFields {
-    std::string fileName;                // "FileName"
-    int headerSize = 0;                  // "Size of header"
-    int dimX = 0, dimY = 0, dimZ = 0;    // "Xdim", "Ydim", "Zdim"
-    int bytes = 0;                       // "# of Bytes:"
-    int minVal = 0, maxVal = 0;          // "Min Val", "MaxVal"
+    std::string fileName;                                     // "FileName"
+    int headerSize = 0;                                       // "Size of header"
+    int dimX = 0, dimY = 0, dimZ = 0;                         // "Xdim", "Ydim", "Zdim"
+    int bytes = 0;                                            // "# of Bytes:"
+    int minVal = 0, maxVal = 0;                               // "Min Val", "MaxVal"
     float spacingX = 1.0f, spacingY = 1.0f, spacingZ = 1.0f;  // "Xspacing", ...
-    int flipX = 0, flipY = 1, flipZ = 1;  // "Origin": left/right, bottom/top, back/front
+    int flipX = 0, flipY = 1, flipZ = 1;                      // "Origin": left/right, bottom/top, back/front
     bool littleEndian = false;  // 16-bit voxels least significant byte first (as a MetaImage header may say)
 };
 

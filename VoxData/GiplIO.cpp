@@ -119,19 +119,14 @@ int GiplTypeBytes(int typeCode)
     switch (typeCode) {
     case GIPL_BINARY:
     case GIPL_CHAR:
-    case GIPL_U_CHAR:
-        return 1;
+    case GIPL_U_CHAR: return 1;
     case GIPL_SHORT:
-    case GIPL_U_SHORT:
-        return 2;
+    case GIPL_U_SHORT: return 2;
     case GIPL_U_INT:
     case GIPL_INT:
-    case GIPL_FLOAT:
-        return 4;
-    case GIPL_DOUBLE:
-        return 8;
-    default:
-        return 0;
+    case GIPL_FLOAT: return 4;
+    case GIPL_DOUBLE: return 8;
+    default: return 0;
     }
 }
 
@@ -271,8 +266,7 @@ int ReadGiplGeometry(const char* fileName, GiplHeader& header)
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed || got < sizeof bytes) {
-        PrintError("ERROR: %s holds %zu bytes, fewer than a GIPL header's %d\n", fileName, got,
-                     GIPL_HEADER_BYTES);
+        PrintError("ERROR: %s holds %zu bytes, fewer than a GIPL header's %d\n", fileName, got, GIPL_HEADER_BYTES);
         return -1;
     }
     for (int i = 0; i < 4; ++i)
@@ -294,13 +288,11 @@ int CheckGiplSegmentation(const char* fileName, const int dims[3])
         PrintError("Segmentation size %d x %d x %d", header.dims[0], header.dims[1], header.dims[2]);
         if (fourth != 1)
             PrintError(" x %d", fourth);
-        PrintError(" of %s differs from the original image's %d x %d x %d\n", fileName, dims[0], dims[1],
-                     dims[2]);
+        PrintError(" of %s differs from the original image's %d x %d x %d\n", fileName, dims[0], dims[1], dims[2]);
         return -1;
     }
     if (GiplTypeBytes(header.imageType) != 1) {
-        PrintError("Segmentation %s holds values of GIPL type %d, not 8-bit labels\n", fileName,
-                     header.imageType);
+        PrintError("Segmentation %s holds values of GIPL type %d, not 8-bit labels\n", fileName, header.imageType);
         return -1;
     }
     return 1;
@@ -316,8 +308,8 @@ int WriteGipl(const char* fileName, const int dims[3], int typeCode, const float
     const int bytes = GiplTypeBytes(typeCode);
     const int64_t n = VoxelCount(dims[0], dims[1], dims[2]);
     if ((bytes != 1 && bytes != 2) || n < 0 || dims[0] > 65535 || dims[1] > 65535 || dims[2] > 65535) {
-        PrintError("WriteGipl: cannot write type %d with dimensions %d x %d x %d\n", typeCode, dims[0],
-                     dims[1], dims[2]);
+        PrintError("WriteGipl: cannot write type %d with dimensions %d x %d x %d\n", typeCode, dims[0], dims[1],
+                   dims[2]);
         return -1;
     }
     uint8_t header[GIPL_HEADER_BYTES] = {};

@@ -14,17 +14,13 @@ int VoxelBytes(VoxelType type)
 {
     switch (type) {
     case VoxelType::kUInt8:
-    case VoxelType::kInt8:
-        return 1;
+    case VoxelType::kInt8: return 1;
     case VoxelType::kUInt16:
-    case VoxelType::kInt16:
-        return 2;
+    case VoxelType::kInt16: return 2;
     case VoxelType::kUInt32:
     case VoxelType::kInt32:
-    case VoxelType::kFloat32:
-        return 4;
-    case VoxelType::kFloat64:
-        return 8;
+    case VoxelType::kFloat32: return 4;
+    case VoxelType::kFloat64: return 8;
     }
     return 1;
 }
@@ -68,15 +64,9 @@ bool ReadImageFile(const std::string& path, ImageFile& image, std::string& error
     error.clear();
     bool ok = false;
     switch (ImageFormatOf(path)) {
-    case ImageFormat::kNifti:
-        ok = ReadNifti(path, image, error, withVoxels);
-        break;
-    case ImageFormat::kNrrd:
-        ok = ReadNrrd(path, image, error, withVoxels);
-        break;
-    case ImageFormat::kOther:
-        error = "not a NIfTI or NRRD file name";
-        break;
+    case ImageFormat::kNifti: ok = ReadNifti(path, image, error, withVoxels); break;
+    case ImageFormat::kNrrd: ok = ReadNrrd(path, image, error, withVoxels); break;
+    case ImageFormat::kOther: error = "not a NIfTI or NRRD file name"; break;
     }
     if (!ok)
         image = ImageFile();
@@ -105,8 +95,7 @@ bool CheckSpacing(const double spacing[3], std::string& error)
     for (int a = 0; a < 3; ++a)
         if (!(std::isfinite(spacing[a]) && spacing[a] > 0.0)) {
             char text[128];
-            std::snprintf(text, sizeof text, "invalid voxel spacing %g x %g x %g", spacing[0], spacing[1],
-                          spacing[2]);
+            std::snprintf(text, sizeof text, "invalid voxel spacing %g x %g x %g", spacing[0], spacing[1], spacing[2]);
             error = text;
             return false;
         }
@@ -222,22 +211,14 @@ ValueRange ScanValues(const ImageFile& image)
 {
     const size_t n = image.voxels ? size_t(image.VoxelTotal()) : 0;
     switch (image.type) {
-    case VoxelType::kUInt8:
-        return Scan(image.Data<uint8_t>(), n);
-    case VoxelType::kInt8:
-        return Scan(image.Data<int8_t>(), n);
-    case VoxelType::kUInt16:
-        return Scan(image.Data<uint16_t>(), n);
-    case VoxelType::kInt16:
-        return Scan(image.Data<int16_t>(), n);
-    case VoxelType::kUInt32:
-        return Scan(image.Data<uint32_t>(), n);
-    case VoxelType::kInt32:
-        return Scan(image.Data<int32_t>(), n);
-    case VoxelType::kFloat32:
-        return ScanFloat(image.Data<float>(), n);
-    case VoxelType::kFloat64:
-        return ScanFloat(image.Data<double>(), n);
+    case VoxelType::kUInt8: return Scan(image.Data<uint8_t>(), n);
+    case VoxelType::kInt8: return Scan(image.Data<int8_t>(), n);
+    case VoxelType::kUInt16: return Scan(image.Data<uint16_t>(), n);
+    case VoxelType::kInt16: return Scan(image.Data<int16_t>(), n);
+    case VoxelType::kUInt32: return Scan(image.Data<uint32_t>(), n);
+    case VoxelType::kInt32: return Scan(image.Data<int32_t>(), n);
+    case VoxelType::kFloat32: return ScanFloat(image.Data<float>(), n);
+    case VoxelType::kFloat64: return ScanFloat(image.Data<double>(), n);
     }
     return ValueRange();
 }

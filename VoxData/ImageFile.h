@@ -29,12 +29,12 @@ enum class ImageFormat { kOther, kNifti, kNrrd };
 ImageFormat ImageFormatOf(const std::string& path);
 
 struct ImageFile {
-    std::string format;             // "NIfTI-1", "NIfTI-2" or "NRRD"
+    std::string format;  // "NIfTI-1", "NIfTI-2" or "NRRD"
     int dims[3] = {0, 0, 0};
     VoxelType type = VoxelType::kUInt8;
     double slope = 1.0, inter = 0.0;  // value = slope * stored + inter (NIfTI scl_slope / scl_inter)
     VolumeGeometry geometry;
-    TypedBlock<uint8_t> voxels;     // dims[0]*dims[1]*dims[2] values of `type`; empty after a header read
+    TypedBlock<uint8_t> voxels;  // dims[0]*dims[1]*dims[2] values of `type`; empty after a header read
 
     int64_t VoxelTotal() const { return int64_t(dims[0]) * dims[1] * dims[2]; }
     template <class T>

@@ -89,8 +89,7 @@ int GreyFromImage(const ImageFile& image, int min, int max, LabelVolume& volume,
             return uint16_t(t > -9.0e18 && t < 9.0e18 ? int64_t(t) : 0);
         });
     });
-    return volume.AdoptGrey(grey, scale, image.dims, image.geometry) == 1 ? 1
-                                                                          : (error = "cannot allocate memory", -1);
+    return volume.AdoptGrey(grey, scale, image.dims, image.geometry) == 1 ? 1 : (error = "cannot allocate memory", -1);
 }
 
 int GreyGeometryFromImage(const ImageFile& image, LabelVolume& volume, std::string& error)
@@ -117,8 +116,9 @@ int LabelsFromImage(const ImageFile& image, LabelVolume& volume, std::string& er
         char text[200];
         std::snprintf(text, sizeof text,
                       "labels must be whole numbers from 0 to 255; %s, the largest value found is %.17g",
-                      !range.integral ? "non-integral values were found"
-                                      : range.min < 0.0 ? "negative values were found" : "larger values were found",
+                      !range.integral   ? "non-integral values were found"
+                      : range.min < 0.0 ? "negative values were found"
+                                        : "larger values were found",
                       range.max);
         error = text;
         return -1;
@@ -159,7 +159,8 @@ int LabelsFromImage(const ImageFile& image, LabelVolume& volume, std::string& er
 std::string NiftiFileName(const std::string& chosen)
 {
     const auto ends = [&](const std::string& suffix) {
-        return chosen.size() > suffix.size() && chosen.compare(chosen.size() - suffix.size(), suffix.size(), suffix) == 0;
+        return chosen.size() > suffix.size() &&
+               chosen.compare(chosen.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
     return ends(".nii") || ends(".nii.gz") ? chosen : chosen + ".nii.gz";
 }

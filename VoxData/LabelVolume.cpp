@@ -89,7 +89,7 @@ namespace {
 
 void DefaultEntry(int n, LabelEntry& e)
 {
-    static const unsigned char kFirst[7][3] = {{0, 0, 0},   {255, 0, 0},   {0, 255, 0},  {0, 0, 255},
+    static const unsigned char kFirst[7][3] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0},  {0, 0, 255},
                                                {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
     if (n < 7) {
         e.r = kFirst[n][0];
@@ -141,8 +141,7 @@ bool SkipHeader(FILE* f, int headerBytes, const char* fileName)
 {
     if (std::fseek(f, headerBytes > 0 ? headerBytes : 0, SEEK_SET) == 0)
         return true;
-    PrintError("ERROR: Cannot skip the %d header bytes of %s: %s\n", headerBytes, fileName,
-                 std::strerror(errno));
+    PrintError("ERROR: Cannot skip the %d header bytes of %s: %s\n", headerBytes, fileName, std::strerror(errno));
     return false;
 }
 
@@ -407,8 +406,8 @@ int LabelVolume::ReadGrey(const char* fileName, const RawGeometry& geometry)
     // The grey and label grids with their tables, and the 0/255 mirror.
     const uint64_t greyBytes = GridBytes<uint16_t>(dimX, dimY, dimZ), labelBytes = GridBytes<uint8_t>(dimX, dimY, dimZ);
     const uint64_t need = greyBytes == UINT64_MAX ? UINT64_MAX : greyBytes + labelBytes + uint64_t(n);
-    if (!FitsInMemory(need) || !grey->Allocate(dimX, dimY, dimZ) ||
-        !labels.Allocate(dimX, dimY, dimZ) || !(scalars = ScalarArray::Create(n))) {
+    if (!FitsInMemory(need) || !grey->Allocate(dimX, dimY, dimZ) || !labels.Allocate(dimX, dimY, dimZ) ||
+        !(scalars = ScalarArray::Create(n))) {
         PrintError("Cannot allocate memory for %d x %d x %d voxels\n", dimX, dimY, dimZ);
         std::fclose(f);
         return -1;
@@ -454,8 +453,8 @@ int LabelVolume::ReadGrey(const char* fileName, const RawGeometry& geometry)
             const size_t read = readBlock(want);
             if (read == 0)
                 break;
-            const uint32_t packed = bytesPerVoxel == 1 ? kernels::MinMax8(raw.get(), read)
-                                                      : kernels::MinMaxBigEndian16(raw.get(), read);
+            const uint32_t packed =
+                bytesPerVoxel == 1 ? kernels::MinMax8(raw.get(), read) : kernels::MinMaxBigEndian16(raw.get(), read);
             seenMin = std::min(seenMin, int(packed & 0xffff));
             seenMax = std::max(seenMax, int(packed >> 16));
             if (read < want)
@@ -582,8 +581,8 @@ int LabelVolume::ShareGeometry(const LabelVolume& owner, GridSize dims, AxisFlip
     }
     // A grid of another size than the grey grid it shares would read past it.
     if (owner.grey_ && (dimX != owner.dims_[0] || dimY != owner.dims_[1] || dimZ != owner.dims_[2])) {
-        PrintError("Segmentation size %d x %d x %d differs from the original image's %d x %d x %d\n", dimX,
-                     dimY, dimZ, owner.dims_[0], owner.dims_[1], owner.dims_[2]);
+        PrintError("Segmentation size %d x %d x %d differs from the original image's %d x %d x %d\n", dimX, dimY, dimZ,
+                   owner.dims_[0], owner.dims_[1], owner.dims_[2]);
         return -1;
     }
     const int old[3] = {dims_[0], dims_[1], dims_[2]};
@@ -690,19 +689,20 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
     for (int k0 = 0; k0 < dimZ; k0 += blockSlices) {
         const int nb = std::min(blockSlices, dimZ - k0);
         got += int64_t(ReadValues(f, raw.get(), slice * size_t(nb), 1));
-        PlaceSlices<1>(raw.get(), k0, nb, labels_.Table(), range_, dimX, dimY, band.get(), bandRows,
-                       [](const uint8_t* p, size_t count, uint8_t* out) { std::memcpy(out, p, count); },
-                       [&](const uint8_t* buffer, size_t stride, int y0, int rows, auto slotOf) {
-                           for (int b = 0; b < nb; ++b) {
-                               const int z = range_[2].start + (k0 + b) * range_[2].step;
-                               for (int t = 0; t < rows; ++t) {
-                                   const int y = range_[1].start + (y0 + t) * range_[1].step;
-                                   const uint8_t* row = buffer + size_t(slotOf(b)) * stride + size_t(t) * dimX;
-                                   uint8_t* dst = mirror ? mirror + (size_t(z) * dimY + size_t(y)) * dimX : nullptr;
-                                   kernels::MirrorRow(row, dimX, range_[0].step < 0, dst, last, present_);
-                               }
-                           }
-                       });
+        PlaceSlices<1>(
+            raw.get(), k0, nb, labels_.Table(), range_, dimX, dimY, band.get(), bandRows,
+            [](const uint8_t* p, size_t count, uint8_t* out) { std::memcpy(out, p, count); },
+            [&](const uint8_t* buffer, size_t stride, int y0, int rows, auto slotOf) {
+                for (int b = 0; b < nb; ++b) {
+                    const int z = range_[2].start + (k0 + b) * range_[2].step;
+                    for (int t = 0; t < rows; ++t) {
+                        const int y = range_[1].start + (y0 + t) * range_[1].step;
+                        const uint8_t* row = buffer + size_t(slotOf(b)) * stride + size_t(t) * dimX;
+                        uint8_t* dst = mirror ? mirror + (size_t(z) * dimY + size_t(y)) * dimX : nullptr;
+                        kernels::MirrorRow(row, dimX, range_[0].step < 0, dst, last, present_);
+                    }
+                }
+            });
     }
     const bool readOk = ReadSucceeded(f, fileName);
     std::fclose(f);
@@ -710,8 +710,7 @@ int LabelVolume::ReadLabels(const char* fileName, int headerBytes)
         return -1;
     if (got < n) {
         if (requireWholeFile_) {
-            PrintError("ERROR: %s is short: %lld of %lld voxels\n", fileName, (long long)got,
-                         (long long)n);
+            PrintError("ERROR: %s is short: %lld of %lld voxels\n", fileName, (long long)got, (long long)n);
             return -1;
         }
         present_[0] = 1;
@@ -775,8 +774,8 @@ int LabelVolume::CopyFrom(const LabelVolume& source)
     ByteGrid labels;
     if (!source.labels_.Empty()) {
         if (!labels.Allocate(source.dims_[0], source.dims_[1], source.dims_[2])) {
-            PrintError("Cannot allocate memory for %d x %d x %d voxels\n", source.dims_[0],
-                         source.dims_[1], source.dims_[2]);
+            PrintError("Cannot allocate memory for %d x %d x %d voxels\n", source.dims_[0], source.dims_[1],
+                       source.dims_[2]);
             return -1;
         }
         std::memcpy(labels.Data(), source.labels_.Data(), size_t(source.labels_.Count()));
@@ -868,8 +867,7 @@ int LabelVolume::GetLabelEntry(int value, unsigned char rgb[3], char* name) cons
     return 1;
 }
 
-int LabelVolume::PickAlongRay(double px, double py, double pz, double dx, double dy, double dz,
-                              int voxel[3]) const
+int LabelVolume::PickAlongRay(double px, double py, double pz, double dx, double dy, double dz, int voxel[3]) const
 {
     if (Normalize3(dx, dy, dz) != 1)
         return -1;

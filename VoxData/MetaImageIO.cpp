@@ -19,7 +19,7 @@ namespace zepris {
 
 namespace {
 
-const char* const kElementTypeNames[] = {"MET_DEFAULT", "MET_CHAR", "MET_UCHAR", "MET_SHORT", "MET_USHORT",
+const char* const kElementTypeNames[] = {"MET_DEFAULT", "MET_CHAR", "MET_UCHAR", "MET_SHORT",  "MET_USHORT",
                                          "MET_INT",     "MET_UINT", "MET_FLOAT", "MET_DOUBLE", "MET_OTHER"};
 const int kElementBytes[] = {0, 1, 1, 2, 2, 4, 4, 4, 8, 0};
 const char* const kModalityNames[] = {"MET_MOD_UNKNOWN", "MET_MOD_MRI", "MET_MOD_MRA", "MET_MOD_CT",
@@ -27,9 +27,24 @@ const char* const kModalityNames[] = {"MET_MOD_UNKNOWN", "MET_MOD_MRI", "MET_MOD
 
 // Header fields, in table order.
 enum {
-    F_COMMENT, F_HEADER_SIZE, F_ACQUISITION_DATE, F_MODALITY, F_NDIMS, F_DIM_SIZE, F_MIN, F_MAX,
-    F_IMAGE_POSITION, F_IMAGE_ORIENTATION, F_PATIENT_POSITION, F_SEQUENCE_ID, F_ELEMENT_SIZE,
-    F_ELEMENT_SPACING, F_ELEMENT_TYPE, F_ELEMENT_NBITS, F_ELEMENT_BYTE_ORDER_MSB, F_ELEMENT_DATA_FILE,
+    F_COMMENT,
+    F_HEADER_SIZE,
+    F_ACQUISITION_DATE,
+    F_MODALITY,
+    F_NDIMS,
+    F_DIM_SIZE,
+    F_MIN,
+    F_MAX,
+    F_IMAGE_POSITION,
+    F_IMAGE_ORIENTATION,
+    F_PATIENT_POSITION,
+    F_SEQUENCE_ID,
+    F_ELEMENT_SIZE,
+    F_ELEMENT_SPACING,
+    F_ELEMENT_TYPE,
+    F_ELEMENT_NBITS,
+    F_ELEMENT_BYTE_ORDER_MSB,
+    F_ELEMENT_DATA_FILE,
     F_COUNT
 };
 
@@ -150,8 +165,7 @@ bool FormatSeriesName(const std::string& pattern, int number, std::string& out)
             ++j;
             digits(precision);
         }
-        if (used || j >= pattern.size() || !std::strchr("diu", pattern[j]) || width > NAME_MAX ||
-            precision > NAME_MAX)
+        if (used || j >= pattern.size() || !std::strchr("diu", pattern[j]) || width > NAME_MAX || precision > NAME_MAX)
             return false;
         std::string conversion = pattern.substr(i, j - i) + 'd';
         char buffer[NAME_MAX + 16];
@@ -252,8 +266,8 @@ bool ParseHeader(FILE* f, int fieldCount, MetFieldDef* fields, int stopField, bo
         }
 
         MetFieldDef& field = fields[index];
-        const MetFieldDef* other = field.dependsOn >= 0 && field.dependsOn < fieldCount ? &fields[field.dependsOn]
-                                                                                        : nullptr;
+        const MetFieldDef* other =
+            field.dependsOn >= 0 && field.dependsOn < fieldCount ? &fields[field.dependsOn] : nullptr;
         if (other && !other->defined) {
             Print("%s defined prior to defining %s\n", field.name, other->name);
             return false;
@@ -416,8 +430,7 @@ int MetaImage::OpenRead(const char* fileName, bool readData)
     for (const auto& [key, value] : unknown) {
         const size_t start = value.find_first_not_of(" \t=");
         if (key == "CompressedData" && start != std::string::npos && (value[start] == 'T' || value[start] == 't')) {
-            Print("Error: %s holds compressed element data (CompressedData = True), which cannot be read\n",
-                        fileName);
+            Print("Error: %s holds compressed element data (CompressedData = True), which cannot be read\n", fileName);
             SetError(std::string("Error: compressed element data in ") + fileName);
             return 0;
         }
@@ -604,8 +617,7 @@ void ReadMetaHeader(const char* fileName, GreyDialogFields& fields)
     if (image.DataFileName() != "LOCAL") {
         dataPath = DataFilePath(image.DataFileName(), image.Directory());
         if (dataPath.find('%') != std::string::npos) {
-            Print("Error: %s stores its voxels as a slice series, which cannot be loaded as one volume\n",
-                        fileName);
+            Print("Error: %s stores its voxels as a slice series, which cannot be loaded as one volume\n", fileName);
             return;
         }
     }
@@ -620,7 +632,7 @@ void ReadMetaHeader(const char* fileName, GreyDialogFields& fields)
     }
     if (image.ElementType() != MET_UCHAR && image.ElementType() != MET_USHORT) {
         Print("Error: %s holds %s elements; only MET_UCHAR and MET_USHORT images can be loaded\n", fileName,
-                    MetElementTypeName(image.ElementType()));
+              MetElementTypeName(image.ElementType()));
         return;
     }
     struct stat st;
@@ -634,8 +646,7 @@ void ReadMetaHeader(const char* fileName, GreyDialogFields& fields)
     out.spacingX = image.ElementSize(0);
     out.spacingY = image.ElementSize(1);
     out.spacingZ = image.ElementSize(2);
-    const int64_t dataBytes =
-        int64_t(out.dimX) * out.dimY * out.dimZ * (image.ElementType() == MET_USHORT ? 2 : 1);
+    const int64_t dataBytes = int64_t(out.dimX) * out.dimY * out.dimZ * (image.ElementType() == MET_USHORT ? 2 : 1);
     out.headerSize = int(std::clamp<int64_t>(int64_t(st.st_size) - dataBytes, INT_MIN, INT_MAX));
     out.fileName = dataPath;
     out.bytes = image.ElementType() == MET_USHORT ? 2 : 1;

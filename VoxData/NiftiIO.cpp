@@ -79,7 +79,7 @@ bool TypeOfCode(int code, VoxelType& type)
 
 int CodeOfType(VoxelType type)
 {
-    static const int kCodes[] = {NIFTI_TYPE_UINT8, NIFTI_TYPE_INT8,  NIFTI_TYPE_UINT16,  NIFTI_TYPE_INT16,
+    static const int kCodes[] = {NIFTI_TYPE_UINT8,  NIFTI_TYPE_INT8,  NIFTI_TYPE_UINT16,  NIFTI_TYPE_INT16,
                                  NIFTI_TYPE_UINT32, NIFTI_TYPE_INT32, NIFTI_TYPE_FLOAT32, NIFTI_TYPE_FLOAT64};
     return kCodes[int(type)];
 }
@@ -118,9 +118,9 @@ bool ReadHeader(ByteSource& source, NiftiFields& f, bool& swap, std::string& err
     const size_t rest = size_t(headerSize) - 4;
     const size_t got = source.Read(raw.bytes + 4, rest);
     if (got != rest) {
-        error = source.Error().empty() ? "truncated header (" + std::to_string(got + 4) + " of " +
-                                             std::to_string(headerSize) + " bytes)"
-                                       : source.Error();
+        error = source.Error().empty()
+                    ? "truncated header (" + std::to_string(got + 4) + " of " + std::to_string(headerSize) + " bytes)"
+                    : source.Error();
         return false;
     }
     if (headerSize == 348) {
@@ -225,8 +225,8 @@ bool Interpret(const NiftiFields& f, ImageFile& image, std::string& error)
                 return false;
             }
         const nifti_dmat44 m =
-            nifti_quatern_to_dmat44(f.quatern[0], f.quatern[1], f.quatern[2], f.qoffset[0] * unit,
-                                    f.qoffset[1] * unit, f.qoffset[2] * unit, pixdim[0], pixdim[1], pixdim[2], qfac);
+            nifti_quatern_to_dmat44(f.quatern[0], f.quatern[1], f.quatern[2], f.qoffset[0] * unit, f.qoffset[1] * unit,
+                                    f.qoffset[2] * unit, pixdim[0], pixdim[1], pixdim[2], qfac);
         double affine[3][4];
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 4; ++c)

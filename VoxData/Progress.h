@@ -15,10 +15,10 @@
 namespace zepris {
 
 struct ProgressSink {
-    std::function<void(int steps)> begin;             // show the panel; the bar is full after `steps` steps
-    std::function<void(const std::string&)> status;   // the status text beside the bar
-    std::function<void()> step;                        // one step done (and pending events handled)
-    std::function<void()> end;                         // hide the panel
+    std::function<void(int steps)> begin;            // show the panel; the bar is full after `steps` steps
+    std::function<void(const std::string&)> status;  // the status text beside the bar
+    std::function<void()> step;                      // one step done (and pending events handled)
+    std::function<void()> end;                       // hide the panel
 
     void Begin(int steps) const
     {

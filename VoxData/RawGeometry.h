@@ -21,7 +21,7 @@ struct RawGeometry {
     int bytesPerVoxel = 1;  // 1, or 2 for 16-bit voxels
     int min = 0, max = 0;   // grey range rescaled to 0..65535; both 0: the range observed in the file
     AxisFlips flips;
-    int headerBytes = 0;    // bytes before the first voxel
+    int headerBytes = 0;  // bytes before the first voxel
 };
 
 }  // namespace zepris

@@ -36,10 +36,10 @@ std::string ScriptFileName(const std::string& chosen);
 
 // What "Load List" puts back into the "Create List" window.
 struct ScriptListFields {
-    int users = 0;          // "nb user:"
-    int segsPerUser = 0;    // "nb seg/user"
-    std::string original;   // "Original image:"
-    std::string listText;   // the list output
+    int users = 0;         // "nb user:"
+    int segsPerUser = 0;   // "nb seg/user"
+    std::string original;  // "Original image:"
+    std::string listText;  // the list output
 };
 
 // Reads a study list for the "Create List" window: line 1 and 2 as integers,

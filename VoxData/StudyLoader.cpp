@@ -42,8 +42,10 @@ bool MetaImageFields(const std::string& path, GreyDialogFields& fields)
     probe.fileName.clear();
     ReadMetaHeader(path.c_str(), probe);
     if (probe.fileName.empty()) {
-        PrintError("%s: not a MetaImage volume that can be loaded (a 3D image of MET_UCHAR or MET_USHORT "
-                     "elements, uncompressed, its data in one file)\n", path.c_str());
+        PrintError(
+            "%s: not a MetaImage volume that can be loaded (a 3D image of MET_UCHAR or MET_USHORT "
+            "elements, uncompressed, its data in one file)\n",
+            path.c_str());
         return false;
     }
     fields = probe;
@@ -60,13 +62,12 @@ int ReadMetaImageLabels(LabelVolume& volume, const std::string& path, const std:
     int dims[3];
     volume.GetDims(dims);
     if (fields.dimX != dims[0] || fields.dimY != dims[1] || fields.dimZ != dims[2]) {
-        PrintError("%s does not lie on the grid of %s: dimensions %d x %d x %d vs %d x %d x %d\n",
-                     path.c_str(), original.c_str(), fields.dimX, fields.dimY, fields.dimZ, dims[0], dims[1], dims[2]);
+        PrintError("%s does not lie on the grid of %s: dimensions %d x %d x %d vs %d x %d x %d\n", path.c_str(),
+                   original.c_str(), fields.dimX, fields.dimY, fields.dimZ, dims[0], dims[1], dims[2]);
         return -1;
     }
     if (fields.bytes != 1) {
-        PrintError("%s: a segmentation holds one byte per voxel (MET_UCHAR), not %d\n", path.c_str(),
-                     fields.bytes);
+        PrintError("%s: a segmentation holds one byte per voxel (MET_UCHAR), not %d\n", path.c_str(), fields.bytes);
         return -1;
     }
     return volume.ReadLabels(fields.fileName.c_str(), fields.headerSize);
@@ -74,7 +75,10 @@ int ReadMetaImageLabels(LabelVolume& volume, const std::string& path, const std:
 
 }  // namespace
 
-bool IsMetaImageName(const std::string& path) { return Contains(path, ".mha") && !Contains(path, ".gipl"); }
+bool IsMetaImageName(const std::string& path)
+{
+    return Contains(path, ".mha") && !Contains(path, ".gipl");
+}
 
 bool IsDescribedImageName(const std::string& path)
 {
@@ -216,7 +220,8 @@ bool LabelOccurs(const std::vector<const LabelVolume*>& volumes, int label)
 
 std::string AbsentLabelText(int label)
 {
-    return "label " + std::to_string(label) + " occurs in no compared segmentation: its rows are those of empty objects";
+    return "label " + std::to_string(label) +
+           " occurs in no compared segmentation: its rows are those of empty objects";
 }
 
 namespace {
@@ -255,8 +260,7 @@ int ReadDescribedLabels(LabelVolume& volume, const std::string& path, const std:
     volume.GetDims(dims);
     const std::string difference = GridDifference(image.dims, image.geometry, dims, volume.Geometry());
     if (!difference.empty()) {
-        PrintError("%s does not lie on the grid of %s: %s\n", path.c_str(), original.c_str(),
-                     difference.c_str());
+        PrintError("%s does not lie on the grid of %s: %s\n", path.c_str(), original.c_str(), difference.c_str());
         return -1;
     }
     if (LabelsFromImage(image, volume, error) != 1) {
@@ -268,8 +272,8 @@ int ReadDescribedLabels(LabelVolume& volume, const std::string& path, const std:
 
 }  // namespace
 
-int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields& fields, bool first,
-                 bool fromScript, const LoadHooks& hooks)
+int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields& fields, bool first, bool fromScript,
+                 const LoadHooks& hooks)
 {
     if (fromScript && Contains(path, ".gipl")) {
         ReadGiplHeader(path.c_str(), fields);
@@ -309,9 +313,8 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
         result = ReadDescribedGrey(*volume, path, fields, hooks);
     } else if (first) {
         Print("Attempting to read %s\n", path.c_str());
-        result = hooks.labelsOnly
-                     ? volume->ReadGreyGeometry(dataPath.c_str(), RawGeometryOf(fields))
-                     : volume->ReadGrey(dataPath.c_str(), RawGeometryOf(fields));
+        result = hooks.labelsOnly ? volume->ReadGreyGeometry(dataPath.c_str(), RawGeometryOf(fields))
+                                  : volume->ReadGrey(dataPath.c_str(), RawGeometryOf(fields));
     } else {
         if (fromScript)
             Print("Allocating data...\n");

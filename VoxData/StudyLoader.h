@@ -32,13 +32,13 @@ struct StudyVolumes {
 
 // What a study list asks for, from its two passes.
 struct ScriptPlan {
-    std::string usersLine;                  // line 1, as shown in "Nb of Users :"
-    std::string segsLine;                   // line 2, as shown in "Nb Slice / User:"
+    std::string usersLine;  // line 1, as shown in "Nb of Users :"
+    std::string segsLine;   // line 2, as shown in "Nb Slice / User:"
     int userCount = 0;
     int segsPerUser = 0;
-    int imageCount = 0;                     // lines naming an image: "gipl", "raw", NIfTI, NRRD (the first pass)
-    std::string original;                   // the last line read while one image line had been met
-    std::vector<std::string> segmentations; // lines that load a segmentation, in slot order
+    int imageCount = 0;                      // lines naming an image: "gipl", "raw", NIfTI, NRRD (the first pass)
+    std::string original;                    // the last line read while one image line had been met
+    std::vector<std::string> segmentations;  // lines that load a segmentation, in slot order
 
     // Progress steps of the whole load: one per grey loading command and two
     // per segmentation, 3 * imageCount - 3.
@@ -91,10 +91,10 @@ std::string AbsentLabelText(int label);
 
 // Reports of the loading steps; every member may be left empty.
 struct LoadHooks {
-    ProgressSink progress;                                // steps and the progress text
-    std::function<void(const std::string&)> statusLine;   // "Loading Successful", "Loading failed", ...
+    ProgressSink progress;                                        // steps and the progress text
+    std::function<void(const std::string&)> statusLine;           // "Loading Successful", "Loading failed", ...
     std::function<void(const GreyDialogFields&)> greyHeaderRead;  // a GIPL header filled the grey fields
-    std::function<void(int slot)> greyLoaded;             // a slot was appended
+    std::function<void(int slot)> greyLoaded;                     // a slot was appended
     std::function<void(int slot, const std::string& path)> segmentationLoaded;
     // For programs that measure labels only: the original's grey voxels are
     // not read (its file and geometry are checked as usual) and no 0/255
@@ -114,8 +114,8 @@ struct LoadHooks {
 // its own geometry (no flips; the fields' range still applies) and the
 // fields take its dims and spacing.  Returns the new slot, -1 when the read
 // failed, or -2 for an empty name (nothing appended).
-int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields& fields, bool first,
-                 bool fromScript, const LoadHooks& hooks);
+int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields& fields, bool first, bool fromScript,
+                 const LoadHooks& hooks);
 
 // The segmentation loading command: reads the labels of `path` (256 header
 // bytes skipped; a GIPL header must give the grid's size and 8-bit labels)

@@ -18,10 +18,10 @@
 namespace zepris {
 
 struct VolumeGeometry {
-    double spacing[3] = {1.0, 1.0, 1.0};  // mm per voxel along file axes i, j, k
-    double origin[3] = {0.0, 0.0, 0.0};   // world position of voxel (0, 0, 0)
+    double spacing[3] = {1.0, 1.0, 1.0};                         // mm per voxel along file axes i, j, k
+    double origin[3] = {0.0, 0.0, 0.0};                          // world position of voxel (0, 0, 0)
     double direction[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // direction[row][axis]
-    bool oriented = false;                // origin and direction come from the file
+    bool oriented = false;                                       // origin and direction come from the file
 };
 
 // Tolerances of the grid check: spacing relative, origin in voxels (of the

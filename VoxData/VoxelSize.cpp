@@ -17,7 +17,7 @@ bool CheckVoxelSizes(const float sizes[3], const char* fileName)
     for (int axis = 0; axis < 3; ++axis) {
         if (!IsValidVoxelSize(sizes[axis])) {
             PrintError("Invalid voxel size %g along %c for %s (a finite size above 0 and at most %g mm is needed)\n",
-                         double(sizes[axis]), "xyz"[axis], fileName, double(MAX_VOXEL_SIZE));
+                       double(sizes[axis]), "xyz"[axis], fileName, double(MAX_VOXEL_SIZE));
             return false;
         }
     }

@@ -21,7 +21,7 @@ void SliceScrollbarMoved(MainWindow& owner, Fl_Widget* scrollbar, int axis);
 void ResetViewPressed(MainWindow& owner, int orientation);
 void ImageSelectorMoved(MainWindow& owner);
 void DirectionChosen(MainWindow& owner, int orientation);  // a toggle: undone while busy
-void ImageChosen(MainWindow& owner);                        // "Image 1", "Image  2"
+void ImageChosen(MainWindow& owner);                       // "Image 1", "Image  2"
 void Overlay2DSliderMoved(MainWindow& owner, Fl_Widget* slider);
 void CloseMainWindow(MainWindow& owner);  // close box, not Escape
 

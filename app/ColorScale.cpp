@@ -45,8 +45,7 @@ void FillPalette(int mode, float palette[256][3])
                 SetEntry(palette[q], 0.0f, 255.0f, 0.0f);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -71,7 +71,8 @@ void MainWindow::CompareAll(const std::string& exportPath)
         statusOutput->value(warning.c_str());
     }
     const TextSink table = exportPath.empty() ? TextSink() : AppendFileSink(ExportFileName(exportPath));
-    const TextSink histogram = session.histogramPath.empty() ? TextSink() : AppendFileSink(ExportFileName(session.histogramPath));
+    const TextSink histogram =
+        session.histogramPath.empty() ? TextSink() : AppendFileSink(ExportFileName(session.histogramPath));
     zepris::CompareAll(input, pairs, ChecksOf(*this), table, histogram,
                        ComparisonWork{view3D->distanceMap, view3D->surfaceBuffer}, session.comparisonRecords,
                        progress->Sink());
@@ -88,8 +89,8 @@ void MainWindow::ExportSurfaceHistograms(const std::string& path)
 {
     BusyGuard busyFlag(session);
     zepris::ExportSurfaceHistograms(StudyOf(session), PairsOf(*this), path,
-                                    ComparisonWork{view3D->distanceMap, view3D->surfaceBuffer}, session.comparisonRecords,
-                                    progress->Sink());
+                                    ComparisonWork{view3D->distanceMap, view3D->surfaceBuffer},
+                                    session.comparisonRecords, progress->Sink());
 }
 
 }  // namespace zepris

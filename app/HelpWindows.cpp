@@ -15,8 +15,7 @@ namespace zepris {
 const HelpWindow::Layout HelpWindow::kHelp = {307, 185, "ZEPRIS -Help-", 0, 0, 42, 310, 110, true, 113, 156, 24};
 const HelpWindow::Layout HelpWindow::kGuide = {459, 522, "Zepris Help", 76, 2, 45, 460, 430, false, 189, 485, 28};
 
-HelpWindow::HelpWindow(const Layout& layout)
-    : bannerPicture(std::make_unique<ProductPicture>(ProductPicture::BANNER))
+HelpWindow::HelpWindow(const Layout& layout) : bannerPicture(std::make_unique<ProductPicture>(ProductPicture::BANNER))
 {
     window = new Fl_Window(layout.w, layout.h, layout.title);
     banner = new Fl_Box(FL_NO_BOX, layout.bannerX, layout.bannerY, 306, 40, nullptr);

@@ -118,15 +118,17 @@ void MainWindow::ShowNoStudy()
 void MainWindow::ShowDisplayedImageName()
 {
     const int slot = static_cast<int>(imageSelector->value());
-    SetFieldText(imageNameOutput, slot >= 0 && slot < session.study.Count() ? session.study.names[size_t(slot)] : std::string());
+    SetFieldText(imageNameOutput,
+                 slot >= 0 && slot < session.study.Count() ? session.study.names[size_t(slot)] : std::string());
 }
 
 void MainWindow::ResetStudyDisplay()
 {
     view3D->ClearSurfaces();
     updateColorButton->deactivate();  // no distance map of the new study yet
-    for (Fl_Choice* menu : {image1Choice, image2Choice, compareData->image1Choice, compareData->image2Choice, plot->image1Choice,
-                            plot->image2Choice, colorLabelChoice, plot->label1Choice, plot->label2Choice}) {
+    for (Fl_Choice* menu :
+         {image1Choice, image2Choice, compareData->image1Choice, compareData->image2Choice, plot->image1Choice,
+          plot->image2Choice, colorLabelChoice, plot->label1Choice, plot->label2Choice}) {
         menu->clear();
         menu->redraw();
     }
@@ -243,8 +245,8 @@ void MainWindow::RebuildImageMenus()
     std::vector<std::string> names = session.study.names;
     while (!names.empty() && names.back().empty())
         names.pop_back();
-    for (Fl_Choice* menu :
-         {image1Choice, image2Choice, compareData->image1Choice, compareData->image2Choice, plot->image1Choice, plot->image2Choice})
+    for (Fl_Choice* menu : {image1Choice, image2Choice, compareData->image1Choice, compareData->image2Choice,
+                            plot->image1Choice, plot->image2Choice})
         FillChoice(menu, names);
 }
 

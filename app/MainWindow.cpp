@@ -48,10 +48,8 @@ bool IsInputEvent(int event)
     case FL_PASTE:
     case FL_DND_ENTER:
     case FL_DND_DRAG:
-    case FL_DND_RELEASE:
-        return true;
-    default:
-        return false;
+    case FL_DND_RELEASE: return true;
+    default: return false;
     }
 }
 
@@ -148,7 +146,7 @@ MainWindow::~MainWindow()
 
 std::vector<Fl_Window*> MainWindow::TopLevelWindows() const
 {
-    return {mainWindow,       greyDialog->window, segDialog->window, compareData->window, plot->window,
+    return {mainWindow,         greyDialog->window,    segDialog->window,  compareData->window, plot->window,
             createList->window, optionsWindow->window, helpWindow->window, aboutWindow->window, guideWindow->window};
 }
 

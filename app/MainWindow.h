@@ -198,20 +198,20 @@ public:
     Fl_Button* areaPerimeterButton = nullptr;
 
     // 2D results.
-    Fl_Output* union2DOutput = nullptr;            // "Union :"
-    Fl_Output* intersection2DOutput = nullptr;     // "Intersec. :"
-    Fl_Output* overlapRatio2DOutput = nullptr;     // "Overlap Ratio"
-    Fl_Output* perimeterOutput = nullptr;          // "Perimeter:"
-    Fl_Output* areaOutput = nullptr;               // "Aera (Pixel)"
-    Fl_Output* complexityRatioOutput = nullptr;    // "Ratio :"
-    Fl_Output* hausdorffAB2DOutput = nullptr;      // "A->B:"
-    Fl_Output* hausdorffBA2DOutput = nullptr;      // "B->A"
-    Fl_Output* hausdorff2DOutput = nullptr;        // "Hauss. Dist. :"
-    Fl_Output* interPerimeterOutput = nullptr;     // "Inter. Perim. :"
-    Fl_Output* nonCommonAreaOutput = nullptr;      // "Aera"
-    Fl_Output* areaPerimeterRatioOutput = nullptr; // "Ratio :"
-    Fl_Output* probaIntraOutput = nullptr;         // "Proba. Overlap Intra :"
-    Fl_Output* probaInterOutput = nullptr;         // "Proba. Overlap Inter :"
+    Fl_Output* union2DOutput = nullptr;             // "Union :"
+    Fl_Output* intersection2DOutput = nullptr;      // "Intersec. :"
+    Fl_Output* overlapRatio2DOutput = nullptr;      // "Overlap Ratio"
+    Fl_Output* perimeterOutput = nullptr;           // "Perimeter:"
+    Fl_Output* areaOutput = nullptr;                // "Aera (Pixel)"
+    Fl_Output* complexityRatioOutput = nullptr;     // "Ratio :"
+    Fl_Output* hausdorffAB2DOutput = nullptr;       // "A->B:"
+    Fl_Output* hausdorffBA2DOutput = nullptr;       // "B->A"
+    Fl_Output* hausdorff2DOutput = nullptr;         // "Hauss. Dist. :"
+    Fl_Output* interPerimeterOutput = nullptr;      // "Inter. Perim. :"
+    Fl_Output* nonCommonAreaOutput = nullptr;       // "Aera"
+    Fl_Output* areaPerimeterRatioOutput = nullptr;  // "Ratio :"
+    Fl_Output* probaIntraOutput = nullptr;          // "Proba. Overlap Intra :"
+    Fl_Output* probaInterOutput = nullptr;          // "Proba. Overlap Inter :"
 
     // 3D commands.
     Fl_Button* overlay3DButton = nullptr;

@@ -100,9 +100,12 @@ Fl_Menu_Item kMenu[] = {
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {"Create File", 0, OwnedCallback<MenuCreateFile>, nullptr, 0, 0, 0, 0, 0},
     {"Save NIfTI", 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0},
-    {"Result Volume", 0, OwnedCallback<MenuSaveNifti>, reinterpret_cast<void*>(intptr_t(MainWindow::SAVE_RESULT_VOLUME)), 0, 0, 0, 0, 0},
-    {"Displayed Image", 0, OwnedCallback<MenuSaveNifti>, reinterpret_cast<void*>(intptr_t(MainWindow::SAVE_DISPLAYED_IMAGE)), 0, 0, 0, 0, 0},
-    {"Distance Map", 0, OwnedCallback<MenuSaveNifti>, reinterpret_cast<void*>(intptr_t(MainWindow::SAVE_DISTANCE_MAP)), 0, 0, 0, 0, 0},
+    {"Result Volume", 0, OwnedCallback<MenuSaveNifti>,
+     reinterpret_cast<void*>(intptr_t(MainWindow::SAVE_RESULT_VOLUME)), 0, 0, 0, 0, 0},
+    {"Displayed Image", 0, OwnedCallback<MenuSaveNifti>,
+     reinterpret_cast<void*>(intptr_t(MainWindow::SAVE_DISPLAYED_IMAGE)), 0, 0, 0, 0, 0},
+    {"Distance Map", 0, OwnedCallback<MenuSaveNifti>, reinterpret_cast<void*>(intptr_t(MainWindow::SAVE_DISTANCE_MAP)),
+     0, 0, 0, 0, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {"Options", 0, OwnedCallback<MenuOptions>, nullptr, 0, 0, 0, 0, 0},
     {"Refresh", 0, OwnedCallback<MenuRefresh>, nullptr, 0, 0, 0, 0, 0},
@@ -379,14 +382,16 @@ void MainWindow::Build2DPanels(int x, int y)
     const int rw = 353;
     using namespace display;
     ResultRow(rx, y + 14, rw,
-              {{kUnion2D, &union2DOutput}, {kIntersection2D, &intersection2DOutput},
+              {{kUnion2D, &union2DOutput},
+               {kIntersection2D, &intersection2DOutput},
                {kOverlapRatio2D, &overlapRatio2DOutput}},
               resultOutputs);
     ResultRow(rx, y + 46, rw,
               {{kPerimeter, &perimeterOutput}, {kArea, &areaOutput}, {kComplexityRatio, &complexityRatioOutput}},
               resultOutputs);
     ResultRow(rx, y + 78, rw,
-              {{kHausdorffAB2D, &hausdorffAB2DOutput}, {kHausdorffBA2D, &hausdorffBA2DOutput},
+              {{kHausdorffAB2D, &hausdorffAB2DOutput},
+               {kHausdorffBA2D, &hausdorffBA2DOutput},
                {kHausdorff2D, &hausdorff2DOutput}},
               resultOutputs);
     ResultRow(rx, y + 110, rw,
@@ -444,7 +449,8 @@ void MainWindow::Build3DPanels(int x, int y)
               resultOutputs);
     row += step;
     ResultRow(rx, row, rw,
-              {{kHausdorffAB3D, &hausdorffAB3DOutput}, {kHausdorffBA3D, &hausdorffBA3DOutput},
+              {{kHausdorffAB3D, &hausdorffAB3DOutput},
+               {kHausdorffBA3D, &hausdorffBA3DOutput},
                {kHausdorff3D, &hausdorff3DOutput}},
               resultOutputs);
     row += step;

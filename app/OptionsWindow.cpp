@@ -59,10 +59,10 @@ OptionsWindow::OptionsWindow(Session& session) : SessionWindow(session)
     for (Fl_Check_Button* check : {decimationCheck, smoothingCheck, isotropicCheck, crosshairsCheck, medianCheck})
         check->labelsize(12);
     // The 3D view follows these at once, even while a command runs.
-    for (Fl_Widget* option : std::initializer_list<Fl_Widget*>{
-             decimationCheck, targetReductionInput, aspectRatioInput, errorIncrementInput, initialErrorInput,
-             maxIterationsInput, smoothingCheck, smoothIterationsInput, relaxationInput, featureAngleInput,
-             isotropicCheck, crosshairsCheck})
+    for (Fl_Widget* option :
+         std::initializer_list<Fl_Widget*>{decimationCheck, targetReductionInput, aspectRatioInput, errorIncrementInput,
+                                           initialErrorInput, maxIterationsInput, smoothingCheck, smoothIterationsInput,
+                                           relaxationInput, featureAngleInput, isotropicCheck, crosshairsCheck})
         option->callback(OwnedCallback<&OptionsWindow::Changed, WhileBusy::Run>);
 
     Fl_Group* overlap = new Fl_Group(10, 312, 356, 58, "Overlap");

@@ -93,8 +93,10 @@ void PlotWindow::PlotSliceCounts()
 void PlotWindow::PlotAllSlices()
 {
     const int axis = Axis();
-    const int dim = session.volumes.empty() ? 0 : axis == 0 ? session.volumes[0]->DimX() : axis == 1 ? session.volumes[0]->DimY()
-                                                                                        : session.volumes[0]->DimZ();
+    const int dim = session.volumes.empty() ? 0
+                    : axis == 0             ? session.volumes[0]->DimX()
+                    : axis == 1             ? session.volumes[0]->DimY()
+                                            : session.volumes[0]->DimZ();
     PlotCounts(axis, 0, dim, session.selection.label, session.selection.label);
 }
 

@@ -36,10 +36,10 @@ struct ComparisonPair {
 
 // The loading commands' state.
 struct VolumeLoader {
-    bool firstGrey = true;      // the original image of the current study is still to be read
-    bool firstSeg = true;       // no segmentation yet since the last dialog grey load
-    std::string originalPath;   // the grey file of the current study, for later segmentation loads
-    int segHeaderBytes = 256;   // segmentations always skip a GIPL header
+    bool firstGrey = true;     // the original image of the current study is still to be read
+    bool firstSeg = true;      // no segmentation yet since the last dialog grey load
+    std::string originalPath;  // the grey file of the current study, for later segmentation loads
+    int segHeaderBytes = 256;  // segmentations always skip a GIPL header
 };
 
 // What the commands work on: slots of the study and a label value.
@@ -77,7 +77,8 @@ public:
 
     // ---- Study ---------------------------------------------------------------
     StudyVolumes study;  // the loaded volumes, the labels met and the menu name of each slot
-    std::vector<std::unique_ptr<LabelVolume>>& volumes = study.volumes;  // slot i: segmentation i; slot 0 owns the grey grid
+    std::vector<std::unique_ptr<LabelVolume>>& volumes =
+        study.volumes;  // slot i: segmentation i; slot 0 owns the grey grid
     VolumeLoader loader;
     int volumeCount = 0;
     std::array<std::unique_ptr<LabelVolume>, 3> resultVolumes;
@@ -92,12 +93,12 @@ public:
     // ---- Comparison ------------------------------------------------------------
     std::vector<ComparisonPair> comparisonPairs;
     int comparisonPairCount = 0;
-    std::string histogramPath;  // the surface histogram file of "Compare Data"
+    std::string histogramPath;                        // the surface histogram file of "Compare Data"
     std::vector<ComparisonRecord> comparisonRecords;  // one per pair of the last "Compute" / "Surface Histo"
 
     // ---- What the views share -----------------------------------------------------
-    ViewState display;           // cursor, mouse tool, grey window, label opacity
-    PlaneCopies planes;          // contiguous "XY" planes of the displayed grids
+    ViewState display;                           // cursor, mouse tool, grey window, label opacity
+    PlaneCopies planes;                          // contiguous "XY" planes of the displayed grids
     float surfaceOpacity[2] = {100.0f, 100.0f};  // percent, surfaces 2 and 3
 
     bool busy = false;  // a command is running

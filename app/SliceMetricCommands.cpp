@@ -47,7 +47,8 @@ int ChosenOrientation(const MainWindow& m)
 // no loaded segmentation or the cursor is outside it.
 bool ReadSlice(const MainWindow& m, int slot, int orientation, LabelSlice& out)
 {
-    if (slot < 0 || slot >= m.session.volumeCount || size_t(slot) >= m.session.volumes.size() || !m.session.volumes[size_t(slot)])
+    if (slot < 0 || slot >= m.session.volumeCount || size_t(slot) >= m.session.volumes.size() ||
+        !m.session.volumes[size_t(slot)])
         return false;
     int cursor[3];
     m.session.display.GetCursor(cursor);
@@ -159,8 +160,9 @@ bool RunOverlap(MainWindow& m, int orientation, LabelSlice& a, LabelSlice& b)
 {
     if (!PrepareResultView(m, orientation, false) || !ReadImagePair(m, orientation, a, b))
         return false;
-    const OverlapResult r = ComputeOverlap(a.width, a.height, a.Data(), b.Data(), m.session.selection.label,
-                                           static_cast<int>(m.optionsWindow->SelectedOverlapFormula()), m.resultView->Work());
+    const OverlapResult r =
+        ComputeOverlap(a.width, a.height, a.Data(), b.Data(), m.session.selection.label,
+                       static_cast<int>(m.optionsWindow->SelectedOverlapFormula()), m.resultView->Work());
     if (r.status != 1)
         return false;
     SetFieldText(m.union2DOutput, r.union_text);
@@ -176,7 +178,8 @@ bool RunOverlap(MainWindow& m, int orientation, LabelSlice& a, LabelSlice& b)
 bool ReadStudySlices(const MainWindow& m, int orientation, std::vector<LabelSlice>& slices,
                      std::vector<const uint8_t*>& pointers)
 {
-    if (m.session.userCount < 1 || m.session.segsPerUser < 1 || m.session.userCount * m.session.segsPerUser > m.session.volumeCount)
+    if (m.session.userCount < 1 || m.session.segsPerUser < 1 ||
+        m.session.userCount * m.session.segsPerUser > m.session.volumeCount)
         return false;
     slices.resize(size_t(m.session.userCount) * size_t(m.session.segsPerUser));
     pointers.clear();
@@ -204,18 +207,19 @@ void RunProbability(MainWindow& m, bool intra)
     }
     Fl_Output* field = intra ? m.probaIntraOutput : m.probaInterOutput;
     int grouping = 1;
-    const std::string problem =
-        UserSlotsProblem(LoadedSlots(m.session.volumes, m.session.volumeCount), m.session.userCount, m.session.segsPerUser, grouping);
+    const std::string problem = UserSlotsProblem(LoadedSlots(m.session.volumes, m.session.volumeCount),
+                                                 m.session.userCount, m.session.segsPerUser, grouping);
     std::vector<LabelSlice> slices;
     std::vector<const uint8_t*> pointers;
     ProbabilityResult r;
     if (grouping == 1 && ReadStudySlices(m, orientation, slices, pointers)) {
         const LabelSlice& s = slices[0];
         SliceWork& work = m.resultView->Work();
-        r = intra ? ComputeProbabilityIntra(s.width, s.height, pointers, m.session.userCount, m.session.segsPerUser,
-                                            static_cast<int>(m.intraUserSlider->value()), m.session.selection.label, work)
-                  : ComputeProbabilityInter(s.width, s.height, pointers, m.session.userCount, m.session.segsPerUser, m.session.selection.label,
-                                            work);
+        r = intra
+                ? ComputeProbabilityIntra(s.width, s.height, pointers, m.session.userCount, m.session.segsPerUser,
+                                          static_cast<int>(m.intraUserSlider->value()), m.session.selection.label, work)
+                : ComputeProbabilityInter(s.width, s.height, pointers, m.session.userCount, m.session.segsPerUser,
+                                          m.session.selection.label, work);
     }
     SetFieldText(field, r.status == 1 ? r.text : std::string());
     ShowResult(m, false);
@@ -300,8 +304,8 @@ void MainWindow::Hausdorff2D()
         // whole main window) and goes once both are done.
         ProgressSink sink = CoarseProgress(*progress);
         sink.end = nullptr;
-        r = ComputeHausdorff2D(a.width, a.height, a.Data(), b.Data(), session.selection.label, orientation, resultView->Work(),
-                               sink);
+        r = ComputeHausdorff2D(a.width, a.height, a.Data(), b.Data(), session.selection.label, orientation,
+                               resultView->Work(), sink);
         progress->End();
     }
     if (r.status != 1) {

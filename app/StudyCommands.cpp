@@ -53,8 +53,8 @@ const LabelVolume* SlotWithLabels(const Session& session, int slot)
 void ShowUserGroupingProblem(const MainWindow& m, CommandId command)
 {
     int grouping = 1;
-    const std::string problem =
-        UserSlotsProblem(LoadedSlots(m.session.volumes, m.session.volumeCount), m.session.userCount, m.session.segsPerUser, grouping);
+    const std::string problem = UserSlotsProblem(LoadedSlots(m.session.volumes, m.session.volumeCount),
+                                                 m.session.userCount, m.session.segsPerUser, grouping);
     if (grouping != 1)
         ShowError(std::string(Command(command).label) + ": " + problem);
 }
@@ -68,8 +68,9 @@ void MainWindow::Probability()
         return;
     view3D->ResetCamera();
     ProbabilityMapResult result;
-    const int done = ProbabilityMap3D(LoadedSlots(session.volumes, session.volumeCount), session.userCount, session.segsPerUser, session.selection.label,
-                                      *session.resultVolumes[0], progress->Sink(), result);
+    const int done =
+        ProbabilityMap3D(LoadedSlots(session.volumes, session.volumeCount), session.userCount, session.segsPerUser,
+                         session.selection.label, *session.resultVolumes[0], progress->Sink(), result);
     if (done != 1) {
         // The core has said why on the error stream; the display stays.
         progress->End();
@@ -93,8 +94,8 @@ void MainWindow::CreateAverage()
 {
     BusyGuard hold(session);
     std::vector<AverageVolume> made;
-    CreateAverages(LoadedSlots(session.volumes, session.volumeCount), session.userCount, session.segsPerUser, session.selection.label, session.averageCounter,
-                   progress->Sink(), made);
+    CreateAverages(LoadedSlots(session.volumes, session.volumeCount), session.userCount, session.segsPerUser,
+                   session.selection.label, session.averageCounter, progress->Sink(), made);
     if (made.empty()) {
         ShowUserGroupingProblem(*this, CMD_CREATE_AVERAGE);
         return;
@@ -109,8 +110,9 @@ void MainWindow::CreateAverage()
         session.study.names.push_back(average.name);
     }
     imageSelector->maximum(double(session.volumes.size() - 1));
-    Fl_Choice* const choices[] = {image1Choice,        image2Choice,     compareData->image1Choice,
-                                  compareData->image2Choice, plot->image1Choice, plot->image2Choice};
+    Fl_Choice* const choices[] = {
+        image1Choice,       image2Choice,      compareData->image1Choice, compareData->image2Choice,
+        plot->image1Choice, plot->image2Choice};
     int chosen[6];
     for (int i = 0; i < 6; ++i)
         chosen[i] = choices[i]->value();

@@ -38,9 +38,9 @@ namespace zepris {
 namespace {
 
 // Display modes of the 3D view after each command.
-constexpr int kShowOneSurface = 1;    // "Overlay Result", "Danielsson 3D", "Surface distance"
-constexpr int kShowBuiltSurface = 2;  // "Haussdorf 3D"
-constexpr int kShowThreeSurfaces = 3; // "Overlay 3D"
+constexpr int kShowOneSurface = 1;     // "Overlay Result", "Danielsson 3D", "Surface distance"
+constexpr int kShowBuiltSurface = 2;   // "Haussdorf 3D"
+constexpr int kShowThreeSurfaces = 3;  // "Overlay 3D"
 
 // Legend captions, top to bottom.
 const char* const kOverlayCaptions[5] = {"Image 1", "", "Img1 + Img2", "", "Image 2"};
@@ -172,7 +172,8 @@ void MainWindow::Overlay3D()
     const VolumeInputs in = ReadInputs(*this);
     if (!in.ok)
         return;
-    LabelVolume* const results[3] = {session.resultVolumes[0].get(), session.resultVolumes[1].get(), session.resultVolumes[2].get()};
+    LabelVolume* const results[3] = {session.resultVolumes[0].get(), session.resultVolumes[1].get(),
+                                     session.resultVolumes[2].get()};
     view3D->ResetCamera();
     if (zepris::Overlay3D(*in.a, *in.b, session.selection.label, results, progress->Sink()) != 1) {
         view3D->ClearSurfaces();

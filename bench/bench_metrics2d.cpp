@@ -31,8 +31,8 @@ std::vector<uint8_t> Blob(double shift, double phase)
     for (int c = 0; c < kSide; ++c)
         for (int r = 0; r < kSide; ++r) {
             const double dc = c - cc, dr = r - cr, a = std::atan2(dr, dc);
-            const double radius = 190 + 22 * std::sin(5 * a + phase) + 10 * std::cos(11 * a + 0.7) +
-                                  4 * std::sin(23 * a + 2 * phase);
+            const double radius =
+                190 + 22 * std::sin(5 * a + phase) + 10 * std::cos(11 * a + 0.7) + 4 * std::sin(23 * a + 2 * phase);
             if (dc * dc + dr * dr <= radius * radius)
                 s[size_t(c) + size_t(r) * kSide] = kLabel;
         }

@@ -77,22 +77,28 @@ bool Load(const char* name, Loaded& out)
     const void* d = static_cast<const uint8_t*>(out.file.address) + (out.file.length - bytes);
     switch (meta.ElementType()) {
     case zepris::MET_UCHAR:
-        out.view = FileOrderView(static_cast<const uint8_t*>(d), dims[0], dims[1], dims[2], spacing[0], spacing[1], spacing[2]);
+        out.view = FileOrderView(static_cast<const uint8_t*>(d), dims[0], dims[1], dims[2], spacing[0], spacing[1],
+                                 spacing[2]);
         return true;
     case zepris::MET_CHAR:
-        out.view = FileOrderView(static_cast<const int8_t*>(d), dims[0], dims[1], dims[2], spacing[0], spacing[1], spacing[2]);
+        out.view =
+            FileOrderView(static_cast<const int8_t*>(d), dims[0], dims[1], dims[2], spacing[0], spacing[1], spacing[2]);
         return true;
     case zepris::MET_USHORT:
-        out.view = FileOrderView(static_cast<const uint16_t*>(d), dims[0], dims[1], dims[2], spacing[0], spacing[1], spacing[2]);
+        out.view = FileOrderView(static_cast<const uint16_t*>(d), dims[0], dims[1], dims[2], spacing[0], spacing[1],
+                                 spacing[2]);
         return true;
     case zepris::MET_SHORT:
-        out.view = FileOrderView(static_cast<const int16_t*>(d), dims[0], dims[1], dims[2], spacing[0], spacing[1], spacing[2]);
+        out.view = FileOrderView(static_cast<const int16_t*>(d), dims[0], dims[1], dims[2], spacing[0], spacing[1],
+                                 spacing[2]);
         return true;
     case zepris::MET_UINT:
-        out.view = FileOrderView(static_cast<const uint32_t*>(d), dims[0], dims[1], dims[2], spacing[0], spacing[1], spacing[2]);
+        out.view = FileOrderView(static_cast<const uint32_t*>(d), dims[0], dims[1], dims[2], spacing[0], spacing[1],
+                                 spacing[2]);
         return true;
     case zepris::MET_INT:
-        out.view = FileOrderView(static_cast<const int32_t*>(d), dims[0], dims[1], dims[2], spacing[0], spacing[1], spacing[2]);
+        out.view = FileOrderView(static_cast<const int32_t*>(d), dims[0], dims[1], dims[2], spacing[0], spacing[1],
+                                 spacing[2]);
         return true;
     default:
         std::fprintf(stderr, "%s: element type %s is not an integer type\n", name,

@@ -44,13 +44,13 @@ using LabelSet = std::vector<int32_t>;
 
 struct BoundaryMask {
     VoxelBox box;
-    int axes[3] = {0, 1, 2};                // image axis of each frame axis, slowest first
-    int dims[3] = {0, 0, 0};                // box extent along each frame axis
-    double spacing[3] = {1.0, 1.0, 1.0};    // mm along each frame axis
-    TypedBlock<uint8_t> bits;               // index (i0*dims[1] + i1)*dims[2] + i2
-    std::vector<uint8_t> referenceRows;     // dims[1]*dims[2] flags: row (., i1, i2) holds a reference boundary voxel
-    std::vector<uint8_t> testRows;          // the same for the test boundary
-    int64_t referenceBoundary = 0;          // voxel counts of the two boundaries
+    int axes[3] = {0, 1, 2};              // image axis of each frame axis, slowest first
+    int dims[3] = {0, 0, 0};              // box extent along each frame axis
+    double spacing[3] = {1.0, 1.0, 1.0};  // mm along each frame axis
+    TypedBlock<uint8_t> bits;             // index (i0*dims[1] + i1)*dims[2] + i2
+    std::vector<uint8_t> referenceRows;   // dims[1]*dims[2] flags: row (., i1, i2) holds a reference boundary voxel
+    std::vector<uint8_t> testRows;        // the same for the test boundary
+    int64_t referenceBoundary = 0;        // voxel counts of the two boundaries
     int64_t testBoundary = 0;
 };
 

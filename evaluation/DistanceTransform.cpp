@@ -19,8 +19,8 @@ constexpr int64_t kBlockRows = 4;
 
 // Scratch of one worker for rows of up to n values.
 struct EnvelopeWork {
-    std::vector<int> apex;        // positions of the parabolas of the envelope
-    std::vector<double> startNum; // parabola k takes over at apex[k-1] + startNum[k] / startDen[k]
+    std::vector<int> apex;         // positions of the parabolas of the envelope
+    std::vector<double> startNum;  // parabola k takes over at apex[k-1] + startNum[k] / startDen[k]
     std::vector<double> startDen;
     std::vector<double> in, out;  // kLanes rows of n values, lane-major
     explicit EnvelopeWork(int n)

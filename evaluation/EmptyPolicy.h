@@ -27,7 +27,13 @@ inline EmptyCase EmptyCaseOf(bool referenceEmpty, bool testEmpty)
 
 // The value of an overlap score (Dice, Jaccard, surface Dice) and of a
 // distance under the policy, for a case other than kNoneEmpty.
-inline double EmptyScore(EmptyCase c) { return c == kBothEmpty ? 1.0 : 0.0; }
-inline double EmptyDistance(EmptyCase c) { return c == kBothEmpty ? 0.0 : __builtin_inf(); }
+inline double EmptyScore(EmptyCase c)
+{
+    return c == kBothEmpty ? 1.0 : 0.0;
+}
+inline double EmptyDistance(EmptyCase c)
+{
+    return c == kBothEmpty ? 0.0 : __builtin_inf();
+}
 
 }  // namespace zepris::eval

@@ -34,7 +34,10 @@ struct WorkerScan {
     int64_t badValue = 0;
 };
 
-uint64_t PairKey(int32_t a, int32_t b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
+uint64_t PairKey(int32_t a, int32_t b)
+{
+    return (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
+}
 
 // Label value of an element, or false when it does not fit 32 bits signed.
 template <class T>
@@ -110,8 +113,7 @@ void ScanRange(const LabelView& ref, const LabelView& test, const int axes[3], i
         }
 }
 
-void MergeBoxes(const std::unordered_map<int32_t, FrameBox>& from, const int axes[3],
-                std::map<int32_t, VoxelBox>& into)
+void MergeBoxes(const std::unordered_map<int32_t, FrameBox>& from, const int axes[3], std::map<int32_t, VoxelBox>& into)
 {
     for (const auto& [label, f] : from) {
         VoxelBox b;
@@ -127,7 +129,10 @@ void MergeBoxes(const std::unordered_map<int32_t, FrameBox>& from, const int axe
     }
 }
 
-bool SameSpacing(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(std::fabs(a), std::fabs(b)); }
+bool SameSpacing(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-6 * std::max(std::fabs(a), std::fabs(b));
+}
 
 }  // namespace
 

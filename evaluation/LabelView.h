@@ -19,13 +19,32 @@ namespace eval {
 
 enum LabelType { kLabelU8, kLabelI8, kLabelU16, kLabelI16, kLabelU32, kLabelI32 };
 
-template <class T> struct LabelTypeOf;
-template <> struct LabelTypeOf<uint8_t> { static constexpr LabelType value = kLabelU8; };
-template <> struct LabelTypeOf<int8_t> { static constexpr LabelType value = kLabelI8; };
-template <> struct LabelTypeOf<uint16_t> { static constexpr LabelType value = kLabelU16; };
-template <> struct LabelTypeOf<int16_t> { static constexpr LabelType value = kLabelI16; };
-template <> struct LabelTypeOf<uint32_t> { static constexpr LabelType value = kLabelU32; };
-template <> struct LabelTypeOf<int32_t> { static constexpr LabelType value = kLabelI32; };
+template <class T>
+struct LabelTypeOf;
+template <>
+struct LabelTypeOf<uint8_t> {
+    static constexpr LabelType value = kLabelU8;
+};
+template <>
+struct LabelTypeOf<int8_t> {
+    static constexpr LabelType value = kLabelI8;
+};
+template <>
+struct LabelTypeOf<uint16_t> {
+    static constexpr LabelType value = kLabelU16;
+};
+template <>
+struct LabelTypeOf<int16_t> {
+    static constexpr LabelType value = kLabelI16;
+};
+template <>
+struct LabelTypeOf<uint32_t> {
+    static constexpr LabelType value = kLabelU32;
+};
+template <>
+struct LabelTypeOf<int32_t> {
+    static constexpr LabelType value = kLabelI32;
+};
 
 struct LabelView {
     const void* data = nullptr;
@@ -44,8 +63,7 @@ LabelView ViewOfLabels(const LabelVolume& volume);
 
 // A buffer in file order: value (x, y, z) at x + y*dimX + z*dimX*dimY.
 template <class T>
-LabelView FileOrderView(const T* data, int dimX, int dimY, int dimZ, double spacingX, double spacingY,
-                        double spacingZ)
+LabelView FileOrderView(const T* data, int dimX, int dimY, int dimZ, double spacingX, double spacingY, double spacingZ)
 {
     LabelView v;
     v.data = data;

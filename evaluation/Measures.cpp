@@ -10,7 +10,10 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // a / b, NaN when b is 0.
-double Ratio(double a, double b) { return b == 0.0 ? kNaN : a / b; }
+double Ratio(double a, double b)
+{
+    return b == 0.0 ? kNaN : a / b;
+}
 
 double Sum(const std::vector<double>& v)
 {

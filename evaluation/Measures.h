@@ -57,15 +57,15 @@ struct OverlapCounts {
 };
 
 struct SurfaceDiceAt {
-    double tolerance = 0.0;        // mm
+    double tolerance = 0.0;  // mm
     double surfaceDice = 0.0;
     double referenceWithin = 0.0;  // #{a : d(a, dB) <= t} / |dA|
     double testWithin = 0.0;       // #{b : d(b, dA) <= t} / |dB|
 };
 
 struct MeasureOptions {
-    double percentile = 95.0;              // p of the HDp measures, 0..100
-    std::vector<double> tolerances{1.0};   // mm, for the surface Dice
+    double percentile = 95.0;             // p of the HDp measures, 0..100
+    std::vector<double> tolerances{1.0};  // mm, for the surface Dice
 };
 
 struct PairMeasures {

@@ -28,7 +28,7 @@ struct EvaluationOptions {
     std::vector<int32_t> labels;  // empty: every label present in either image
     std::vector<Region> regions;  // measured after the labels, in this order
     MeasureOptions measures;
-    int workers = 0;              // threads; 0 for the hardware's
+    int workers = 0;  // threads; 0 for the hardware's
     // Near-step search radius of the surface distances (voxels); 0 gives
     // every distance through the distance transform.  The values do not
     // depend on it beyond rounding of ties (SurfaceDistances.h).
@@ -36,9 +36,9 @@ struct EvaluationOptions {
 };
 
 struct LabelResult {
-    int32_t label = 0;        // the label, or 0 for a region
-    std::string region;       // the region's name, empty for a label
-    int64_t boxVoxels = 0;    // voxels of the box the distance transforms covered
+    int32_t label = 0;      // the label, or 0 for a region
+    std::string region;     // the region's name, empty for a label
+    int64_t boxVoxels = 0;  // voxels of the box the distance transforms covered
     PairMeasures measures;
 };
 

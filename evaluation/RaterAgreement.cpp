@@ -76,8 +76,8 @@ std::vector<LabelView> ViewsOfSlots(const std::vector<const LabelVolume*>& slots
     return views;
 }
 
-int MeasureRaterAgreement(const RaterStudy& study, int32_t label, const AgreementOptions& options,
-                          RaterAgreement& out, std::string& error)
+int MeasureRaterAgreement(const RaterStudy& study, int32_t label, const AgreementOptions& options, RaterAgreement& out,
+                          std::string& error)
 {
     out = RaterAgreement();
     const int n = int(study.segmentations.size());
@@ -130,8 +130,8 @@ int MeasureRaterAgreement(const RaterStudy& study, int32_t label, const Agreemen
             const VoxelBox box = scan.Box(labels);
             unionBox.Merge(box);
             if (!ComputeSurfaceDistances(a, b, labels, box, options.workers, kDefaultSearchRadius, p.distances)) {
-                error = "not enough memory for the distances of slots " + std::to_string(i) + " and " +
-                        std::to_string(j);
+                error =
+                    "not enough memory for the distances of slots " + std::to_string(i) + " and " + std::to_string(j);
                 return -1;
             }
             pairs.push_back(std::move(p));

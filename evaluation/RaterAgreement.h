@@ -81,13 +81,13 @@ struct RaterAgreement {
     double tolerance = 0.0;         // mm, the one the surface Dice used
     bool toleranceDerived = false;  // derived from the inter-rater distances
     double fleissKappa = 0.0;
-    int64_t kappaVoxels = 0;        // voxels of the union box kappa was taken over
+    int64_t kappaVoxels = 0;  // voxels of the union box kappa was taken over
 };
 
 // 1, or -1 with `error` set when the study is malformed (fewer than two
 // slots, a slot count other than userCount * segsPerUser, images that
 // cannot be compared), the label is 0, or memory runs out.
-int MeasureRaterAgreement(const RaterStudy& study, int32_t label, const AgreementOptions& options,
-                          RaterAgreement& out, std::string& error);
+int MeasureRaterAgreement(const RaterStudy& study, int32_t label, const AgreementOptions& options, RaterAgreement& out,
+                          std::string& error);
 
 }  // namespace zepris::eval

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     ReadAndConvert(single);
     const size_t split = size < 348 ? size : 348;
-    if (zepris::fuzz::WriteScratch(header, data, split) && zepris::fuzz::WriteScratch(image, data + split, size - split))
+    if (zepris::fuzz::WriteScratch(header, data, split) &&
+        zepris::fuzz::WriteScratch(image, data + split, size - split))
         ReadAndConvert(header);
     return 0;
 }

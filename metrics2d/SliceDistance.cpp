@@ -155,8 +155,7 @@ HausdorffResult ComputeHausdorff2D(int width, int height, const uint8_t* image1,
                                    int orientation, SliceWork& work, const ProgressSink& progress)
 {
     HausdorffResult out;
-    if (!ValidSlice(width, height, image1) || !ValidSlice(width, height, image2) || orientation < 0 ||
-        orientation > 2)
+    if (!ValidSlice(width, height, image1) || !ValidSlice(width, height, image2) || orientation < 0 || orientation > 2)
         return out;
 
     ComputeDistanceMap2D(width, height, image1, label, work, progress);

@@ -28,15 +28,15 @@ namespace zepris {
 // distance from B to A (the largest distance of a pixel of B to the region
 // A), the "B->A" field the distance from A to B.
 struct HausdorffResult {
-    int status = -1;              // 1, or -1 when the input was refused (nothing written)
-    double fromBtoA = 0.0;        // largest distance from a pixel of B to A
-    double fromAtoB = 0.0;        // largest distance from a pixel of A to B
-    float hausdorff = 0.0f;       // max of the two, taken as 32-bit floats
-    SlicePoint farthestOfB;       // pixel of B farthest from A (invalid when B is empty)
-    SlicePoint farthestOfA;       // pixel of A farthest from B, white in the final image
-    std::string aToBField;        // "A->B:"           "%f" of fromBtoA
-    std::string bToAField;        // "B->A"            "%f" of fromAtoB
-    std::string hausdorffField;   // "Hauss. Dist. :"  "%f"
+    int status = -1;             // 1, or -1 when the input was refused (nothing written)
+    double fromBtoA = 0.0;       // largest distance from a pixel of B to A
+    double fromAtoB = 0.0;       // largest distance from a pixel of A to B
+    float hausdorff = 0.0f;      // max of the two, taken as 32-bit floats
+    SlicePoint farthestOfB;      // pixel of B farthest from A (invalid when B is empty)
+    SlicePoint farthestOfA;      // pixel of A farthest from B, white in the final image
+    std::string aToBField;       // "A->B:"           "%f" of fromBtoA
+    std::string bToAField;       // "B->A"            "%f" of fromAtoB
+    std::string hausdorffField;  // "Hauss. Dist. :"  "%f"
 };
 
 // Fills vector_col and vector_row of `work` (and sizes the view's arrays)

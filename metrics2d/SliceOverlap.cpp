@@ -42,8 +42,8 @@ void CountUsers(int width, int height, const std::vector<const uint8_t*>& slices
 
 }  // namespace
 
-OverlapResult ComputeOverlap(int width, int height, const uint8_t* image1, const uint8_t* image2, int label,
-                             int choice, SliceWork& work)
+OverlapResult ComputeOverlap(int width, int height, const uint8_t* image1, const uint8_t* image2, int label, int choice,
+                             SliceWork& work)
 {
     OverlapResult out;
     if (!ValidSlice(width, height, image1) || !ValidSlice(width, height, image2) || choice < OVERLAP_BY_UNION ||
@@ -78,15 +78,9 @@ OverlapResult ComputeOverlap(int width, int height, const uint8_t* image1, const
 
     int denominator = 0;
     switch (choice) {
-        case OVERLAP_BY_UNION:
-            denominator = out.union_count;
-            break;
-        case OVERLAP_BY_A:
-            denominator = both + onlyA;
-            break;
-        default:
-            denominator = (onlyB + 2 * both + onlyA) / 2;
-            break;
+    case OVERLAP_BY_UNION: denominator = out.union_count; break;
+    case OVERLAP_BY_A: denominator = both + onlyA; break;
+    default: denominator = (onlyB + 2 * both + onlyA) / 2; break;
     }
     if (denominator > 0) {
         out.ratio_defined = true;

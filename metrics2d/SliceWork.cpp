@@ -13,20 +13,19 @@ int SliceSize(const LabelVolume& volume, int orientation, int& width, int& heigh
     if (dims[0] < 1 || dims[1] < 1 || dims[2] < 1)
         return -1;
     switch (orientation) {
-        case 0:
-            width = dims[2];
-            height = dims[1];
-            return 1;
-        case 1:
-            width = dims[2];
-            height = dims[0];
-            return 1;
-        case 2:
-            width = dims[0];
-            height = dims[1];
-            return 1;
-        default:
-            return -1;
+    case 0:
+        width = dims[2];
+        height = dims[1];
+        return 1;
+    case 1:
+        width = dims[2];
+        height = dims[0];
+        return 1;
+    case 2:
+        width = dims[0];
+        height = dims[1];
+        return 1;
+    default: return -1;
     }
 }
 

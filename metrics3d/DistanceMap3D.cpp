@@ -186,16 +186,16 @@ ZEPRIS_ROW_LOOP void RowOffers(float* __restrict qx, float* __restrict qy, float
 // the plain chain, voxel for voxel.
 
 // take[i] = 1 when voxel i-1's vector before the sweep beats voxel i's.
-ZEPRIS_ROW_LOOP void MarkLeftOffers(const float* __restrict x, const float* __restrict y,
-                                    const float* __restrict z, int n, float sx, uint8_t* __restrict take)
+ZEPRIS_ROW_LOOP void MarkLeftOffers(const float* __restrict x, const float* __restrict y, const float* __restrict z,
+                                    int n, float sx, uint8_t* __restrict take)
 {
     for (int i = 1; i < n; ++i)
         take[i] = SquaredLength3(x[i - 1] - sx, y[i - 1], z[i - 1]) < SquaredLength3(x[i], y[i], z[i]);
 }
 
 // take[i] = 1 when voxel i+1's vector before the sweep beats voxel i's.
-ZEPRIS_ROW_LOOP void MarkRightOffers(const float* __restrict x, const float* __restrict y,
-                                     const float* __restrict z, int n, float sx, uint8_t* __restrict take)
+ZEPRIS_ROW_LOOP void MarkRightOffers(const float* __restrict x, const float* __restrict y, const float* __restrict z,
+                                     int n, float sx, uint8_t* __restrict take)
 {
     for (int i = 0; i < n - 1; ++i)
         take[i] = SquaredLength3(x[i + 1] + sx, y[i + 1], z[i + 1]) < SquaredLength3(x[i], y[i], z[i]);
@@ -371,8 +371,8 @@ int ComputeDistanceMap(const ByteGrid& labels, int label, const float spacing[3]
     }
     if (map.Capacity() < n) {
         if (map.Allocate(dimX, dimY, dimZ) != 1) {
-            PrintError("ComputeDistanceMap: cannot allocate the distance map for %d x %d x %d voxels\n",
-                         dimX, dimY, dimZ);
+            PrintError("ComputeDistanceMap: cannot allocate the distance map for %d x %d x %d voxels\n", dimX, dimY,
+                       dimZ);
             return -1;
         }
     }

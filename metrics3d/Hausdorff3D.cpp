@@ -41,8 +41,8 @@ float LargestDistanceInner(const LabelVolume& volume, uint8_t value, bool inRang
 // Largest distance over the voxels of `volume` with the label; among equal
 // largest distances the first in x, then y, then z order.  dimX progress
 // steps.  `at` is left alone when no voxel is farther than 0.
-float LargestDistance(const LabelVolume& volume, uint8_t value, bool inRange, const DistanceMap3D& map,
-                      uint8_t* slab, float* dist, const ProgressSink& progress, int at[3])
+float LargestDistance(const LabelVolume& volume, uint8_t value, bool inRange, const DistanceMap3D& map, uint8_t* slab,
+                      float* dist, const ProgressSink& progress, int at[3])
 {
     const int dimX = volume.DimX(), dimY = volume.DimY(), dimZ = volume.DimZ();
     const size_t plane = size_t(dimX) * dimY;
@@ -158,9 +158,9 @@ int PaintHausdorff3D(const LabelVolume& a, int label, const DistanceMap3D& map, 
 {
     const int dims[3] = {a.DimX(), a.DimY(), a.DimZ()};
     const int dimX = dims[0], dimY = dims[1], dimZ = dims[2];
-    if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(result, kCodeGrid, dims) ||
-        map.workDims[0] != dimX || map.workDims[1] != dimY || map.workDims[2] != dimZ ||
-        map.Capacity() < VoxelCount(dimX, dimY, dimZ) || result.NewCodeScalars() != 1) {
+    if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(result, kCodeGrid, dims) || map.workDims[0] != dimX ||
+        map.workDims[1] != dimY || map.workDims[2] != dimZ || map.Capacity() < VoxelCount(dimX, dimY, dimZ) ||
+        result.NewCodeScalars() != 1) {
         PrintError("HausdorffDistance3D: the volumes do not share one grid\n");
         return -1;
     }

@@ -27,17 +27,17 @@ namespace zepris {
 enum HausdorffCode : uint8_t { kCodeMarker = 1, kCodeObjectA = 50 };
 
 struct HausdorffResult3D {
-    float fromAtoB = 0.0f;      // shown in "A->B:"
-    float fromBtoA = 0.0f;      // shown in "B->A: :"
-    float hausdorff = 0.0f;     // "Hauss. dist. :", the larger of the two
+    float fromAtoB = 0.0f;   // shown in "A->B:"
+    float fromBtoA = 0.0f;   // shown in "B->A: :"
+    float hausdorff = 0.0f;  // "Hauss. dist. :", the larger of the two
     int marker[3] = {0, 0, 0};
-    int scale = 1;              // fromAtoB truncated, at least 1: the distance coloured red
+    int scale = 1;  // fromAtoB truncated, at least 1: the distance coloured red
 };
 
 struct HausdorffFieldTexts {
-    std::string aToBField;   // "A->B:"          "%f" of fromAtoB
-    std::string bToAField;   // "B->A: :"        "%f" of fromBtoA
-    std::string hausdorff;   // "Hauss. dist. :" "%f"
+    std::string aToBField;  // "A->B:"          "%f" of fromAtoB
+    std::string bToAField;  // "B->A: :"        "%f" of fromBtoA
+    std::string hausdorff;  // "Hauss. dist. :" "%f"
 };
 
 HausdorffFieldTexts FormatHausdorffFields(const HausdorffResult3D& result);

@@ -66,8 +66,8 @@ ComparisonRecord* BeginPair(const ComparisonStudy& study, const SlotPair& pair, 
                             std::vector<ComparisonRecord>& records, const ProgressSink& progress)
 {
     if (!ValidPair(study, pair)) {
-        PrintError("%s: pair %d (%d<->%d) does not name two segmentations of one grid: skipped\n",
-                     command, k + 1, pair.a, pair.b);
+        PrintError("%s: pair %d (%d<->%d) does not name two segmentations of one grid: skipped\n", command, k + 1,
+                   pair.a, pair.b);
         progress.Step();
         return nullptr;
     }
@@ -139,13 +139,13 @@ std::string ComparisonRow(const ComparisonRecord& r, const ComparisonChecks& che
     AppendFormat(out, "%s\t%s\t", r.name1.c_str(), r.name2.c_str());
     if (checks.overlay)
         AppendFormat(out, "%lld\t%lld\t%lld\t%lld\t%f\t%f\t", LL(r.onlyA), LL(r.onlyB), LL(r.intersection),
-                   LL(r.symmetricDifference), double(r.meanSize), double(r.dice));
+                     LL(r.symmetricDifference), double(r.meanSize), double(r.dice));
     if (checks.hausdorff)
         AppendFormat(out, "%f\t%f\t%f\t", double(r.fromAtoB), double(r.fromBtoA), double(r.hausdorff));
     if (checks.surfaceDist)
         AppendFormat(out, "%f\t%lld\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f", double(r.sumOutside), LL(r.countOutside),
-                   double(r.averageOutside), double(r.sumInside), LL(r.countInside), double(r.averageInside),
-                   double(r.sumAll), LL(r.countAll), double(r.averageAll));
+                     double(r.averageOutside), double(r.sumInside), LL(r.countInside), double(r.averageInside),
+                     double(r.sumAll), LL(r.countAll), double(r.averageAll));
     out += "\n";
     return out;
 }
@@ -159,13 +159,12 @@ std::string ExportHeading()
 std::string ExportRow(const ComparisonRecord& r)
 {
     std::string out;
-    AppendFormat(out,
-               "%s\t%s\t%lld\t%lld\t%lld\t%lld\t%f\t%f\t%f\t%f\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f\n",
-               r.name1.c_str(), r.name2.c_str(), LL(r.onlyA), LL(r.onlyB), LL(r.intersection),
-               LL(r.symmetricDifference), double(r.meanSize), double(r.dice), double(r.fromAtoB), double(r.fromBtoA),
-               double(r.hausdorff),
-               double(r.sumOutside), LL(r.countOutside), double(r.averageOutside), double(r.sumInside),
-               LL(r.countInside), double(r.averageInside), double(r.sumAll), LL(r.countAll), double(r.averageAll));
+    AppendFormat(out, "%s\t%s\t%lld\t%lld\t%lld\t%lld\t%f\t%f\t%f\t%f\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f\t%f\t%lld\t%f\n",
+                 r.name1.c_str(), r.name2.c_str(), LL(r.onlyA), LL(r.onlyB), LL(r.intersection),
+                 LL(r.symmetricDifference), double(r.meanSize), double(r.dice), double(r.fromAtoB), double(r.fromBtoA),
+                 double(r.hausdorff), double(r.sumOutside), LL(r.countOutside), double(r.averageOutside),
+                 double(r.sumInside), LL(r.countInside), double(r.averageInside), double(r.sumAll), LL(r.countAll),
+                 double(r.averageAll));
     return out;
 }
 
@@ -178,12 +177,12 @@ std::string HalfUnitRow(const ComparisonRecord& r)
 {
     const auto& h = r.histogram;
     std::string out;
-    AppendFormat(out,
-               "%s\t%s\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\n",
-               r.name1.c_str(), r.name2.c_str(), LL(h[0]), LL(h[1]), LL(h[2]), LL(h[3]), LL(h[4]), LL(h[5]),
-               LL(h[6]), LL(h[7]), LL(h[8]), LL(h[9]), LL(h[10]), LL(h[11]), LL(h[12]), LL(h[13]), LL(h[14]),
-               LL(h[15]), LL(h[16]), LL(h[17]), LL(h[18]), LL(h[19]), LL(h[20]), LL(h[21]), LL(h[22]), LL(h[23]),
-               LL(h[24]), LL(h[25]));
+    AppendFormat(
+        out,
+        "%s\t%s\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\n",
+        r.name1.c_str(), r.name2.c_str(), LL(h[0]), LL(h[1]), LL(h[2]), LL(h[3]), LL(h[4]), LL(h[5]), LL(h[6]),
+        LL(h[7]), LL(h[8]), LL(h[9]), LL(h[10]), LL(h[11]), LL(h[12]), LL(h[13]), LL(h[14]), LL(h[15]), LL(h[16]),
+        LL(h[17]), LL(h[18]), LL(h[19]), LL(h[20]), LL(h[21]), LL(h[22]), LL(h[23]), LL(h[24]), LL(h[25]));
     return out;
 }
 
@@ -420,9 +419,8 @@ int ExportComparison(const std::vector<ComparisonRecord>& records, int pairCount
     return result;
 }
 
-int ExportSurfaceHistograms(const ComparisonStudy& study, const std::vector<SlotPair>& pairs,
-                            const std::string& path, ComparisonWork work, std::vector<ComparisonRecord>& records,
-                            const ProgressSink& progress)
+int ExportSurfaceHistograms(const ComparisonStudy& study, const std::vector<SlotPair>& pairs, const std::string& path,
+                            ComparisonWork work, std::vector<ComparisonRecord>& records, const ProgressSink& progress)
 {
     const int n = int(pairs.size());
     const LabelVolume* first = study.slots.empty() ? nullptr : study.slots[0];

@@ -66,7 +66,7 @@ struct ComparisonRecord {
     float dice = 0.0f;                // intersection / meanSize
     // "Haussdorf", in "Haussdorf 1", "Haussdorf 2" and "Haussdorf Distance":
     float fromAtoB = 0.0f, fromBtoA = 0.0f, hausdorff = 0.0f;
-    int64_t countInside = 0, countOutside = 0, countAll = 0;       // "Surface Dist."
+    int64_t countInside = 0, countOutside = 0, countAll = 0;  // "Surface Dist."
     float sumInside = 0.0f, sumOutside = 0.0f, sumAll = 0.0f;
     float averageInside = 0.0f, averageOutside = 0.0f, averageAll = 0.0f;
     std::array<int64_t, kHalfUnitColumns> histogram{};  // fixed-step counts
@@ -102,8 +102,8 @@ std::string ExportFileName(const std::string& path);
 // What one batch run reads.
 struct ComparisonStudy {
     std::vector<const LabelVolume*> slots;  // the segmentations by slot (only read)
-    std::vector<std::string> names;   // the name of each slot (the "Image1" item texts)
-    int label = 0;                    // the label compared (currentLabel)
+    std::vector<std::string> names;         // the name of each slot (the "Image1" item texts)
+    int label = 0;                          // the label compared (currentLabel)
     float spacing[3] = {1.0f, 1.0f, 1.0f};
 };
 
@@ -188,8 +188,7 @@ int ExportComparison(const std::vector<ComparisonRecord>& records, int pairCount
 // (ExportFileName) and their fixed-step counts kept in records[k] with the
 // names.  Console lines as the program prints them.  Returns 1, or -1 as
 // CompareAll.
-int ExportSurfaceHistograms(const ComparisonStudy& study, const std::vector<SlotPair>& pairs,
-                            const std::string& path, ComparisonWork work, std::vector<ComparisonRecord>& records,
-                            const ProgressSink& progress);
+int ExportSurfaceHistograms(const ComparisonStudy& study, const std::vector<SlotPair>& pairs, const std::string& path,
+                            ComparisonWork work, std::vector<ComparisonRecord>& records, const ProgressSink& progress);
 
 }  // namespace zepris

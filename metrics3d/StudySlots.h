@@ -38,8 +38,7 @@ void FillMirror(const ByteGrid& grid, uint8_t* mirror);
 
 // Spreads `steps` progress steps evenly over `units` units of work: Reach(k)
 // emits the steps due once k units are done.
-class StepSpreader
-{
+class StepSpreader {
 public:
     StepSpreader(int64_t steps, int64_t units) : steps_(steps > 0 ? steps : 0), units_(units > 0 ? units : 1) {}
     template <class StepFunction>

@@ -58,14 +58,14 @@ void WriteBoundary(const ByteGrid& labels, uint8_t value, uint8_t off, BoundaryR
             row[0] = c[0] == value ? value : off;
             if (rule == BoundaryRule::kBackground) {
                 for (int z = 1; z < dimZ - 1; ++z) {
-                    const bool edge = (c[z + 1] == 0) | (c[z - 1] == 0) | (xm[z] == 0) | (xp[z] == 0) |
-                                      (ym[z] == 0) | (yp[z] == 0);
+                    const bool edge =
+                        (c[z + 1] == 0) | (c[z - 1] == 0) | (xm[z] == 0) | (xp[z] == 0) | (ym[z] == 0) | (yp[z] == 0);
                     row[z] = c[z] == value && edge ? value : off;
                 }
             } else {
                 for (int z = 1; z < dimZ - 1; ++z) {
-                    const bool edge = (c[z + 1] != value) | (c[z - 1] != value) | (xm[z] != value) |
-                                      (xp[z] != value) | (ym[z] != value) | (yp[z] != value);
+                    const bool edge = (c[z + 1] != value) | (c[z - 1] != value) | (xm[z] != value) | (xp[z] != value) |
+                                      (ym[z] != value) | (yp[z] != value);
                     row[z] = c[z] == value && edge ? value : off;
                 }
             }
@@ -157,9 +157,8 @@ void AddDistance(SurfaceDistanceResult& out, bool inside, float d)
 // 64*d/maxOut outside (a maximum of 0 divides by 1, which leaves 64*d as it
 // is), truncated and clamped; scalar 255 on B.
 ZEPRIS_ROW_CLONES void PaintSurfaceRow(const uint8_t* __restrict inA, const uint8_t* __restrict inB,
-                                       const float* __restrict dist, int n, bool inRange, uint8_t value,
-                                       float maxIn, float maxOut, uint8_t* __restrict code,
-                                       uint8_t* __restrict scalar)
+                                       const float* __restrict dist, int n, bool inRange, uint8_t value, float maxIn,
+                                       float maxOut, uint8_t* __restrict code, uint8_t* __restrict scalar)
 {
     const float divIn = maxIn != 0.0f ? maxIn : 1.0f;
     const float divOut = maxOut != 0.0f ? maxOut : 1.0f;
@@ -297,8 +296,7 @@ int PaintSurfaceDistance(const LabelVolume& a, const LabelVolume& b, int label, 
     const float maxIn = measured.maxIn, maxOut = measured.maxOut;
     uint8_t* scalars = result.CodeScalars()->values.get();
     const size_t slabSize = size_t(dimX) * dimZ;
-    std::unique_ptr<uint8_t[]> slabA(new uint8_t[slabSize]), slabB(new uint8_t[slabSize]),
-        codes(new uint8_t[slabSize]);
+    std::unique_ptr<uint8_t[]> slabA(new uint8_t[slabSize]), slabB(new uint8_t[slabSize]), codes(new uint8_t[slabSize]);
     std::unique_ptr<float[]> dist(new float[size_t(dimX)]);
     walk::StepPacer pacer(progress, dimX, dimY);
     for (int y = 0; y < dimY; ++y) {
@@ -355,8 +353,8 @@ int UpdateSurfaceColours(const LabelVolume& a, int label, float maxIns, float ma
     return 1;
 }
 
-int BoundaryDistanceMap(const LabelVolume& a, int label, const float spacing[3], BoundaryRule rule,
-                        DistanceMap3D& map, ByteGrid& surfaceBuffer, const ProgressSink& progress)
+int BoundaryDistanceMap(const LabelVolume& a, int label, const float spacing[3], BoundaryRule rule, DistanceMap3D& map,
+                        ByteGrid& surfaceBuffer, const ProgressSink& progress)
 {
     const int dimX = a.DimX(), dimY = a.DimY(), dimZ = a.DimZ();
     if (!a.Labels()) {
@@ -373,9 +371,8 @@ int MeasureBoundaryDistances(const LabelVolume& a, const LabelVolume& b, int lab
 {
     const int dims[3] = {a.DimX(), a.DimY(), a.DimZ()};
     const int dimX = dims[0], dimY = dims[1], dimZ = dims[2];
-    if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(b, kLabelGrid, dims) ||
-        map.workDims[0] != dimX || map.workDims[1] != dimY || map.workDims[2] != dimZ ||
-        map.Capacity() < VoxelCount(dimX, dimY, dimZ)) {
+    if (!walk::HasGrid(a, kLabelGrid, dims) || !walk::HasGrid(b, kLabelGrid, dims) || map.workDims[0] != dimX ||
+        map.workDims[1] != dimY || map.workDims[2] != dimZ || map.Capacity() < VoxelCount(dimX, dimY, dimZ)) {
         PrintError("MeasureBoundaryDistances: the volumes and the map do not share one grid\n");
         return -1;
     }

@@ -48,14 +48,14 @@ float AverageDistance(float sum, int64_t count);
 
 // The texts of the 3D results panel after "Surface distance".
 struct SurfaceDistanceTexts {
-    std::string sumIns, nbPixelIns, avIns;       // "Sum dist. ins." "%f", "Nb Pixel" "%d", "Av. ins." "%f"
-    std::string sumOut, nbPixelOut, avOut;       // "Sum dist. out." "%f", "Nb Pixel" "%d", "Av. Out." "%.6f"
-    std::string sum, nbPixel, average;           // "Sum dist." "%f", "Nb Pixel" "%d", "Average" "%f"
-    std::string maxIns, maxOut;                  // "MaxIns", "MaxOut" "%f"
+    std::string sumIns, nbPixelIns, avIns;  // "Sum dist. ins." "%f", "Nb Pixel" "%d", "Av. ins." "%f"
+    std::string sumOut, nbPixelOut, avOut;  // "Sum dist. out." "%f", "Nb Pixel" "%d", "Av. Out." "%.6f"
+    std::string sum, nbPixel, average;      // "Sum dist." "%f", "Nb Pixel" "%d", "Average" "%f"
+    std::string maxIns, maxOut;             // "MaxIns", "MaxOut" "%f"
     // With the median option only (empty otherwise), "%f":
-    std::string medianIns, medianOut, median;    // "Median Ins", "Median Out", "Median"
-    std::string firstIns, firstOut, first;       // "1st quart ins", "1st quart Out", "1st quart"
-    std::string thirdIns, thirdOut, third;       // "3nd quart ins", "3nd quart Out", "3nd quart"
+    std::string medianIns, medianOut, median;  // "Median Ins", "Median Out", "Median"
+    std::string firstIns, firstOut, first;     // "1st quart ins", "1st quart Out", "1st quart"
+    std::string thirdIns, thirdOut, third;     // "3nd quart ins", "3nd quart Out", "3nd quart"
 };
 
 SurfaceDistanceTexts FormatSurfaceDistanceFields(const SurfaceDistanceResult& result);
@@ -122,8 +122,8 @@ inline int BoundaryDistanceMapSteps(int dimX, int dimZ)
 // BoundaryDistanceMapSteps steps (the caller begins and ends the progress).
 // 1, or -1 (after a line on the error stream) when A has no labels or
 // memory is short.
-int BoundaryDistanceMap(const LabelVolume& a, int label, const float spacing[3], BoundaryRule rule,
-                        DistanceMap3D& map, ByteGrid& surfaceBuffer, const ProgressSink& progress);
+int BoundaryDistanceMap(const LabelVolume& a, int label, const float spacing[3], BoundaryRule rule, DistanceMap3D& map,
+                        ByteGrid& surfaceBuffer, const ProgressSink& progress);
 
 // Measures B's boundary voxels (label-0 rule, off the outer layer, in x, then
 // y, then z order) against the map of A's boundary, as SurfaceDistance does:

@@ -22,8 +22,8 @@
 namespace zepris::test {
 
 struct BoundedOutcome {
-    int status = -1;      // the action's result (0 to 255); -1 after the time limit, -2 killed by a signal
-    std::string output;   // standard output and error stream, in order
+    int status = -1;     // the action's result (0 to 255); -1 after the time limit, -2 killed by a signal
+    std::string output;  // standard output and error stream, in order
 };
 
 // `withTerminal` gives the child a terminal of its own (a pseudo-terminal

@@ -31,8 +31,8 @@ struct NamedFlag {
 // Clears the flags, then sets those the list names; "all" sets every flag
 // when `all` is true.  False at the first name that is none of them, with
 // `error` saying so: unknown WHAT "NAME" (the names, "or all" last).
-inline bool ParseFlagList(const std::string& text, std::initializer_list<NamedFlag> flags, bool all,
-                          const char* what, std::string& error)
+inline bool ParseFlagList(const std::string& text, std::initializer_list<NamedFlag> flags, bool all, const char* what,
+                          std::string& error)
 {
     for (const NamedFlag& f : flags)
         *f.flag = false;

@@ -243,7 +243,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_demo: cannot write %s\n", niftiStudy.c_str());
         return 1;
     }
-    std::printf("demo study (%s, %d x %d x %d) written to %s\n", variant.c_str(), d[0], d[1], d[2],
-                study.c_str());
+    std::printf("demo study (%s, %d x %d x %d) written to %s\n", variant.c_str(), d[0], d[1], d[2], study.c_str());
     return 0;
 }

@@ -27,8 +27,8 @@ struct Options {
     int label = -1;  // -1: the first present non-zero label
     enum { kAll, kAllInv, kList } pairMode = kAll;
     std::vector<SlotPair> pairs;
-    std::string output;     // empty: the table stream
-    std::string histogram;  // empty: none
+    std::string output;       // empty: the table stream
+    std::string histogram;    // empty: none
     std::string probability;  // NIfTI file of the probability map; empty: none
     std::string averages;     // folder of the users' averages; empty: none
     bool listSlots = false;
@@ -275,8 +275,8 @@ bool WriteMaps(const Options& o, const ScriptPlan& plan, const StudyVolumes& stu
         }
         int counter = 0;  // the program's first average is "average 0"
         std::vector<AverageVolume> made;
-        const int done = CreateAverages(slots, plan.userCount, plan.segsPerUser, label, counter,
-                                        report.Sink("averages"), made);
+        const int done =
+            CreateAverages(slots, plan.userCount, plan.segsPerUser, label, counter, report.Sink("averages"), made);
         report.Finish();
         if (done != 1) {
             std::fprintf(messages, "%s: the averages could not be made (the line above says why)\n", kName);
@@ -443,14 +443,14 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
     }
     for (const SlotPair& p : pairs) {
         if (p.a >= n || p.b >= n) {
-            std::fprintf(messages, "%s: pair %d:%d names a slot the study does not have (slots 0 to %d)\n", kName,
-                         p.a, p.b, n - 1);
+            std::fprintf(messages, "%s: pair %d:%d names a slot the study does not have (slots 0 to %d)\n", kName, p.a,
+                         p.b, n - 1);
             return kCliUsage;
         }
     }
     if (pairs.empty()) {
-        std::fprintf(messages, "%s: the study %s loads %d segmentation%s: no pair to compare\n", kName,
-                     o.study.c_str(), n, n == 1 ? "" : "s");
+        std::fprintf(messages, "%s: the study %s loads %d segmentation%s: no pair to compare\n", kName, o.study.c_str(),
+                     n, n == 1 ? "" : "s");
         return kCliFileError;
     }
     std::vector<const LabelVolume*> compared;
@@ -471,21 +471,21 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* table, FILE* messa
     // it comes.
     bool tableFailed = false;
     std::string tableText, histogramText;
-    const TextSink tableSink =
-        outputName.empty() ? TextSink([table, &tableFailed](const std::string& text) {
-            const bool ok =
-                !tableFailed && std::fwrite(text.data(), 1, text.size(), table) == text.size() && std::fflush(table) == 0;
-            tableFailed = !ok;
-            return ok;
-        })
-                           : TextSink([&tableText](const std::string& text) {
-                                 tableText += text;
-                                 return true;
-                             });
-    const TextSink histogramSink = histogramName.empty() ? TextSink() : TextSink([&histogramText](const std::string& text) {
-        histogramText += text;
-        return true;
-    });
+    const TextSink tableSink = outputName.empty() ? TextSink([table, &tableFailed](const std::string& text) {
+        const bool ok =
+            !tableFailed && std::fwrite(text.data(), 1, text.size(), table) == text.size() && std::fflush(table) == 0;
+        tableFailed = !ok;
+        return ok;
+    })
+                                                  : TextSink([&tableText](const std::string& text) {
+                                                        tableText += text;
+                                                        return true;
+                                                    });
+    const TextSink histogramSink =
+        histogramName.empty() ? TextSink() : TextSink([&histogramText](const std::string& text) {
+            histogramText += text;
+            return true;
+        });
 
     DistanceMap3D map(DistanceMap3D::kWithoutObjectMask);  // no measure reads the mask
     ByteGrid buffer;

@@ -31,18 +31,13 @@ int PressMouse3D(MouseDrag3D& drag, Trackball& trackball, int button, bool ctrl,
 int DragMouse3D(MouseDrag3D& drag, Trackball& trackball, Camera3D& camera, int x, int y, int w, int h)
 {
     switch (drag.interaction) {
-        case INTERACTION_ROTATE:
-            trackball.RotationStep(x, y, drag.rotation_size[0], drag.rotation_size[1]);
-            break;
-        case INTERACTION_ZOOM:
-            trackball.ZoomStep(y);
-            ZoomCamera(camera, trackball.Zoom());
-            break;
-        case INTERACTION_PAN:
-            trackball.PanStep(x, y, w, h, 2.0f * camera.view_half[0], 2.0f * camera.view_half[1]);
-            break;
-        default:
-            return INTERACTION_NONE;
+    case INTERACTION_ROTATE: trackball.RotationStep(x, y, drag.rotation_size[0], drag.rotation_size[1]); break;
+    case INTERACTION_ZOOM:
+        trackball.ZoomStep(y);
+        ZoomCamera(camera, trackball.Zoom());
+        break;
+    case INTERACTION_PAN: trackball.PanStep(x, y, w, h, 2.0f * camera.view_half[0], 2.0f * camera.view_half[1]); break;
+    default: return INTERACTION_NONE;
     }
     return drag.interaction;
 }
@@ -54,15 +49,9 @@ bool ReleaseMouse3D(MouseDrag3D& drag, Trackball& trackball, int button)
     // The running interaction decides what ends; the Control state of a
     // later, ignored press plays no part.
     switch (drag.interaction) {
-        case INTERACTION_ROTATE:
-            trackball.EndRotation();
-            break;
-        case INTERACTION_PAN:
-            trackball.EndPan();
-            break;
-        case INTERACTION_ZOOM:
-            trackball.EndZoom();
-            break;
+    case INTERACTION_ROTATE: trackball.EndRotation(); break;
+    case INTERACTION_PAN: trackball.EndPan(); break;
+    case INTERACTION_ZOOM: trackball.EndZoom(); break;
     }
     drag.interaction = INTERACTION_NONE;
     drag.pressed_button = 0;

@@ -20,7 +20,7 @@ const CoarseMesh& SurfaceRenderer::Coarse(int slot) const
 }
 
 bool SurfaceRenderer::Current(Kept& kept, const SurfaceSet& set, uint64_t generation, const float alphas[3],
-                                 const float* const points[3], const size_t counts[3])
+                              const float* const points[3], const size_t counts[3])
 {
     bool same = kept.recorded && generation == kept.generation;
     for (int k = 0; k < 3; ++k)
@@ -78,8 +78,7 @@ void SurfaceRenderer::Draw(const SurfaceSet& set, uint64_t generation, float alp
     }
 }
 
-void SurfaceRenderer::DrawCoarse(const SurfaceSet& set, uint64_t generation, float alpha1, float alpha2,
-                                    float alpha3)
+void SurfaceRenderer::DrawCoarse(const SurfaceSet& set, uint64_t generation, float alpha1, float alpha2, float alpha3)
 {
     if (!coarseMade_ || generation != coarseGeneration_) {
         int64_t triangles = 0;

@@ -109,10 +109,8 @@ private:
 // LabelVolume::GetGreySlice / GetLabelSlice.  "XY" slices go through
 // `planes` when one is given; without it, or without memory for a copy, the
 // slice is gathered from the rows.
-int CopyGreySlice(const LabelVolume& volume, int orientation, int index, uint16_t* out,
-                  PlaneCopies* planes = nullptr);
-int CopyLabelSlice(const LabelVolume& volume, int orientation, int index, uint8_t* out,
-                   PlaneCopies* planes = nullptr);
+int CopyGreySlice(const LabelVolume& volume, int orientation, int index, uint16_t* out, PlaneCopies* planes = nullptr);
+int CopyLabelSlice(const LabelVolume& volume, int orientation, int index, uint8_t* out, PlaneCopies* planes = nullptr);
 
 // ---- Patient directions ----------------------------------------------------------
 // The patient letters at the edges of a slice of `orientation` of `volume`:
@@ -146,10 +144,10 @@ struct SliceViewData {
     float zoom = 1.0f;
     int mouse_button = 0;
 
-    std::vector<uint16_t> grey_slice;   // column + row * slice_width
-    std::vector<uint8_t> label_slice;   // column + row * slice_width
-    std::vector<uint16_t> grey_image;   // column + row * TextureWidth(), padding 0
-    std::vector<uint8_t> label_image;   // 4 bytes per pixel, same indexing
+    std::vector<uint16_t> grey_slice;  // column + row * slice_width
+    std::vector<uint8_t> label_slice;  // column + row * slice_width
+    std::vector<uint16_t> grey_image;  // column + row * TextureWidth(), padding 0
+    std::vector<uint8_t> label_image;  // 4 bytes per pixel, same indexing
 
     int TextureWidth() const { return slice_width + padding_x; }
     int TextureHeight() const { return slice_height + padding_y; }

@@ -169,8 +169,7 @@ int SliceView::HandleMouse(int event)
             display.SetLastUsedOrientation(id);
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

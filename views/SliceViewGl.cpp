@@ -27,8 +27,7 @@ void SliceTextures::NewContext(bool haveImages)
 
 namespace {
 
-void BuildTexture(unsigned& name, int components, int width, int height, GLenum format, GLenum type,
-                  const void* pixels)
+void BuildTexture(unsigned& name, int components, int width, int height, GLenum format, GLenum type, const void* pixels)
 {
     if (name)
         glDeleteTextures(1, &name);
@@ -191,10 +190,8 @@ bool IsSliceMouseEvent(int event)
     case FL_MOVE:
     case FL_ENTER:
     case FL_LEAVE:
-    case FL_MOUSEWHEEL:
-        return true;
-    default:
-        return false;
+    case FL_MOUSEWHEEL: return true;
+    default: return false;
     }
 }
 

@@ -53,8 +53,7 @@ int64_t Count(const LabelVolume& v, int label)
 // Voxels (labels of every slot, grey of slot 0) that differ between two
 // studies of the same dims, each voxel taken at its place in file order
 // (the volumes' index ranges), and the labelled voxels of the first.
-void CompareInFileOrder(const StudyVolumes& first, const StudyVolumes& second, int64_t& differences,
-                        int64_t& labelled)
+void CompareInFileOrder(const StudyVolumes& first, const StudyVolumes& second, int64_t& differences, int64_t& labelled)
 {
     auto at = [](const LabelVolume& v, int axis, int k) { return v.Range(axis).start + k * v.Range(axis).step; };
     differences = labelled = 0;
@@ -153,8 +152,9 @@ TEST(DemoStudy, MetaImageStudyListLoadsTheSameVoxels)
     ASSERT_EQ(lines.size(), 8u);
     test::TempDir dir;
     auto header = [](int dimZ, const char* type, const std::string& data) {
-        return "NDims = 3\nDimSize = 96 112 " + std::to_string(dimZ) + "\nElementSize = 1.5 1.5 2\nElementType = " +
-               type + "\nElementByteOrderMSB = True\nElementDataFile = " + data + "\n";
+        return "NDims = 3\nDimSize = 96 112 " + std::to_string(dimZ) +
+               "\nElementSize = 1.5 1.5 2\nElementType = " + type +
+               "\nElementByteOrderMSB = True\nElementDataFile = " + data + "\n";
     };
     test::WriteText(dir.File("grey.mha"), header(80, "MET_USHORT", lines[2]));
     std::string list = "2\n2\n" + dir.File("grey.mha") + "\n";

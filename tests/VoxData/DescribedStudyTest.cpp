@@ -129,7 +129,8 @@ TEST(DescribedStudy, StudyListOfNiftiFilesChecksEachGrid)
     TempDir dir;
     const std::vector<uint16_t> grey = {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200};
     const std::string greyPath = WriteImage<uint16_t>(dir, "grey.nii.gz", VoxelType::kUInt16, grey);
-    const std::string good = WriteImage<uint8_t>(dir, "a.nii.gz", VoxelType::kUInt8, {0, 1, 1, 0, 2, 2, 0, 0, 3, 0, 0, 0});
+    const std::string good =
+        WriteImage<uint8_t>(dir, "a.nii.gz", VoxelType::kUInt8, {0, 1, 1, 0, 2, 2, 0, 0, 3, 0, 0, 0});
     const std::string spaced =
         WriteImage<uint8_t>(dir, "b.nii.gz", VoxelType::kUInt8, std::vector<uint8_t>(12, 1), Oriented(2.5));
     const std::string list = dir.File("study.zpr");
@@ -148,8 +149,7 @@ TEST(DescribedStudy, StudyListOfNiftiFilesChecksEachGrid)
     messages.Clear();
     EXPECT_EQ(LoadScriptPlan(plan, study, fields, hooks), -1);
     const std::string errors = messages.Errors();
-    EXPECT_EQ(errors, spaced + " does not lie on the grid of " + greyPath +
-                          ": spacing 1 x 1 x 2.5 vs 1 x 1 x 2\n");
+    EXPECT_EQ(errors, spaced + " does not lie on the grid of " + greyPath + ": spacing 1 x 1 x 2.5 vs 1 x 1 x 2\n");
     EXPECT_EQ(statuses.back(), "Loading failed");
     // The first segmentation (slot 0, with the original) stays loaded and
     // usable, in the file's own order; slot 1 keeps empty labels.

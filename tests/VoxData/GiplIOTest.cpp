@@ -101,8 +101,7 @@ TEST(GiplIO, MissingFileOnlySetsHeaderSize)
     GreyDialogFields f = Sentinel();
     messages.Clear();
     ReadGiplHeader("/nonexistent/brain.gipl", f);
-    EXPECT_EQ(messages.Errors(),
-              "ERROR: Cannot open file /nonexistent/brain.gipl with permission \"rb\"\n");
+    EXPECT_EQ(messages.Errors(), "ERROR: Cannot open file /nonexistent/brain.gipl with permission \"rb\"\n");
     EXPECT_EQ(f.headerSize, 256);
     EXPECT_EQ(f.dimX, 7);
 
@@ -206,8 +205,7 @@ TEST(GiplIO, CompressedHeaders)
         messages.Clear();
         EXPECT_EQ(v.ReadGrey(name.c_str(), {{32, 16, 8}, 2, 0, 0, {0, 0, 0}, 256}), -1);
         EXPECT_EQ(v.ReadLabels(name.c_str(), 256), -1);  // no geometry yet
-        EXPECT_EQ(messages.Errors(),
-                  "   unzipping of data not supported\ngrey data not read in yet.\n");
+        EXPECT_EQ(messages.Errors(), "   unzipping of data not supported\ngrey data not read in yet.\n");
     }
 }
 

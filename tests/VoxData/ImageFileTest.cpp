@@ -109,16 +109,17 @@ TEST(NiftiRoundTrip, EveryTypeBothByteOrdersPlainAndGzipped)
     std::memcpy(g.spacing, spacing, sizeof spacing);
     std::memcpy(g.origin, origin, sizeof origin);
     const ImageFile images[] = {
-        Ramp<uint8_t>(VoxelType::kUInt8, g),    Ramp<int8_t>(VoxelType::kInt8, g),
-        Ramp<uint16_t>(VoxelType::kUInt16, g),  Ramp<int16_t>(VoxelType::kInt16, g),
-        Ramp<uint32_t>(VoxelType::kUInt32, g),  Ramp<int32_t>(VoxelType::kInt32, g),
-        Ramp<float>(VoxelType::kFloat32, g),    Ramp<double>(VoxelType::kFloat64, g),
+        Ramp<uint8_t>(VoxelType::kUInt8, g),   Ramp<int8_t>(VoxelType::kInt8, g),
+        Ramp<uint16_t>(VoxelType::kUInt16, g), Ramp<int16_t>(VoxelType::kInt16, g),
+        Ramp<uint32_t>(VoxelType::kUInt32, g), Ramp<int32_t>(VoxelType::kInt32, g),
+        Ramp<float>(VoxelType::kFloat32, g),   Ramp<double>(VoxelType::kFloat64, g),
     };
     for (const ImageFile& image : images)
         for (bool big : {false, true})
             for (const char* ext : {".nii", ".nii.gz"}) {
                 const std::string what = std::string(VoxelTypeName(image.type)) + (big ? " big " : " little ") + ext;
-                const std::string path = dir.File(std::string("r_") + VoxelTypeName(image.type) + (big ? "_be" : "_le") + ext);
+                const std::string path =
+                    dir.File(std::string("r_") + VoxelTypeName(image.type) + (big ? "_be" : "_le") + ext);
                 std::string error;
                 ASSERT_TRUE(WriteNifti(path, image, error, big)) << what << ": " << error;
                 // The stored byte order is the one asked for: sizeof_hdr 348 = 0x15c.
@@ -170,7 +171,8 @@ TEST(NiftiGeometry, SformThenQformThenPixelSizes)
     struct Case {
         const char* name;
         bool q, s;
-    } cases[] = {{"qform only", true, false}, {"sform only", false, true}, {"both", true, true}, {"neither", false, false}};
+    } cases[] = {
+        {"qform only", true, false}, {"sform only", false, true}, {"both", true, true}, {"neither", false, false}};
     for (const Case& c : cases) {
         nifti_1_header h = Header1();
         h.pixdim[1] = h.pixdim[2] = 0.75f;
@@ -279,8 +281,10 @@ TEST(NrrdFiles, AttachedAndDetachedWithSpaceFields)
     std::string raw;
     for (uint16_t v = 0; v < 12; ++v)
         raw += Bytes(&v, 2);
-    WriteText(dir.File("a.nrrd"), "NRRD0004\n# comment\ntype: unsigned short\ndimension: 3\nsizes: 3 2 2\n"
-                                  "spacings: 0.5 0.5 2\nencoding: raw\nendian: little\n\n" + raw);
+    WriteText(dir.File("a.nrrd"),
+              "NRRD0004\n# comment\ntype: unsigned short\ndimension: 3\nsizes: 3 2 2\n"
+              "spacings: 0.5 0.5 2\nencoding: raw\nendian: little\n\n" +
+                  raw);
     ImageFile image;
     ASSERT_TRUE(ReadImageFile(dir.File("a.nrrd"), image, error)) << error;
     EXPECT_EQ(image.type, VoxelType::kUInt16);
@@ -297,9 +301,10 @@ TEST(NrrdFiles, AttachedAndDetachedWithSpaceFields)
         be += Bytes(&b, 4);
     }
     WriteGz(dir.File("d.raw.gz"), be);
-    WriteText(dir.File("d.nhdr"), "NRRD0005\ntype: int\ndimension: 3\nspace: left-posterior-superior\nsizes: 3 2 2\n"
-                                  "space directions: (1.2,1.6,0) (-1.6,1.2,0) (0,0,3)\nkinds: domain domain domain\n"
-                                  "encoding: gzip\nendian: big\nspace origin: (10,-20,30)\ndata file: d.raw.gz\n");
+    WriteText(dir.File("d.nhdr"),
+              "NRRD0005\ntype: int\ndimension: 3\nspace: left-posterior-superior\nsizes: 3 2 2\n"
+              "space directions: (1.2,1.6,0) (-1.6,1.2,0) (0,0,3)\nkinds: domain domain domain\n"
+              "encoding: gzip\nendian: big\nspace origin: (10,-20,30)\ndata file: d.raw.gz\n");
     ASSERT_TRUE(ReadImageFile(dir.File("d.nhdr"), image, error)) << error;
     EXPECT_EQ(image.Data<int32_t>()[0], -5);
     EXPECT_EQ(image.Data<int32_t>()[11], 6);
@@ -372,9 +377,11 @@ TEST(ImageFileErrors, EachBadInputGivesItsLineAndNoImage)
         {"zerosp.nrrd", nrrd + "spacings: 1 0 1\nencoding: raw\n\n\x01\x02\x03\x04", "invalid voxel spacing 1 x 0 x 1"},
         {"2d.nrrd", "NRRD0004\ntype: uchar\ndimension: 2\nsizes: 2 2\nencoding: raw\n\n\x01\x02\x03\x04",
          "a 3D image is needed"},
-        {"over.nrrd", "NRRD0004\ntype: float\ndimension: 3\nsizes: 4294967296 4294967296 2\nencoding: raw\nendian: little\n\n",
+        {"over.nrrd",
+         "NRRD0004\ntype: float\ndimension: 3\nsizes: 4294967296 4294967296 2\nencoding: raw\nendian: little\n\n",
          "invalid dimensions 4294967296 x 4294967296 x 2"},
-        {"noend.nrrd", "NRRD0004\ntype: short\ndimension: 3\nsizes: 1 1 1\nencoding: raw\n\n\x01\x02", "no valid \"endian\""},
+        {"noend.nrrd", "NRRD0004\ntype: short\ndimension: 3\nsizes: 1 1 1\nencoding: raw\n\n\x01\x02",
+         "no valid \"endian\""},
     };
     for (const Case& c : cases) {
         const std::string path = dir.File(c.name);

@@ -57,8 +57,8 @@ TEST(LabelVolume, ConstructedEmptyWithDefaultLabelTable)
         const char* name;
         int defined;
     } cases[] = {
-        {0, 0, 0, 0, "Clear", 1},      {1, 255, 0, 0, "Label 1", 1},   {4, 255, 255, 0, "Label 4", 1},
-        {6, 255, 0, 255, "Label 6", 1}, {7, 231, 66, 0, "Label 7", 0},  {85, 0, 247, 50, "Label 85", 0},
+        {0, 0, 0, 0, "Clear", 1},          {1, 255, 0, 0, "Label 1", 1},      {4, 255, 255, 0, "Label 4", 1},
+        {6, 255, 0, 255, "Label 6", 1},    {7, 231, 66, 0, "Label 7", 0},     {85, 0, 247, 50, "Label 85", 0},
         {170, 50, 0, 250, "Label 170", 0}, {255, 250, 0, 50, "Label 255", 0},
     };
     for (const auto& c : cases) {
@@ -89,29 +89,29 @@ TEST(LabelVolume, ReadGreyPlacesEveryFileVoxel)
     // A small volume, one deep and wide enough for whole blocks of slices,
     // and one whose slices are placed in several bands of rows.
     for (const auto& d : {std::array<int, 3>{5, 3, 4}, std::array<int, 3>{19, 5, 70}, std::array<int, 3>{300, 13, 37}})
-    for (int bytes : {1, 2})
-        for (int mask = 0; mask < 8; ++mask) {
-            const int flips[3] = {mask & 1, (mask >> 1) & 1, (mask >> 2) & 1};
-            const std::string path = dir.File("grey.raw");
-            WriteBytes(path, IndexedFile(d.data(), bytes, 7));
-            LabelVolume v;
-            // min 0, max 65535 gives scale 1: stored values equal file values.
-            ASSERT_EQ(v.ReadGrey(path.c_str(),
-                                 {{d[0], d[1], d[2]}, bytes, 0, 65535, {flips[0], flips[1], flips[2]}, 7}),
-                      1);
-            EXPECT_DOUBLE_EQ(v.Scale(), 1.0);
-            int k = 0;
-            for (int z = 0; z < d[2]; ++z)
-                for (int y = 0; y < d[1]; ++y)
-                    for (int x = 0; x < d[0]; ++x, ++k) {
-                        int p[3];
-                        Expected(d.data(), flips, x, y, z, p);
-                        uint16_t value = 0;
-                        ASSERT_EQ(v.GetGrey(p[0], p[1], p[2], &value), 1);
-                        const int expected = bytes == 2 ? (k + 1) & 0xffff : (k + 1) & 0xff;
-                        ASSERT_EQ(value, expected) << "bytes " << bytes << " flips " << mask << " voxel " << k;
-                    }
-        }
+        for (int bytes : {1, 2})
+            for (int mask = 0; mask < 8; ++mask) {
+                const int flips[3] = {mask & 1, (mask >> 1) & 1, (mask >> 2) & 1};
+                const std::string path = dir.File("grey.raw");
+                WriteBytes(path, IndexedFile(d.data(), bytes, 7));
+                LabelVolume v;
+                // min 0, max 65535 gives scale 1: stored values equal file values.
+                ASSERT_EQ(v.ReadGrey(path.c_str(),
+                                     {{d[0], d[1], d[2]}, bytes, 0, 65535, {flips[0], flips[1], flips[2]}, 7}),
+                          1);
+                EXPECT_DOUBLE_EQ(v.Scale(), 1.0);
+                int k = 0;
+                for (int z = 0; z < d[2]; ++z)
+                    for (int y = 0; y < d[1]; ++y)
+                        for (int x = 0; x < d[0]; ++x, ++k) {
+                            int p[3];
+                            Expected(d.data(), flips, x, y, z, p);
+                            uint16_t value = 0;
+                            ASSERT_EQ(v.GetGrey(p[0], p[1], p[2], &value), 1);
+                            const int expected = bytes == 2 ? (k + 1) & 0xffff : (k + 1) & 0xff;
+                            ASSERT_EQ(value, expected) << "bytes " << bytes << " flips " << mask << " voxel " << k;
+                        }
+            }
 }
 
 // Labels go through their own (8-bit) placement: a volume deep enough for
@@ -121,32 +121,32 @@ TEST(LabelVolume, ReadLabelsPlacesEveryFileVoxel)
     TempDir dir;
     // The second size is placed in several bands of rows.
     for (const auto& d : {std::array<int, 3>{21, 6, 130}, std::array<int, 3>{300, 13, 70}})
-    for (int mask = 0; mask < 8; ++mask) {
-        const int n = d[0] * d[1] * d[2];
-        std::vector<uint8_t> file(size_t(256 + n), 0);
-        for (int k = 0; k < n; ++k)
-            file[size_t(256 + k)] = uint8_t((k * 7 + k / 97) % 256);
-        const std::string grey = dir.File("g.raw"), seg = dir.File("s.raw");
-        WriteBytes(grey, std::vector<uint8_t>(size_t(n), 0));
-        WriteBytes(seg, file);
-        const int flips[3] = {mask & 1, (mask >> 1) & 1, (mask >> 2) & 1};
-        LabelVolume v;
-        ASSERT_EQ(v.ReadGrey(grey.c_str(), {{d[0], d[1], d[2]}, 1, 0, 0, {flips[0], flips[1], flips[2]}, 0}), 1);
-        ASSERT_EQ(v.ReadLabels(seg.c_str(), 256), 1);
-        const ScalarArray& mirror = *v.GetImageData()->scalars;
-        int k = 0;
-        for (int z = 0; z < d[2]; ++z)
-            for (int y = 0; y < d[1]; ++y)
-                for (int x = 0; x < d[0]; ++x, ++k) {
-                    int p[3];
-                    Expected(d.data(), flips, x, y, z, p);
-                    uint8_t label = 0;
-                    ASSERT_EQ(v.GetLabel(p[0], p[1], p[2], &label), 1);
-                    const uint8_t expected = file[size_t(256 + k)];
-                    ASSERT_EQ(label, expected) << "flips " << mask << " voxel " << k;
-                    ASSERT_EQ(mirror.values[size_t(p[0] + p[1] * d[0] + p[2] * d[0] * d[1])], expected ? 255 : 0);
-                }
-    }
+        for (int mask = 0; mask < 8; ++mask) {
+            const int n = d[0] * d[1] * d[2];
+            std::vector<uint8_t> file(size_t(256 + n), 0);
+            for (int k = 0; k < n; ++k)
+                file[size_t(256 + k)] = uint8_t((k * 7 + k / 97) % 256);
+            const std::string grey = dir.File("g.raw"), seg = dir.File("s.raw");
+            WriteBytes(grey, std::vector<uint8_t>(size_t(n), 0));
+            WriteBytes(seg, file);
+            const int flips[3] = {mask & 1, (mask >> 1) & 1, (mask >> 2) & 1};
+            LabelVolume v;
+            ASSERT_EQ(v.ReadGrey(grey.c_str(), {{d[0], d[1], d[2]}, 1, 0, 0, {flips[0], flips[1], flips[2]}, 0}), 1);
+            ASSERT_EQ(v.ReadLabels(seg.c_str(), 256), 1);
+            const ScalarArray& mirror = *v.GetImageData()->scalars;
+            int k = 0;
+            for (int z = 0; z < d[2]; ++z)
+                for (int y = 0; y < d[1]; ++y)
+                    for (int x = 0; x < d[0]; ++x, ++k) {
+                        int p[3];
+                        Expected(d.data(), flips, x, y, z, p);
+                        uint8_t label = 0;
+                        ASSERT_EQ(v.GetLabel(p[0], p[1], p[2], &label), 1);
+                        const uint8_t expected = file[size_t(256 + k)];
+                        ASSERT_EQ(label, expected) << "flips " << mask << " voxel " << k;
+                        ASSERT_EQ(mirror.values[size_t(p[0] + p[1] * d[0] + p[2] * d[0] * d[1])], expected ? 255 : 0);
+                    }
+        }
 }
 
 TEST(LabelVolume, AllFlipsPutFirstVoxelInFarCorner)
@@ -482,13 +482,13 @@ TEST(LabelVolume, PickAlongRay)
         int result;
         int voxel[3];
     } cases[] = {
-        {{-5, 4, 4}, {1, 0, 0}, 1, {6, 4, 4}},      // enters from outside along +x
-        {{20, 3, 5}, {-2, 0, 0}, 1, {7, 3, 5}},     // along -x, unnormalised direction
-        {{6, 4, -30}, {0, 0, 1}, 1, {6, 4, 4}},     // along +z
-        {{0, 0, 0}, {1, 1, 1}, 0, {0, 0, 0}},       // diagonal through background only
-        {{-5, 1, 1}, {1, 0, 0}, 0, {0, 0, 0}},      // a row without label
-        {{-5, 20, 4}, {1, 0, 0}, -1, {0, 0, 0}},    // misses the grid
-        {{3, 3, 3}, {0, 0, 0}, -1, {0, 0, 0}},      // zero direction
+        {{-5, 4, 4}, {1, 0, 0}, 1, {6, 4, 4}},    // enters from outside along +x
+        {{20, 3, 5}, {-2, 0, 0}, 1, {7, 3, 5}},   // along -x, unnormalised direction
+        {{6, 4, -30}, {0, 0, 1}, 1, {6, 4, 4}},   // along +z
+        {{0, 0, 0}, {1, 1, 1}, 0, {0, 0, 0}},     // diagonal through background only
+        {{-5, 1, 1}, {1, 0, 0}, 0, {0, 0, 0}},    // a row without label
+        {{-5, 20, 4}, {1, 0, 0}, -1, {0, 0, 0}},  // misses the grid
+        {{3, 3, 3}, {0, 0, 0}, -1, {0, 0, 0}},    // zero direction
     };
     for (const auto& c : cases) {
         int voxel[3] = {-1, -1, -1};

@@ -72,8 +72,7 @@ TEST(MalformedInput, ReadGreyRefusesAndKeepsTheVolume)
     for (const auto& c : cases) {
         Loaded loaded(dir);
         messages.Clear();
-        EXPECT_EQ(loaded.volume.ReadGrey(c.file.c_str(), {{c.dims[0], c.dims[1], c.dims[2]}, c.bytes, 0, 0, {}, 0}),
-                  -1)
+        EXPECT_EQ(loaded.volume.ReadGrey(c.file.c_str(), {{c.dims[0], c.dims[1], c.dims[2]}, c.bytes, 0, 0, {}, 0}), -1)
             << c.name;
         const std::string err = messages.Errors();
         EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;

@@ -81,45 +81,69 @@ TEST(MetaImage, HeaderCases)
         int bytes;            // expected "# of Bytes:" when filled
         int voxelBytes = 0;   // what "Size of header" takes off the file length: Xdim*Ydim*Zdim (x2 for MET_USHORT)
     } cases[] = {
-        {"dependency order", "DimSize = 4 4 4\nNDims = 3\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
-                             "ElementDataFile = LOCAL\n", 64, false, "DimSize defined prior to defining NDims\n", 0},
+        {"dependency order",
+         "DimSize = 4 4 4\nNDims = 3\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
+         "ElementDataFile = LOCAL\n",
+         64, false, "DimSize defined prior to defining NDims\n", 0},
         {"missing byte order", "NDims = 3\nDimSize = 4 4 4\nElementType = MET_UCHAR\nElementDataFile = LOCAL\n", 64,
          false, "ElementByteOrderMSB required and not defined.\n", 0},
-        {"unknown key", "NDims = 3\nOffset = 0 0 0\nDimSize = 4 4 4\nElementType = MET_UCHAR\n"
-                        "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n", 64, true,
-         "Unknown field = Offset\nUnknown value = = 0 0 0\n", 1, 64},
-        {"short local data", "NDims = 3\nDimSize = 4 4 4\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
-                             "ElementDataFile = LOCAL\n", 60, false, "Error: read 60 but expecting 64\n", 0},
+        {"unknown key",
+         "NDims = 3\nOffset = 0 0 0\nDimSize = 4 4 4\nElementType = MET_UCHAR\n"
+         "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n",
+         64, true, "Unknown field = Offset\nUnknown value = = 0 0 0\n", 1, 64},
+        {"short local data",
+         "NDims = 3\nDimSize = 4 4 4\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
+         "ElementDataFile = LOCAL\n",
+         60, false, "Error: read 60 but expecting 64\n", 0},
         // Images the raw reader would read wrongly are refused with their reason.
-        {"float elements", "NDims = 3\nDimSize = 2 2 2\nElementSize = 1 2 3\nElementType = MET_FLOAT\n"
-                           "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n", 32, false,
-         "holds MET_FLOAT elements; only MET_UCHAR and MET_USHORT images can be loaded\n", 0},
-        {"2D image", "NDims = 2\nDimSize = 4 4\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
-                     "ElementDataFile = LOCAL\n", 16, false, "is not a 3D image (NDims = 2)\n", 0},
-        {"time series", "NDims = 4\nDimSize = 2 2 2 3\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
-                        "ElementDataFile = LOCAL\n", 24, false, "is not a 3D image (NDims = 4)\n", 0},
-        {"4D of one volume", "NDims = 4\nDimSize = 2 2 2 1\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
-                             "ElementDataFile = LOCAL\n", 8, true, "", 1, 8},
-        {"compressed data", "NDims = 3\nDimSize = 2 2 2\nCompressedData = True\nElementType = MET_UCHAR\n"
-                            "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n", 8, false,
-         "holds compressed element data (CompressedData = True), which cannot be read\n", 0},
-        {"uncompressed data", "NDims = 3\nDimSize = 2 2 2\nCompressedData = False\nElementType = MET_UCHAR\n"
-                              "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n", 8, true,
-         "Unknown field = CompressedData\n", 1, 8},
-        {"array without count", "NDims = 3\nDimSize = 2 2 2\nImagePosition = 1 2\nElementType = MET_UCHAR\n"
-                                "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n", 8, false,
-         "Incomplete file record definition\n", 0},
-        {"too many dimensions", "NDims = 300\nDimSize = 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
-                                "ElementDataFile = LOCAL\n", 8, false, "DimSize: 300 values cannot be held", 0},
-        {"not a number", "NDims = 3\nDimSize = 2 x 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
-                         "ElementDataFile = LOCAL\n", 8, false, "Incomplete file record definition\n", 0},
-        {"NaN dimensions", "NDims = nan\nDimSize = 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
-                           "ElementDataFile = LOCAL\n", 8, false, "Incomplete file record definition\n", 0},
-        {"negative size", "NDims = 3\nDimSize = 2 -2 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
-                          "ElementDataFile = LOCAL\n", 8, false, "Error: DimSize out of range", 0},
-        {"header skip too long", "NDims = 3\nHeaderSize = 100\nDimSize = 2 2 2\nElementType = MET_UCHAR\n"
-                                 "ElementByteOrderMSB = F\nElementDataFile = LOCAL\n", 8, false,
-         "Error: read header 8 but expecting 100\n", 0},
+        {"float elements",
+         "NDims = 3\nDimSize = 2 2 2\nElementSize = 1 2 3\nElementType = MET_FLOAT\n"
+         "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n",
+         32, false, "holds MET_FLOAT elements; only MET_UCHAR and MET_USHORT images can be loaded\n", 0},
+        {"2D image",
+         "NDims = 2\nDimSize = 4 4\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
+         "ElementDataFile = LOCAL\n",
+         16, false, "is not a 3D image (NDims = 2)\n", 0},
+        {"time series",
+         "NDims = 4\nDimSize = 2 2 2 3\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
+         "ElementDataFile = LOCAL\n",
+         24, false, "is not a 3D image (NDims = 4)\n", 0},
+        {"4D of one volume",
+         "NDims = 4\nDimSize = 2 2 2 1\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
+         "ElementDataFile = LOCAL\n",
+         8, true, "", 1, 8},
+        {"compressed data",
+         "NDims = 3\nDimSize = 2 2 2\nCompressedData = True\nElementType = MET_UCHAR\n"
+         "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n",
+         8, false, "holds compressed element data (CompressedData = True), which cannot be read\n", 0},
+        {"uncompressed data",
+         "NDims = 3\nDimSize = 2 2 2\nCompressedData = False\nElementType = MET_UCHAR\n"
+         "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n",
+         8, true, "Unknown field = CompressedData\n", 1, 8},
+        {"array without count",
+         "NDims = 3\nDimSize = 2 2 2\nImagePosition = 1 2\nElementType = MET_UCHAR\n"
+         "ElementByteOrderMSB = False\nElementDataFile = LOCAL\n",
+         8, false, "Incomplete file record definition\n", 0},
+        {"too many dimensions",
+         "NDims = 300\nDimSize = 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
+         "ElementDataFile = LOCAL\n",
+         8, false, "DimSize: 300 values cannot be held", 0},
+        {"not a number",
+         "NDims = 3\nDimSize = 2 x 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
+         "ElementDataFile = LOCAL\n",
+         8, false, "Incomplete file record definition\n", 0},
+        {"NaN dimensions",
+         "NDims = nan\nDimSize = 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
+         "ElementDataFile = LOCAL\n",
+         8, false, "Incomplete file record definition\n", 0},
+        {"negative size",
+         "NDims = 3\nDimSize = 2 -2 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
+         "ElementDataFile = LOCAL\n",
+         8, false, "Error: DimSize out of range", 0},
+        {"header skip too long",
+         "NDims = 3\nHeaderSize = 100\nDimSize = 2 2 2\nElementType = MET_UCHAR\n"
+         "ElementByteOrderMSB = F\nElementDataFile = LOCAL\n",
+         8, false, "Error: read header 8 but expecting 100\n", 0},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -167,8 +191,10 @@ TEST(MetaImage, ParsedValues)
     EXPECT_EQ(MetModalityCode("MET_MOD_XYZ"), MET_MOD_UNKNOWN);
 
     const std::string shortPath = dir.File("short.mha");
-    WriteText(shortPath, "NDims = 3\nDimSize = 4 4 4\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
-                         "ElementDataFile = LOCAL\n" + std::string(60, 'x'));
+    WriteText(shortPath,
+              "NDims = 3\nDimSize = 4 4 4\nElementType = MET_UCHAR\nElementByteOrderMSB = False\n"
+              "ElementDataFile = LOCAL\n" +
+                  std::string(60, 'x'));
     messages.Clear();
     EXPECT_EQ(image.OpenRead(shortPath.c_str(), true), 1);
     EXPECT_EQ(messages.Console(), "Error: read 60 but expecting 64\n");
@@ -185,8 +211,10 @@ TEST(MetaImage, ReadOnlyFile)
 {
     TempDir dir;
     const std::string path = dir.File("ro.mha");
-    WriteText(path, "NDims = 3\nDimSize = 2 2 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
-                    "ElementDataFile = LOCAL\n" + std::string(8, 'a'));
+    WriteText(path,
+              "NDims = 3\nDimSize = 2 2 2\nElementType = MET_UCHAR\nElementByteOrderMSB = F\n"
+              "ElementDataFile = LOCAL\n" +
+                  std::string(8, 'a'));
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     const Outcome o = Read(path);
     EXPECT_EQ(o.fields.dimX, 2);
@@ -225,8 +253,7 @@ TEST(MetaImage, SeparateDataFileAndSliceSeries)
     WriteText(dir.File("gap0.raw"), std::string(12, 'a'));
     messages.Clear();
     ASSERT_EQ(image.OpenRead(dir.File("gap.mhd").c_str(), true), 1);
-    EXPECT_EQ(messages.Console(),
-              "Error: Cannot open element data file: _" + dir.File("gap1.raw") + "_\n");
+    EXPECT_EQ(messages.Console(), "Error: Cannot open element data file: _" + dir.File("gap1.raw") + "_\n");
     EXPECT_EQ(image.ErrorText(), "Error: cannot open element data file: " + dir.File("gap1.raw"));
 
     // Only one integer conversion may stand in the pattern.
@@ -248,8 +275,7 @@ TEST(MetaImage, AllocationAndCompressedNames)
     messages.Clear();
     ReadMetaHeader("brain.mha.gz", f);
     ReadMetaHeader("brain.mha.Z", f);
-    EXPECT_EQ(messages.Errors(),
-              "   unzipping of data not supported\n   unzipping of data not supported\n");
+    EXPECT_EQ(messages.Errors(), "   unzipping of data not supported\n   unzipping of data not supported\n");
     EXPECT_TRUE(Unchanged(f));
 }
 
@@ -288,11 +314,14 @@ TEST(MetaImage, ElementDataFileIsResolvedAndChecked)
         {"directory", dir.File("h/sub"), "Error: Cannot open element data file: _" + dir.File("h/sub") + "_\n"},
         {"pattern too wide", "s%0999999999d.raw",
          "Error: invalid slice file pattern: _" + dir.File("h/") + "s%0999999999d.raw_\n"},
-        {"precision too wide", "s%.300d.raw", "Error: invalid slice file pattern: _" + dir.File("h/") + "s%.300d.raw_\n"},
+        {"precision too wide", "s%.300d.raw",
+         "Error: invalid slice file pattern: _" + dir.File("h/") + "s%.300d.raw_\n"},
     };
     for (const auto& c : cases) {
-        WriteText(dir.File("h/bad.mhd"), "NDims = 3\nDimSize = 4000 4000 4000\nElementType = MET_UCHAR\n"
-                                         "ElementByteOrderMSB = False\nElementDataFile = " + c.dataFile + "\n");
+        WriteText(dir.File("h/bad.mhd"),
+                  "NDims = 3\nDimSize = 4000 4000 4000\nElementType = MET_UCHAR\n"
+                  "ElementByteOrderMSB = False\nElementDataFile = " +
+                      c.dataFile + "\n");
         o = Read(dir.File("h/bad.mhd"));
         EXPECT_EQ(o.console, c.console) << c.name;
         EXPECT_TRUE(Unchanged(o.fields)) << c.name;

@@ -22,8 +22,8 @@ TEST(ScriptFile, SaveThenLoadListRoundTrip)
 {
     TempDir dir;
     const std::string path = dir.File("study.zpr");
-    const std::string list = ScriptListText({"/s/a1.gipl", "/s/a2.gipl", "/s/a3.gipl", "/s/b1.gipl", "/s/b2.gipl",
-                                             "/s/b3.gipl"});
+    const std::string list =
+        ScriptListText({"/s/a1.gipl", "/s/a2.gipl", "/s/a3.gipl", "/s/b1.gipl", "/s/b2.gipl", "/s/b3.gipl"});
     ASSERT_EQ(WriteScriptFile(path.c_str(), 2, 3, "/data/orig.gipl", list), 1);
     EXPECT_EQ(ReadText(path),
               "2\n3\n/data/orig.gipl\n/s/a1.gipl\n/s/a2.gipl\n/s/a3.gipl\n/s/b1.gipl\n/s/b2.gipl\n/s/b3.gipl\n\n");

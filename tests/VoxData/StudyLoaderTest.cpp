@@ -70,8 +70,8 @@ TEST(StudyLoader, DemoStudyLoadsLikeTheProgram)
     EXPECT_EQ(r.greySlots, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(r.segSlots, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(PresentLabels(study.labelPresence), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(study.names, (std::vector<std::string>{"user1_seg1.gipl", "user1_seg2.gipl", "user2_seg1.gipl",
-                                                     "user2_seg2.gipl"}));
+    EXPECT_EQ(study.names,
+              (std::vector<std::string>{"user1_seg1.gipl", "user1_seg2.gipl", "user2_seg1.gipl", "user2_seg2.gipl"}));
     EXPECT_EQ(fields.dimX, 96);
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(study.volumes[size_t(i)]->Grey(), study.volumes[0]->Grey());
@@ -102,8 +102,11 @@ TEST(StudyLoader, LinesOfAStudyList)
         std::vector<std::string> segs;
         int imageCount;
     } cases[] = {
-        {"skips before the first gipl", "1\n2\n" + raw + "\nnotes\n" + orig + "\n" + a + "\n" + c + "\n\n", orig,
-         {a, c}, 4},
+        {"skips before the first gipl",
+         "1\n2\n" + raw + "\nnotes\n" + orig + "\n" + a + "\n" + c + "\n\n",
+         orig,
+         {a, c},
+         4},
         {"raw original", "1\n1\n" + orig + "\n" + raw + "\n" + a + "\n", raw, {a}, 3},
         {"no final line feed", "1\n2\n" + orig + "\n" + a + "\n" + c, orig, {a, c}, 3},
         {"comment lines load nothing", "1\n1\n" + orig + "\n" + a + "\nplain text\n" + c + "\n", orig, {a, c}, 3},
@@ -161,8 +164,7 @@ TEST(StudyLoader, FailuresStopTheLoad)
     other.dimX = 4;
     messages.Clear();
     EXPECT_EQ(LoadGreySlot(study, orig, other, false, false, {}), -1);
-    EXPECT_NE(messages.Errors().find("differs from the original image's 3 x 2 x 2"),
-              std::string::npos);
+    EXPECT_NE(messages.Errors().find("differs from the original image's 3 x 2 x 2"), std::string::npos);
     EXPECT_EQ(study.Count(), 2);
     EXPECT_EQ(LoadGreySlot(study, "", fields, false, false, r.Hooks()), -2);
     EXPECT_EQ(r.statuses.back(), "You must enter a non-null string");

@@ -92,7 +92,8 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
     MainWindow& w = *window;
     Press(w.compareData->allButton);
     ASSERT_EQ(w.session.comparisonPairCount, 6);
-    for (Fl_Check_Button* check : {w.compareData->overlayCheck, w.compareData->hausdorffCheck, w.compareData->surfaceDistCheck})
+    for (Fl_Check_Button* check :
+         {w.compareData->overlayCheck, w.compareData->hausdorffCheck, w.compareData->surfaceDistCheck})
         check->value(1);
     answers = {dir.File("histo")};
     w.compareData->surfaceHistoCheck->value(1);
@@ -108,8 +109,7 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
     EXPECT_NE(console.find("That's finished !!!!\n"), std::string::npos);
     const std::string table = test::ReadText(dir.File("table.xls"));
     ASSERT_EQ(LineCount(table), 7u);
-    EXPECT_EQ(table.substr(0, table.find('\n') + 1),
-              ComparisonHeading(ComparisonChecks{true, true, true, false}));
+    EXPECT_EQ(table.substr(0, table.find('\n') + 1), ComparisonHeading(ComparisonChecks{true, true, true, false}));
     EXPECT_EQ(table.substr(table.find('\n') + 1, 32), "user1_seg1.gipl\tuser1_seg2.gipl\t");
     EXPECT_EQ(LineCount(test::ReadText(dir.File("histo.xls"))), 12u);
     EXPECT_EQ(w.session.comparisonRecords.size(), 6u);
@@ -147,9 +147,11 @@ TEST_F(CompareCommandsTest, ComputeExportAndHistogramButtonsWriteTheirTables)
 
     // A label that no compared segmentation holds: rows of empty objects,
     // said on the error stream and in the status line.
-    for (Fl_Check_Button* check : {w.compareData->hausdorffCheck, w.compareData->surfaceDistCheck, w.compareData->surfaceHistoCheck})
+    for (Fl_Check_Button* check :
+         {w.compareData->hausdorffCheck, w.compareData->surfaceDistCheck, w.compareData->surfaceHistoCheck})
         check->value(0);
-    const std::string warning = "Warning: label 9 occurs in no compared segmentation: its rows are those of empty objects";
+    const std::string warning =
+        "Warning: label 9 occurs in no compared segmentation: its rows are those of empty objects";
     w.session.selection.label = 9;
     testing::internal::CaptureStderr();
     Press(w.compareData->computeButton);
@@ -175,8 +177,7 @@ TEST_F(CompareCommandsTest, CancelledChoosersAndUnwritableFilesWriteNothing)
 
     answers = {dir.File("missing/table")};
     Press(w.compareData->computeButton);
-    EXPECT_NE(console.find("Not able to create the file " + dir.File("missing/table.xls") + " !\n"),
-              std::string::npos);
+    EXPECT_NE(console.find("Not able to create the file " + dir.File("missing/table.xls") + " !\n"), std::string::npos);
     EXPECT_EQ(w.session.comparisonRecords.size(), 1u);
     EXPECT_FALSE(w.session.busy);
     EXPECT_TRUE(errors.empty());

@@ -463,7 +463,9 @@ TEST_F(MainWindowTest, RadioPairsAndGroups)
     struct Tool {
         Fl_Button* button;
         int mode;
-    } tools[] = {{m.cursorToolButton, MODE_CURSOR}, {m.cursorToolButton, MODE_CURSOR}, {m.zoomToolButton, MODE_ZOOM_PAN}};
+    } tools[] = {{m.cursorToolButton, MODE_CURSOR},
+                 {m.cursorToolButton, MODE_CURSOR},
+                 {m.zoomToolButton, MODE_ZOOM_PAN}};
     for (const Tool& t : tools) {
         ClickEvent(t.button);
         EXPECT_EQ(Display().GetMode(), t.mode);
@@ -677,10 +679,14 @@ TEST_F(MainWindowTest, OptionsDefaults)
         const char* label;
         double value;
     } fields[] = {
-        {m.optionsWindow->targetReductionInput, "Target Reduction:", 0.5}, {m.optionsWindow->aspectRatioInput, "Aspect Ratio:", 20},
-        {m.optionsWindow->errorIncrementInput, "Error Increment:", 0.001}, {m.optionsWindow->initialErrorInput, "Initial Error:", 0.0005},
-        {m.optionsWindow->maxIterationsInput, "Maximum Iterations:", 30},  {m.optionsWindow->smoothIterationsInput, "Nb. of Iterations:", 20},
-        {m.optionsWindow->relaxationInput, "Relaxation factor:", 0.1},     {m.optionsWindow->featureAngleInput, "Feature Angle:", 0},
+        {m.optionsWindow->targetReductionInput, "Target Reduction:", 0.5},
+        {m.optionsWindow->aspectRatioInput, "Aspect Ratio:", 20},
+        {m.optionsWindow->errorIncrementInput, "Error Increment:", 0.001},
+        {m.optionsWindow->initialErrorInput, "Initial Error:", 0.0005},
+        {m.optionsWindow->maxIterationsInput, "Maximum Iterations:", 30},
+        {m.optionsWindow->smoothIterationsInput, "Nb. of Iterations:", 20},
+        {m.optionsWindow->relaxationInput, "Relaxation factor:", 0.1},
+        {m.optionsWindow->featureAngleInput, "Feature Angle:", 0},
     };
     for (const Field& f : fields) {
         EXPECT_STREQ(f.input->label(), f.label);
@@ -791,8 +797,8 @@ TEST_F(MainWindowTest, MenusAndWindowButtons)
     EXPECT_EQ(BufferText(m.guideWindow->buffer).rfind("Welcome on ZEPRIS version 1.0\n\n1.Load images\n", 0), 0u);
 
     // "Close" and "Cancel" hide their window.
-    for (Fl_Button* button : {m.greyDialog->cancelButton, m.segDialog->cancelButton, m.optionsWindow->closeButton, m.aboutWindow->closeButton,
-                              m.guideWindow->closeButton}) {
+    for (Fl_Button* button : {m.greyDialog->cancelButton, m.segDialog->cancelButton, m.optionsWindow->closeButton,
+                              m.aboutWindow->closeButton, m.guideWindow->closeButton}) {
         ClickCallback(button);
         EXPECT_FALSE(button->window()->shown()) << button->label();
     }
@@ -915,7 +921,8 @@ TEST(ColorScalePalette, Rows)
         int index;
         float r, g, b;
     } rainbow[] = {
-        {0, 0, 0, 0}, {64, 255, 0, 0}, {96, 191.25f, 191.25f, 0}, {128, 0, 255, 0}, {192, 0, 0, 255}, {191, 0, 7.9065f, 254.9377f},
+        {0, 0, 0, 0},     {64, 255, 0, 0},  {96, 191.25f, 191.25f, 0},
+        {128, 0, 255, 0}, {192, 0, 0, 255}, {191, 0, 7.9065f, 254.9377f},
     };
     for (const Entry& e : rainbow) {
         EXPECT_NEAR(palette[e.index][0], e.r, 1e-3) << e.index;
@@ -947,10 +954,11 @@ TEST_F(MainWindowTest, ColorScalePixels)
         int row;
         uchar r, g, b;
     } rows[] = {
-        {PALETTE_RAINBOW, 0, 255, 0, 0},   {PALETTE_RAINBOW, 64, 0, 255, 0},   {PALETTE_RAINBOW, 127, 0, 7, 254},
-        {PALETTE_RAINBOW, 32, 191, 191, 0}, {PALETTE_THREE_COLOURS, 45, 255, 0, 0}, {PALETTE_THREE_COLOURS, 46, 0, 0, 255},
-        {PALETTE_THREE_COLOURS, 85, 0, 0, 255}, {PALETTE_THREE_COLOURS, 86, 0, 255, 0}, {PALETTE_TWO_COLOURS, 63, 255, 0, 0},
-        {PALETTE_TWO_COLOURS, 64, 0, 255, 0},
+        {PALETTE_RAINBOW, 0, 255, 0, 0},        {PALETTE_RAINBOW, 64, 0, 255, 0},
+        {PALETTE_RAINBOW, 127, 0, 7, 254},      {PALETTE_RAINBOW, 32, 191, 191, 0},
+        {PALETTE_THREE_COLOURS, 45, 255, 0, 0}, {PALETTE_THREE_COLOURS, 46, 0, 0, 255},
+        {PALETTE_THREE_COLOURS, 85, 0, 0, 255}, {PALETTE_THREE_COLOURS, 86, 0, 255, 0},
+        {PALETTE_TWO_COLOURS, 63, 255, 0, 0},   {PALETTE_TWO_COLOURS, 64, 0, 255, 0},
     };
     for (const Row& r : rows) {
         scale.SetMode(r.mode);

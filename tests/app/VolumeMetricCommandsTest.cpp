@@ -132,7 +132,6 @@ protected:
             lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0;
         return lit;
     }
-
 };
 
 const std::vector<std::string> kOverlayCaptions = {"Image 1", "", "Img1 + Img2", "", "Image 2"};

@@ -27,10 +27,7 @@ struct Image {
     {
     }
     T& at(int x, int y, int z) { return values[size_t(x) + size_t(dims[0]) * (size_t(y) + size_t(dims[1]) * z)]; }
-    T at(int x, int y, int z) const
-    {
-        return values[size_t(x) + size_t(dims[0]) * (size_t(y) + size_t(dims[1]) * z)];
-    }
+    T at(int x, int y, int z) const { return values[size_t(x) + size_t(dims[0]) * (size_t(y) + size_t(dims[1]) * z)]; }
     void Fill(const std::function<T(int, int, int)>& f)
     {
         for (int z = 0; z < dims[2]; ++z)
@@ -68,8 +65,9 @@ void RandomBlobs(Image<T>& img, std::mt19937& rng, T label)
             for (int y = 0; y < img.dims[1]; ++y)
                 for (int x = 0; x < img.dims[0]; ++x) {
                     const double dx = x - cx, dy = y - cy, dz = z - cz;
-                    const bool inside = ball ? dx * dx + dy * dy + dz * dz <= r * r
-                                             : std::fabs(dx) <= r && std::fabs(dy) <= r * 0.7 && std::fabs(dz) <= r * 0.5;
+                    const bool inside =
+                        ball ? dx * dx + dy * dy + dz * dz <= r * r
+                             : std::fabs(dx) <= r && std::fabs(dy) <= r * 0.7 && std::fabs(dz) <= r * 0.5;
                     if (inside)
                         img.at(x, y, z) = value;
                 }
@@ -151,8 +149,8 @@ inline double Mean(const std::vector<double>& v)
 }
 
 // Relative difference check for values that may be 0.
-#define EXPECT_REL(actual, expected)                                                                \
-    EXPECT_LE(std::fabs((actual) - (expected)), 1e-9 * std::fabs(expected))       \
+#define EXPECT_REL(actual, expected)                                        \
+    EXPECT_LE(std::fabs((actual) - (expected)), 1e-9 * std::fabs(expected)) \
         << #actual << " = " << (actual) << ", expected " << (expected)
 
 }  // namespace zepris::eval::test

@@ -156,7 +156,9 @@ TEST(PairEvaluation, HandDerivedShapes)
     {
         SCOPED_TRACE("ball against itself");
         Image<> a(15, 15, 15, 0.8, 0.8, 1.5);
-        a.Fill([](int x, int y, int z) { return uint8_t((x - 7) * (x - 7) + (y - 7) * (y - 7) + (z - 7) * (z - 7) <= 25); });
+        a.Fill([](int x, int y, int z) {
+            return uint8_t((x - 7) * (x - 7) + (y - 7) * (y - 7) + (z - 7) * (z - 7) <= 25);
+        });
         EvaluationOptions o;
         o.measures.tolerances = {0.0};
         const PairMeasures m = MeasureLabel(a, a, 1, o);
@@ -283,11 +285,25 @@ TEST(PairEvaluation, EmptyMasksFollowOnePolicy)
 // Every double of a result, for bitwise comparison.
 std::vector<double> Fields(const PairMeasures& m)
 {
-    std::vector<double> f = {m.dice, m.jaccard, m.sensitivity, m.specificity, m.precision, m.cohenKappa,
-                             m.hausdorff, m.maxReferenceToTest, m.maxTestToReference, m.percentileReferenceToTest,
-                             m.percentileTestToReference, m.hausdorffPercentile, m.hausdorffPercentilePooled,
-                             m.hausdorffPercentileMean, m.assd, m.masd, m.meanReferenceToTest,
-                             m.meanTestToReference, double(m.referenceBoundaryVoxels),
+    std::vector<double> f = {m.dice,
+                             m.jaccard,
+                             m.sensitivity,
+                             m.specificity,
+                             m.precision,
+                             m.cohenKappa,
+                             m.hausdorff,
+                             m.maxReferenceToTest,
+                             m.maxTestToReference,
+                             m.percentileReferenceToTest,
+                             m.percentileTestToReference,
+                             m.hausdorffPercentile,
+                             m.hausdorffPercentilePooled,
+                             m.hausdorffPercentileMean,
+                             m.assd,
+                             m.masd,
+                             m.meanReferenceToTest,
+                             m.meanTestToReference,
+                             double(m.referenceBoundaryVoxels),
                              double(m.testBoundaryVoxels)};
     for (const SurfaceDiceAt& s : m.surfaceDice)
         f.insert(f.end(), {s.surfaceDice, s.referenceWithin, s.testWithin});

@@ -65,7 +65,8 @@ TEST(RaterAgreement, PairsSplitByUserAndMatchThePairMeasures)
             if (i / 2 != j / 2) {
                 const auto bi = BruteBoundary<uint8_t>(images[size_t(i)], in);
                 const auto bj = BruteBoundary<uint8_t>(images[size_t(j)], in);
-                for (const auto& d : {BruteDistances(bi, bj, images[0].spacing), BruteDistances(bj, bi, images[0].spacing)})
+                for (const auto& d :
+                     {BruteDistances(bi, bj, images[0].spacing), BruteDistances(bj, bi, images[0].spacing)})
                     inter.insert(inter.end(), d.begin(), d.end());
             }
     EXPECT_REL(r.tolerance, NumpyPercentile(inter, 95.0));
@@ -80,7 +81,8 @@ TEST(RaterAgreement, PairsSplitByUserAndMatchThePairMeasures)
             SCOPED_TRACE(std::to_string(i) + "," + std::to_string(j));
             std::vector<LabelResult> pair;
             ASSERT_EQ(EvaluatePair(s.study.segmentations[size_t(std::min(i, j))],
-                                   s.study.segmentations[size_t(std::max(i, j))], o, pair, error), 1);
+                                   s.study.segmentations[size_t(std::max(i, j))], o, pair, error),
+                      1);
             const PairMeasures& m = pair[0].measures;
             EXPECT_EQ(r.dice[size_t(i * 4 + j)], m.dice);
             EXPECT_EQ(r.hausdorffPercentile[size_t(i * 4 + j)], m.hausdorffPercentile);
@@ -139,11 +141,15 @@ TEST(RaterAgreement, RefusesMalformedStudies)
         int32_t label;
         const char* error;
     } cases[] = {
-        {"slot count", {{a.View(), a.View(), a.View()}, 2, 2}, 1,
+        {"slot count",
+         {{a.View(), a.View(), a.View()}, 2, 2},
+         1,
          "the study holds 3 segmentations, not 2 users x 2 segmentations per user"},
         {"one slot", {{a.View()}, 1, 1}, 1, "rater agreement needs at least two segmentations"},
         {"label 0", {{a.View(), a.View()}, 2, 1}, 0, "label 0 is the background and cannot be measured"},
-        {"sizes", {{a.View(), small.View()}, 2, 1}, 1,
+        {"sizes",
+         {{a.View(), small.View()}, 2, 1},
+         1,
          "slots 0 and 1: the label images differ in size (4x4x4 and 3x4x4)"},
     };
     for (const Case& c : cases) {

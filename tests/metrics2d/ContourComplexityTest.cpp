@@ -149,8 +149,8 @@ TEST(ContourComplexity, ThreeByThreeSquare)
     std::set<int> numbers;
     for (int c = 0; c < 9; ++c)
         for (int row = 0; row < 9; ++row) {
-            const bool edge = (c >= 3 && c <= 5 && (row == 2 || row == 6)) ||
-                              (row >= 3 && row <= 5 && (c == 2 || c == 6));
+            const bool edge =
+                (c >= 3 && c <= 5 && (row == 2 || row == 6)) || (row >= 3 && row <= 5 && (c == 2 || c == 6));
             EXPECT_EQ(work.Result(c, row), edge ? 65000 : 0) << c << "," << row;
             if (edge)
                 numbers.insert(work.ChainOrder(c, row));

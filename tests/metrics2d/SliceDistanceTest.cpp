@@ -150,8 +150,8 @@ TEST(Hausdorff2D, DirectedDistancesAndTexts)
         const char* ba;
         const char* h;
     } cases[] = {
-        {"moved by 3 columns", TestSlice(20, 16).Box(5, 5, 9, 9, L), TestSlice(20, 16).Box(8, 5, 12, 9, L),
-         "3.000000", "3.000000", "3.000000"},
+        {"moved by 3 columns", TestSlice(20, 16).Box(5, 5, 9, 9, L), TestSlice(20, 16).Box(8, 5, 12, 9, L), "3.000000",
+         "3.000000", "3.000000"},
         {"identical", TestSlice(20, 16).Box(5, 5, 9, 9, L), TestSlice(20, 16).Box(5, 5, 9, 9, L), "0.000000",
          "0.000000", "0.000000"},
         {"B inside A", TestSlice(20, 16).Box(2, 2, 17, 13, L), TestSlice(20, 16).Box(9, 7, 10, 8, L), "0.000000",
@@ -160,8 +160,7 @@ TEST(Hausdorff2D, DirectedDistancesAndTexts)
         // maximum field takes the distances as 32-bit floats.
         {"A empty", TestSlice(256, 200), TestSlice(256, 200).Box(40, 40, 41, 41, L), "2896.309376", "0.000000",
          "2896.309326"},
-        {"B empty", TestSlice(16, 16).Box(4, 4, 6, 6, L), TestSlice(16, 16), "0.000000", "181.019336",
-         "181.019333"},
+        {"B empty", TestSlice(16, 16).Box(4, 4, 6, 6, L), TestSlice(16, 16), "0.000000", "181.019336", "181.019333"},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);

@@ -26,16 +26,31 @@ TEST(SliceOverlap, CountsRatiosAndTexts)
     const TestSlice blob = TestSlice(20, 12).Box(3, 2, 8, 6, L).Box(12, 9, 13, 10, L);
     const RatioCase cases[] = {
         {"identical", blob, blob, 34, 0, 0, {"1.000000", "1.000000", "1.000000"}},
-        {"disjoint 10 and 20", TestSlice(20, 12).Box(0, 0, 1, 4, L), TestSlice(20, 12).Box(5, 5, 9, 8, L), 0, 10,
-         20, {"0.000000", "0.000000", "0.000000"}},
+        {"disjoint 10 and 20",
+         TestSlice(20, 12).Box(0, 0, 1, 4, L),
+         TestSlice(20, 12).Box(5, 5, 9, 8, L),
+         0,
+         10,
+         20,
+         {"0.000000", "0.000000", "0.000000"}},
         // |A| + |B| = 1: the mean of 0 and 1 is 0 in integers, so no ratio.
         {"one pixel", TestSlice(20, 12).Box(4, 4, 4, 4, L), TestSlice(20, 12), 0, 1, 0, {"0.000000", "0.000000", "0"}},
         {"neither", TestSlice(20, 12, 1), TestSlice(20, 12), 0, 0, 0, {"0", "0", "0"}},
         // onlyA 2, both 3, onlyB 1: 3/6, 3/5, and 3 / ((2 + 6 + 1) / 2 = 4).
-        {"partial", TestSlice(20, 12).Box(0, 0, 4, 0, L), TestSlice(20, 12).Box(2, 0, 5, 0, L), 3, 2, 1,
+        {"partial",
+         TestSlice(20, 12).Box(0, 0, 4, 0, L),
+         TestSlice(20, 12).Box(2, 0, 5, 0, L),
+         3,
+         2,
+         1,
          {"0.500000", "0.600000", "0.750000"}},
         // onlyA 1, both 1: the integer mean (1 + 2) / 2 = 1 gives 1, not 2/3.
-        {"integer mean", TestSlice(20, 12).Box(0, 0, 1, 0, L), TestSlice(20, 12).Box(1, 0, 1, 0, L), 1, 1, 0,
+        {"integer mean",
+         TestSlice(20, 12).Box(0, 0, 1, 0, L),
+         TestSlice(20, 12).Box(1, 0, 1, 0, L),
+         1,
+         1,
+         0,
          {"0.500000", "0.500000", "1.000000"}},
     };
     for (const RatioCase& t : cases) {
@@ -185,7 +200,7 @@ TEST(SliceProbability, SixRatersOnA512Slice)
     ASSERT_EQ(ComputeProbabilityInter(512, 512, slices, 6, 1, L, work).status, 1);
     EXPECT_EQ(work.Result(120, 400), 10833);      // user 0 only
     EXPECT_EQ(work.Result(140, 400), 2 * 10833);  // users 0 and 1
-    EXPECT_EQ(work.Result(320, 400), 0);           // user 5 only: not in the map
+    EXPECT_EQ(work.Result(320, 400), 0);          // user 5 only: not in the map
     EXPECT_EQ(work.UserCount(320, 400, 5), 1);
 
     const ProbabilityResult intra = ComputeProbabilityIntra(512, 512, slices, 6, 1, 5, L, work);

@@ -34,7 +34,7 @@ TEST(SliceWork, SliceLabelsPerOrientation)
     }
     LabelSlice s;
     EXPECT_EQ(GetSliceLabels(v, 3, 0, s), -1);
-    EXPECT_EQ(GetSliceLabels(v, 2, 3, s), -1);  // z runs 0..2
+    EXPECT_EQ(GetSliceLabels(v, 2, 3, s), -1);      // z runs 0..2
     EXPECT_EQ(GetSliceLabels(owner, 2, 0, s), -1);  // no geometry
     EXPECT_TRUE(s.labels.empty());
 }

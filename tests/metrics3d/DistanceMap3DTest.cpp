@@ -233,11 +233,11 @@ TEST(DistanceMap3D, MatchesThePlainPassesBitForBit)
         double density;
         int lowestPlane;  // no object voxel below this z
     } cases[] = {
-        {{12, 11, 10}, {1.0f, 1.0f, 1.0f}, 0.02, 0},   {{12, 11, 10}, {0.7f, 0.7f, 1.25f}, 0.3, 0},
-        {{16, 9, 13}, {0.3f, 1.7f, 0.9f}, 0.005, 6},   {{9, 14, 12}, {1.0f, 1.0f, 2.0f}, 0.01, 9},
-        {{10, 10, 10}, {3.5f, 3.5f, 5.0f}, 0.01, 5},   {{7, 5, 6}, {1.0f, 2.0f, 1.0f}, 0.6, 0},
-        {{1, 9, 8}, {1.0f, 1.0f, 1.0f}, 0.05, 3},      {{9, 1, 8}, {0.5f, 1.0f, 0.8f}, 0.05, 2},
-        {{11, 8, 2}, {1.0f, 1.0f, 1.0f}, 0.03, 1},     {{2, 2, 2}, {1.0f, 1.0f, 1.0f}, 0.3, 0},
+        {{12, 11, 10}, {1.0f, 1.0f, 1.0f}, 0.02, 0},        {{12, 11, 10}, {0.7f, 0.7f, 1.25f}, 0.3, 0},
+        {{16, 9, 13}, {0.3f, 1.7f, 0.9f}, 0.005, 6},        {{9, 14, 12}, {1.0f, 1.0f, 2.0f}, 0.01, 9},
+        {{10, 10, 10}, {3.5f, 3.5f, 5.0f}, 0.01, 5},        {{7, 5, 6}, {1.0f, 2.0f, 1.0f}, 0.6, 0},
+        {{1, 9, 8}, {1.0f, 1.0f, 1.0f}, 0.05, 3},           {{9, 1, 8}, {0.5f, 1.0f, 0.8f}, 0.05, 2},
+        {{11, 8, 2}, {1.0f, 1.0f, 1.0f}, 0.03, 1},          {{2, 2, 2}, {1.0f, 1.0f, 1.0f}, 0.3, 0},
         {{33, 21, 17}, {0.9375f, 0.9375f, 1.0f}, 0.002, 8},
     };
     std::mt19937 random(7);
@@ -255,8 +255,7 @@ TEST(DistanceMap3D, MatchesThePlainPassesBitForBit)
             DistanceMap3D map;
             ASSERT_EQ(ComputeDistanceMap(*v, 2, c.spacing, map, ProgressSink()), 1);
             const size_t n = ref.vx.size();
-            SCOPED_TRACE(testing::Message() << c.dims[0] << "x" << c.dims[1] << "x" << c.dims[2] << " round "
-                                            << round);
+            SCOPED_TRACE(testing::Message() << c.dims[0] << "x" << c.dims[1] << "x" << c.dims[2] << " round " << round);
             EXPECT_TRUE(SameBits(map.distX.get(), ref.vx.data(), n));
             EXPECT_TRUE(SameBits(map.distY.get(), ref.vy.data(), n));
             EXPECT_TRUE(SameBits(map.distZ.get(), ref.vz.data(), n));
@@ -286,8 +285,8 @@ TEST(DistanceMap3D, MasklessMapHoldsTheSameVectors)
         EXPECT_TRUE(SameBits(map->distY.get(), reused.distY.get(), n));
         EXPECT_TRUE(SameBits(map->distZ.get(), reused.distZ.get(), n));
     }
-    for (const auto& p : {std::array<int, 3>{0, 0, 0}, std::array<int, 3>{40, 36, 29},
-                          std::array<int, 3>{20, 7, 20}, std::array<int, 3>{3, 30, 2}})
+    for (const auto& p : {std::array<int, 3>{0, 0, 0}, std::array<int, 3>{40, 36, 29}, std::array<int, 3>{20, 7, 20},
+                          std::array<int, 3>{3, 30, 2}})
         EXPECT_FLOAT_EQ(MapDistance(withoutMask, p[0], p[1], p[2]),
                         float(std::sqrt(double((p[0] - 20) * (p[0] - 20) + (p[1] - 7) * (p[1] - 7) +
                                                (p[2] - 19) * (p[2] - 19)))));
@@ -321,10 +320,10 @@ TEST(DistanceMap3D, StaysCloseToTheExactEuclideanDistance)
         int blobs;
         double scatter;  // share of single voxels scattered at random
     } cases[] = {
-        {{20, 18, 16}, {1.0f, 1.0f, 1.0f}, 3, 0.0},       {{20, 18, 16}, {1.0f, 1.0f, 1.0f}, 12, 0.0},
-        {{18, 18, 12}, {0.7f, 0.7f, 1.25f}, 5, 0.0},      {{16, 20, 10}, {1.0f, 1.0f, 2.5f}, 4, 0.0},
-        {{24, 24, 24}, {1.0f, 1.0f, 1.0f}, 1, 0.0},       {{20, 20, 20}, {1.0f, 1.0f, 1.0f}, 0, 0.002},
-        {{20, 20, 20}, {1.0f, 1.0f, 1.0f}, 0, 0.02},      {{20, 20, 20}, {0.7f, 0.7f, 1.25f}, 2, 0.005},
+        {{20, 18, 16}, {1.0f, 1.0f, 1.0f}, 3, 0.0},  {{20, 18, 16}, {1.0f, 1.0f, 1.0f}, 12, 0.0},
+        {{18, 18, 12}, {0.7f, 0.7f, 1.25f}, 5, 0.0}, {{16, 20, 10}, {1.0f, 1.0f, 2.5f}, 4, 0.0},
+        {{24, 24, 24}, {1.0f, 1.0f, 1.0f}, 1, 0.0},  {{20, 20, 20}, {1.0f, 1.0f, 1.0f}, 0, 0.002},
+        {{20, 20, 20}, {1.0f, 1.0f, 1.0f}, 0, 0.02}, {{20, 20, 20}, {0.7f, 0.7f, 1.25f}, 2, 0.005},
         {{24, 20, 16}, {1.0f, 1.0f, 3.0f}, 0, 0.01},
     };
     std::mt19937 random(11);
@@ -410,8 +409,8 @@ TEST(DistanceMap3D, StaysCloseToTheExactEuclideanDistance)
             EXPECT_LT(caseWorst, 1e-3);
         }
     }
-    std::printf("largest excess over the exact Euclidean distance: %.6f units, %.4f of the largest spacing\n",
-                worst, worstShare);
+    std::printf("largest excess over the exact Euclidean distance: %.6f units, %.4f of the largest spacing\n", worst,
+                worstShare);
     RecordProperty("largest_excess", std::to_string(worst));
     // Anisotropic grids carry the known error of the limited neighbourhood
     // (about half the largest spacing at worst); isotropic ones stay exact
@@ -427,8 +426,8 @@ TEST(DistanceMap3D, StaysCloseToTheExactEuclideanDistance)
 TEST(DistanceMap3D, ErrorAgainstTheExactTransformOnRandomCases)
 {
     struct Tally {
-        double largest = 0.0;        // largest |map - exact|, in spacing units
-        double largestShare = 0.0;   // the same over the largest spacing of its grid
+        double largest = 0.0;       // largest |map - exact|, in spacing units
+        double largestShare = 0.0;  // the same over the largest spacing of its grid
         int64_t voxels = 0, exact = 0;
         int cases = 0;
     } isotropic, anisotropic;
@@ -490,8 +489,8 @@ TEST(DistanceMap3D, ErrorAgainstTheExactTransformOnRandomCases)
                     bool edge = false;
                     for (const auto& o : d) {
                         const int q[3] = {x + o[0], y + o[1], z + o[2]};
-                        const bool inGrid = q[0] >= 0 && q[0] < dims[0] && q[1] >= 0 && q[1] < dims[1] && q[2] >= 0 &&
-                                            q[2] < dims[2];
+                        const bool inGrid =
+                            q[0] >= 0 && q[0] < dims[0] && q[1] >= 0 && q[1] < dims[1] && q[2] >= 0 && q[2] < dims[2];
                         edge = edge || (inGrid && !in[at(q[0], q[1], q[2])]);
                     }
                     if (edge)
@@ -526,11 +525,12 @@ TEST(DistanceMap3D, ErrorAgainstTheExactTransformOnRandomCases)
                 }
     }
     for (const Tally* t : {&isotropic, &anisotropic})
-        std::printf("%s: %d cases, %lld voxels, %lld not exact, largest error %.4f (%.4f of the largest spacing), "
-                    "%.3f%% exact\n",
-                    t == &isotropic ? "isotropic" : "anisotropic", t->cases, (long long)t->voxels,
-                    (long long)(t->voxels - t->exact), t->largest, t->largestShare,
-                    100.0 * double(t->exact) / double(t->voxels));
+        std::printf(
+            "%s: %d cases, %lld voxels, %lld not exact, largest error %.4f (%.4f of the largest spacing), "
+            "%.3f%% exact\n",
+            t == &isotropic ? "isotropic" : "anisotropic", t->cases, (long long)t->voxels,
+            (long long)(t->voxels - t->exact), t->largest, t->largestShare,
+            100.0 * double(t->exact) / double(t->voxels));
     ASSERT_GT(isotropic.cases, 40);
     ASSERT_GT(anisotropic.cases, 40);
     // Bounds a little above what these cases give (see DistanceMap3D.h).
@@ -554,13 +554,12 @@ TEST(DistanceMap3D, ShowDistanceMapPaintsEverythingWithinTheDistance)
         messages.Clear();
         ASSERT_EQ(Danielsson3D(*v, 2, kUnit, map, rec.sink), 1);
         ASSERT_EQ(ShowDistanceMap(map, c.distance, *result, rec.sink), 1);
-        EXPECT_EQ(messages.Console(),
-                  "starting forward scan\nstarting backward scan\nDisplay Danielsson 3D\n");
+        EXPECT_EQ(messages.Console(), "starting forward scan\nstarting backward scan\nDisplay Danielsson 3D\n");
         EXPECT_EQ(rec.begun, 2 * (9 + 9) - 3);
         EXPECT_EQ(rec.steps, 9 + 2 * 8 + 9);
-        EXPECT_EQ(rec.statuses, (std::vector<std::string>{"Starting Display of Danielsson 3D...",
-                                                          "Starting forward scan", "Computing display points",
-                                                          "Computing point..."}));
+        EXPECT_EQ(rec.statuses,
+                  (std::vector<std::string>{"Starting Display of Danielsson 3D...", "Starting forward scan",
+                                            "Computing display points", "Computing point..."}));
         int painted = 0;
         for (int x = 0; x < 9; ++x)
             for (int y = 0; y < 9; ++y)

@@ -93,8 +93,8 @@ TEST(HausdorffDistance3D, FirstAndLastXPlanesDoNotCountForBToA)
     const int lo[3] = {4, 4, 4}, hi[3] = {6, 6, 6};
     const auto inA = Box(lo, hi);
     struct Case {
-        int x;            // x of a stray voxel of B, far from A
-        float expected;   // fromBtoA
+        int x;           // x of a stray voxel of B, far from A
+        float expected;  // fromBtoA
     } cases[] = {{0, 0.0f}, {11, 0.0f}, {1, std::sqrt(9.0f + 16.0f + 16.0f)}};
     for (const Case& c : cases) {
         auto a = MakeLabels(12, 10, 10, inA);
@@ -112,9 +112,9 @@ TEST(HausdorffDistance3D, EqualMaximaMarkTheFirstVoxelInXYZOrder)
         int first[3], second[3];
         int marker[3];
     } cases[] = {
-        {{2, 5, 5}, {8, 5, 5}, {1, 5, 5}},  // smaller x wins
-        {{5, 8, 5}, {5, 2, 5}, {4, 2, 5}},  // then smaller y
-        {{5, 5, 8}, {5, 5, 2}, {4, 5, 2}},  // then smaller z
+        {{2, 5, 5}, {8, 5, 5}, {1, 5, 5}},   // smaller x wins
+        {{5, 8, 5}, {5, 2, 5}, {4, 2, 5}},   // then smaller y
+        {{5, 5, 8}, {5, 5, 2}, {4, 5, 2}},   // then smaller z
         {{0, 5, 5}, {10, 5, 5}, {1, 5, 5}},  // x-1 lies outside the grid: skipped
     };
     for (const Case& c : cases) {

@@ -18,9 +18,7 @@ using test::Study;
 
 LabelFunction InBox(int x0, int x1, int y0, int y1, int z0, int z1, int value = 2)
 {
-    return [=](int x, int y, int z) {
-        return x >= x0 && x < x1 && y >= y0 && y < y1 && z >= z0 && z < z1 ? value : 0;
-    };
+    return [=](int x, int y, int z) { return x >= x0 && x < x1 && y >= y0 && y < y1 && z >= z0 && z < z1 ? value : 0; };
 }
 
 // Slots and names of a fixture study, with its own working arrays.
@@ -115,11 +113,23 @@ TEST_F(ShiftedBoxes, ConsoleLinesAndProgressOfAFullRun)
     messages.Clear();
     EXPECT_EQ(batch.Run({{0, 1}}, all, StringSink(table), StringSink(histo), progress.sink), 1);
     const std::string console = messages.Console();
-    const std::vector<std::string> expected = {
-        "nb compare1", "0<->1", "Overlay result Image #1 finished", "Computing Surface...",
-        "starting forward scan", "starting backward scan", "step 1", "computing....", "Nb point: 56",
-        "Starting HaussDorf...", "starting forward scan", "starting backward scan", "Starting Danielsson 2...",
-        "starting forward scan", "starting backward scan", "Write File #1", "That's finished !!!!"};
+    const std::vector<std::string> expected = {"nb compare1",
+                                               "0<->1",
+                                               "Overlay result Image #1 finished",
+                                               "Computing Surface...",
+                                               "starting forward scan",
+                                               "starting backward scan",
+                                               "step 1",
+                                               "computing....",
+                                               "Nb point: 56",
+                                               "Starting HaussDorf...",
+                                               "starting forward scan",
+                                               "starting backward scan",
+                                               "Starting Danielsson 2...",
+                                               "starting forward scan",
+                                               "starting backward scan",
+                                               "Write File #1",
+                                               "That's finished !!!!"};
     EXPECT_EQ(Lines(console), expected);
     EXPECT_EQ(progress.begun, CompareAllSteps(1, all, 10, 10));
     EXPECT_EQ(progress.steps, progress.begun);
@@ -188,10 +198,19 @@ TEST_F(LabelledNeighbour, CompareUsesTheLabelZeroRuleForBothBoundaries)
     EXPECT_EQ(batch.Run({{0, 1}}, checks, StringSink(table), StringSink(histo)), 1);
     const std::string console = messages.Console();
     EXPECT_EQ(histo, "Image 1\tImage 2\t-1.000000\t-0.000000\t\nA\tB\t4\t104\t\n");
-    const std::vector<std::string> expected = {
-        "nb compare1", "0<->1", "Computing Surface...", "starting forward scan", "starting backward scan",
-        "computing....", "Computing Surface reverse...", "starting forward scan", "starting backward scan",
-        "computing....", "Nb point: 108", "Write File #1", "That's finished !!!!"};
+    const std::vector<std::string> expected = {"nb compare1",
+                                               "0<->1",
+                                               "Computing Surface...",
+                                               "starting forward scan",
+                                               "starting backward scan",
+                                               "computing....",
+                                               "Computing Surface reverse...",
+                                               "starting forward scan",
+                                               "starting backward scan",
+                                               "computing....",
+                                               "Nb point: 108",
+                                               "Write File #1",
+                                               "That's finished !!!!"};
     EXPECT_EQ(Lines(console), expected);
 }
 
@@ -207,11 +226,20 @@ TEST_F(LabelledNeighbour, SurfaceHistogramExportUsesTheSurfaceDistanceRuleForThe
     const std::string console = messages.Console();
     // Every measured voxel lies on the other boundary: 56 + 52 values of -0.
     EXPECT_EQ(test::ReadText(dir.File("histo.xls")), "Image 1\tImage 2\t-0.000000\t\nA\tB\t108\t\n");
-    const std::vector<std::string> expected = {
-        "0<->1", "Computing Surface...", "starting forward scan", "starting backward scan", "computing....",
-        "Computing Surface reverse...", "starting forward scan", "starting backward scan", "computing....",
-        "Nb point along the surface : 108", "Number of list point: 0", "Write File #1", "dist_offset: 0",
-        "Surface histogramme finished"};
+    const std::vector<std::string> expected = {"0<->1",
+                                               "Computing Surface...",
+                                               "starting forward scan",
+                                               "starting backward scan",
+                                               "computing....",
+                                               "Computing Surface reverse...",
+                                               "starting forward scan",
+                                               "starting backward scan",
+                                               "computing....",
+                                               "Nb point along the surface : 108",
+                                               "Number of list point: 0",
+                                               "Write File #1",
+                                               "dist_offset: 0",
+                                               "Surface histogramme finished"};
     EXPECT_EQ(Lines(console), expected);
     EXPECT_EQ(batch.records[0].histogram[12], 108);  // all under "-0.0"
     EXPECT_EQ(batch.records[0].name1, "A");
@@ -234,7 +262,8 @@ TEST(StudyComparison, DistinctValueHistogramLines)
 {
     const DistinctHistogram h = BuildDistinctHistogram({-1.0f, -1.0f, 0.0f, 2.5f});
     EXPECT_EQ(h.Last(), 2);
-    EXPECT_EQ(DistinctHistogramLines("P", "Q", h), "Image 1\tImage 2\t-1.000000\t0.000000\t2.500000\t\nP\tQ\t2\t1\t1\t\n");
+    EXPECT_EQ(DistinctHistogramLines("P", "Q", h),
+              "Image 1\tImage 2\t-1.000000\t0.000000\t2.500000\t\nP\tQ\t2\t1\t1\t\n");
     EXPECT_EQ(BuildDistinctHistogram({}).Last(), -1);
     EXPECT_EQ(DistinctHistogramLines("P", "Q", DistinctHistogram()), "Image 1\tImage 2\t\nP\tQ\t\n");
 }
@@ -246,8 +275,8 @@ TEST(StudyComparison, HalfUnitColumns)
         int column;
         const char* heading;
     } cases[] = {
-        {-0.0f, 12, "-0.0"}, {-0.2f, 12, "-0.0"}, {-0.3f, 11, "-0.5"}, {-1.0f, 10, "-1"},   {-5.9f, 0, "-6.0"},
-        {-6.0f, 0, "-6.0"},  {-40.0f, 0, "-6.0"}, {0.0f, 13, "0.0"},   {0.2f, 13, "0.0"},   {0.25f, 14, "0.5"},
+        {-0.0f, 12, "-0.0"}, {-0.2f, 12, "-0.0"}, {-0.3f, 11, "-0.5"}, {-1.0f, 10, "-1"}, {-5.9f, 0, "-6.0"},
+        {-6.0f, 0, "-6.0"},  {-40.0f, 0, "-6.0"}, {0.0f, 13, "0.0"},   {0.2f, 13, "0.0"}, {0.25f, 14, "0.5"},
         {1.0f, 15, "1"},     {2.4f, 18, "2.5"},   {6.0f, 25, "6.0"},   {1e9f, 25, "6.0"},
     };
     const std::vector<std::string> headings = [] {
@@ -314,8 +343,9 @@ TEST(StudyComparison, ExportDataCreatesBothTablesFromTheRecords)
     EXPECT_EQ(ExportComparison({r}, 2, true, histo, table), 1);
     EXPECT_EQ(Lines(messages.Console()),
               (std::vector<std::string>{"Write File #1", "Write File #2", "File correctly exported"}));
-    const std::string zeros = "\t0\t0\t0\t0\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t0\t0.000000"
-                              "\t0.000000\t0\t0.000000\t0.000000\t0\t0.000000\n";
+    const std::string zeros =
+        "\t0\t0\t0\t0\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t0\t0.000000"
+        "\t0.000000\t0\t0.000000\t0.000000\t0\t0.000000\n";
     EXPECT_EQ(test::ReadText(table + ".xls"),
               ExportHeading() +
                   "u1.gipl\tu2.gipl\t48\t40\t16\t88\t60.000000\t0.266667\t3.000000\t2.500000\t3.000000\t10.500000"
@@ -341,9 +371,8 @@ TEST(StudyComparison, ExportDataCreatesBothTablesFromTheRecords)
     messages.Clear();
     EXPECT_EQ(ExportComparison({r}, 1, true, "", table), 1);
     EXPECT_EQ(Lines(messages.Console()),
-              (std::vector<std::string>{
-                  "No surface histogram file chosen: the surface histogram table is not written", "Write File #1",
-                  "File correctly exported"}));
+              (std::vector<std::string>{"No surface histogram file chosen: the surface histogram table is not written",
+                                        "Write File #1", "File correctly exported"}));
 }
 
 TEST(StudyComparison, UnopenableFilesGetOneLineAndNothingElse)
@@ -367,9 +396,8 @@ TEST(StudyComparison, UnopenableFilesGetOneLineAndNothingElse)
         if (line.rfind("Not able", 0) == 0)
             notAble.push_back(line);
     // One line per file, however many pairs try to write to it.
-    EXPECT_EQ(notAble, (std::vector<std::string>{
-                           "Not able to create the file /nonexistent-zepris-dir/out-histo.xls !",
-                           "Not able to create the file /nonexistent-zepris-dir/out.xls !"}));
+    EXPECT_EQ(notAble, (std::vector<std::string>{"Not able to create the file /nonexistent-zepris-dir/out-histo.xls !",
+                                                 "Not able to create the file /nonexistent-zepris-dir/out.xls !"}));
     EXPECT_EQ(batch.records.size(), 3u);  // the measures still ran
     EXPECT_EQ(batch.records[1].onlyA, 9);
 
@@ -421,8 +449,7 @@ TEST(StudyComparison, PairsOutsideTheStudyAreSkipped)
     checks.overlay = true;
     messages.Clear();
     EXPECT_EQ(batch.Run({{0, 5}, {0, 1}}, checks, StringSink(table)), -1);
-    EXPECT_EQ(messages.Errors(),
-              "CompareAll: pair 1 (0<->5) does not name two segmentations of one grid: skipped\n");
+    EXPECT_EQ(messages.Errors(), "CompareAll: pair 1 (0<->5) does not name two segmentations of one grid: skipped\n");
     EXPECT_EQ(table, ComparisonHeading(checks) + "A\tB\t4\t0\t4\t4\t6.000000\t0.666667\t\n");
 }
 

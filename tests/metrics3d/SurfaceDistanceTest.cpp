@@ -125,9 +125,8 @@ TEST(SurfaceDistance, OutsideVoxelsAndBothGroups)
 {
     // A: x < 6; B: 3 <= x < 9, both over y, z in 2..7.  B's boundary voxels
     // at x = 3..5 are inside A, at x = 6..8 outside.
-    auto a = MakeLabels(12, 10, 10, [](int x, int y, int z) {
-        return x < 6 && y >= 2 && y < 8 && z >= 2 && z < 8 ? 2 : 0;
-    });
+    auto a =
+        MakeLabels(12, 10, 10, [](int x, int y, int z) { return x < 6 && y >= 2 && y < 8 && z >= 2 && z < 8 ? 2 : 0; });
     auto b = MakeLabels(12, 10, 10, [](int x, int y, int z) {
         return x >= 3 && x < 9 && y >= 2 && y < 8 && z >= 2 && z < 8 ? 2 : 0;
     });
@@ -139,8 +138,8 @@ TEST(SurfaceDistance, OutsideVoxelsAndBothGroups)
     EXPECT_EQ(run.out.maxOut, 3.0f);
     const float d = run.map.Distance(run.map.Index(8, 4, 4));
     EXPECT_EQ(d, 3.0f);
-    EXPECT_EQ(run.result->Codes()[8][4][4], 64);   // 128 - 64 * 3 / 3
-    EXPECT_EQ(run.result->Codes()[7][4][4], 85);   // 128 - 64 * 2 / 3
+    EXPECT_EQ(run.result->Codes()[8][4][4], 64);  // 128 - 64 * 3 / 3
+    EXPECT_EQ(run.result->Codes()[7][4][4], 85);  // 128 - 64 * 2 / 3
     const SurfaceDistanceTexts t = FormatSurfaceDistanceFields(run.out);
     EXPECT_EQ(t.nbPixel, std::to_string(run.out.countIn + run.out.countOut));
     EXPECT_EQ(t.medianOut, "2.000000");
@@ -155,8 +154,8 @@ TEST(SurfaceDistance, MedianAndQuartilePositions)
         std::vector<std::array<int, 3>> voxels;
         const char *median, *first, *third;
     } cases[] = {
-        {{{4, 5, 5}}, "2.000000", "0.000000", "2.000000"},             // one value: positions 1, 0, 1
-        {{{4, 5, 5}, {6, 6, 6}}, "2.000000", "0.000000", "3.000000"},  // two values: 1, 0, 2
+        {{{4, 5, 5}}, "2.000000", "0.000000", "2.000000"},                        // one value: positions 1, 0, 1
+        {{{4, 5, 5}, {6, 6, 6}}, "2.000000", "0.000000", "3.000000"},             // two values: 1, 0, 2
         {{{3, 5, 5}, {4, 7, 4}, {6, 6, 6}}, "2.000000", "1.000000", "3.000000"},  // three: 2, 1, 3
     };
     for (const Case& c : cases) {

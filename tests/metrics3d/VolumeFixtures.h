@@ -19,7 +19,7 @@ namespace zepris::test {
 // A segmentation of dimX x dimY x dimZ voxels whose label at (x, y, z) is
 // label(x, y, z); the grid is that of `Grid()` (no flips).
 inline std::unique_ptr<LabelVolume> MakeLabels(int dimX, int dimY, int dimZ,
-                                                const std::function<int(int, int, int)>& label)
+                                               const std::function<int(int, int, int)>& label)
 {
     static LabelVolume owner;
     auto v = std::make_unique<LabelVolume>();

@@ -28,7 +28,8 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 TEST(EvalText, NumbersReadBackToTheSameDouble)
 {
     std::mt19937_64 rng(7);
-    std::vector<double> values = {0.0, -0.0, 1.0, 0.1, 1.0 / 3.0, 5e-324, 1.7976931348623157e308, -2.5, 1e21, 123456789.0};
+    std::vector<double> values = {0.0,  -0.0, 1.0,        0.1, 1.0 / 3.0, 5e-324, 1.7976931348623157e308,
+                                  -2.5, 1e21, 123456789.0};
     for (int i = 0; i < 2000; ++i) {
         uint64_t bits = rng();
         double d;
@@ -201,8 +202,9 @@ TEST(CaseList, FoldersMatchByNameAndReportOneSidedCases)
     const std::string ref = dir.File("ref"), pred = dir.File("pred");
     ASSERT_EQ(mkdir(ref.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(pred.c_str(), 0755), 0);
-    for (const std::string& f : std::vector<std::string>{ref + "/a.nii.gz", ref + "/b.nrrd", ref + "/notes.txt", pred + "/a.nii",
-                                 pred + "/c.nii.gz", pred + "/b.nii.gz", pred + "/b.nhdr"})
+    for (const std::string& f :
+         std::vector<std::string>{ref + "/a.nii.gz", ref + "/b.nrrd", ref + "/notes.txt", pred + "/a.nii",
+                                  pred + "/c.nii.gz", pred + "/b.nii.gz", pred + "/b.nhdr"})
         std::ofstream(f) << "x";
     CaseList list;
     std::string error;

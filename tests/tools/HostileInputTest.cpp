@@ -208,20 +208,25 @@ TEST(HostileInput, EachCaseGivesItsStatusAndLine)
              s.WriteList({s.seg1}, "2\n2\n");
              return Args(s, {"-o", d.File("out.xls")});
          },
-         1, "zepris-compare: the study $/study.zpr loads 1 segmentation: no pair to compare",
-         nullptr, [](const TempDir& d) { EXPECT_FALSE(Exists(d.File("out.xls"))); }},
-        {"label in no segmentation", [](const TempDir& d) { return Args(Study(d), {"-l", "9"}); }, 0,
+         1, "zepris-compare: the study $/study.zpr loads 1 segmentation: no pair to compare", nullptr,
+         [](const TempDir& d) { EXPECT_FALSE(Exists(d.File("out.xls"))); }},
+        {"label in no segmentation",
+         [](const TempDir& d) {
+             return Args(Study(d), {"-l", "9"});
+         },
+         0,
          "zepris-compare: warning: label 9 occurs in no compared segmentation: its rows are those of empty "
          "objects"},
         // Short segmentations are errors of the batch; the output is not created.
-        {"cut data", [](const TempDir& d) { return Cut(d, 256 + 50); }, 1, "ERROR: $/seg2.gipl is short: 50 of 120 voxels",
-         nullptr, [](const TempDir& d) { EXPECT_FALSE(Exists(d.File("new.xls"))); }},
-        {"header only", [](const TempDir& d) { return Cut(d, 256); }, 1, "ERROR: $/seg2.gipl is short: 0 of 120 voxels"},
+        {"cut data", [](const TempDir& d) { return Cut(d, 256 + 50); }, 1,
+         "ERROR: $/seg2.gipl is short: 50 of 120 voxels", nullptr,
+         [](const TempDir& d) { EXPECT_FALSE(Exists(d.File("new.xls"))); }},
+        {"header only", [](const TempDir& d) { return Cut(d, 256); }, 1,
+         "ERROR: $/seg2.gipl is short: 0 of 120 voxels"},
         {"empty segmentation", [](const TempDir& d) { return Cut(d, 0); }, 1,
          "ERROR: $/seg2.gipl holds 0 bytes, fewer than a GIPL header's 256"},
         // Not files: refused at once, never read.
-        {"named pipe as segmentation",
-         [fifo](const TempDir& d) { return Seg2Is(d, "pipe.gipl", fifo); }, 1,
+        {"named pipe as segmentation", [fifo](const TempDir& d) { return Seg2Is(d, "pipe.gipl", fifo); }, 1,
          "zepris-compare: cannot read $/pipe.gipl (named in $/study.zpr): not a regular file (a named pipe)"},
         {"/dev/zero as segmentation",
          [symlinkTo](const TempDir& d) { return Seg2Is(d, "zero.raw", symlinkTo("/dev/zero")); }, 1,
@@ -238,15 +243,15 @@ TEST(HostileInput, EachCaseGivesItsStatusAndLine)
          "zepris-compare: cannot read the study list $/study.zpr: not a regular file (a named pipe)"},
         {"/dev/zero as study list", [symlinkTo](const TempDir& d) { return ListIs(d, symlinkTo("/dev/zero")); }, 1,
          "zepris-compare: cannot read the study list $/study.zpr: not a regular file (a character device)"},
-        {"/dev/urandom as study list",
-         [symlinkTo](const TempDir& d) { return ListIs(d, symlinkTo("/dev/urandom")); }, 1,
-         "not a regular file (a character device)"},
+        {"/dev/urandom as study list", [symlinkTo](const TempDir& d) { return ListIs(d, symlinkTo("/dev/urandom")); },
+         1, "not a regular file (a character device)"},
         {"study list of one endless line",
          [](const TempDir& d) {
              return ListIs(d, [](const std::string& p) { WriteText(p, std::string(1 << 20, '\0')); });
          },
-         1, "zepris-compare: cannot read the study list $/study.zpr: line 1 is longer than 4096 characters: not a "
-            "study list"},
+         1,
+         "zepris-compare: cannot read the study list $/study.zpr: line 1 is longer than 4096 characters: not a "
+         "study list"},
         // Pointer tables alone larger than the memory.
         {"flat huge header",
          [](const TempDir& d) {
@@ -311,8 +316,9 @@ TEST(HostileInput, NegativeSpacingGivesTheTableOfItsMagnitude)
         TempDir dir;
         const float s[3] = {i == 0 ? 1.5f : -1.5f, 1.0f, 1.0f};
         Study study(dir, s);
-        const test::BoundedOutcome o = test::RunBounded(
-            [&] { return RunCompareCli({study.list, "-o", dir.File("t.xls")}, stdout, stderr, CliProgress::kNone); });
+        const test::BoundedOutcome o = test::RunBounded([&] {
+            return RunCompareCli({study.list, "-o", dir.File("t.xls")}, stdout, stderr, CliProgress::kNone);
+        });
         ASSERT_EQ(o.status, 0) << o.output;
         tables[i] = ReadText(dir.File("t.xls"));
     }

@@ -80,8 +80,7 @@ TEST(ZeprisCompare, UsageErrorsExitWithTwoAndSayWhy)
         {{"-H", "h.xls", kDemo},
          "zepris-compare: --histogram is given but the histogram measure is off (add it to --measures)"},
         {{kDemo, "other.zpr"}, "zepris-compare: more than one study list (" + kDemo + ", other.zpr)"},
-        {{"-p", "0:1,3:4", kDemo},
-         "zepris-compare: pair 3:4 names a slot the study does not have (slots 0 to 3)"},
+        {{"-p", "0:1,3:4", kDemo}, "zepris-compare: pair 3:4 names a slot the study does not have (slots 0 to 3)"},
     };
     for (const auto& c : cases) {
         const Outcome o = RunCli(c.args);
@@ -123,8 +122,8 @@ TEST(ZeprisCompare, DemoTableMatchesTheCoreRunAndAppendsLikeCompute)
 {
     test::RecordedMessages messages;
     test::TempDir dir;
-    const Outcome o = RunCli({kDemo, "-m", "all", "-H", dir.File("histo"), "-o", dir.File("table")},
-                          CliProgress::kLines);
+    const Outcome o =
+        RunCli({kDemo, "-m", "all", "-H", dir.File("histo"), "-o", dir.File("table")}, CliProgress::kLines);
     ASSERT_EQ(o.status, kCliOk) << o.messages;
     EXPECT_EQ(o.table, "");
     EXPECT_NE(o.messages.find("zepris-compare: comparing 100%\n"), std::string::npos);
@@ -158,7 +157,8 @@ TEST(ZeprisCompare, DemoTableMatchesTheCoreRunAndAppendsLikeCompute)
     EXPECT_EQ(test::ReadText(dir.File("table.xls")), table);
     EXPECT_EQ(test::ReadText(dir.File("histo.xls")), histo);
     ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), 7);
-    EXPECT_EQ(table.rfind("user2_seg1.gipl\tuser2_seg2.gipl\t", std::string::npos), table.rfind('\n', table.size() - 2) + 1);
+    EXPECT_EQ(table.rfind("user2_seg1.gipl\tuser2_seg2.gipl\t", std::string::npos),
+              table.rfind('\n', table.size() - 2) + 1);
 
     // A second run appends a second heading, as "Compute" does; the same
     // pairs on the standard output give the same text.
@@ -243,8 +243,7 @@ TEST(ZeprisCompare, WritesTheProbabilityMapAndAveragesTheMeasuresMake)
     // A folder name that is a file: exit 1, one line, and the table file is
     // not appended to.
     test::WriteText(dir.File("plain"), "x");
-    const Outcome bad =
-        RunCli({kDemo, "-m", "overlap", "-o", dir.File("table"), "--averages", dir.File("plain")});
+    const Outcome bad = RunCli({kDemo, "-m", "overlap", "-o", dir.File("table"), "--averages", dir.File("plain")});
     EXPECT_EQ(bad.status, kCliFileError);
     EXPECT_EQ(bad.messages, "zepris-compare: " + dir.File("plain") + " exists and is not a folder\n");
     EXPECT_NE(access(dir.File("table.xls").c_str(), F_OK), 0);

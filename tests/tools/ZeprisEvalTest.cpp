@@ -59,7 +59,10 @@ Outcome Eval(const std::vector<std::string>& args)
     return o;
 }
 
-int Run(const std::string& command) { return std::system(command.c_str()); }
+int Run(const std::string& command)
+{
+    return std::system(command.c_str());
+}
 
 void MakeDataset(const std::string& dir, int cases, const std::string& dims)
 {
@@ -206,8 +209,8 @@ TEST(ZeprisEval, ResumeAfterAKillWritesTheSameFilesAsAnUninterruptedRun)
     if (child == 0) {
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, STDERR_FILENO);
-        execl(ZEPRIS_EVAL_EXE, ZEPRIS_EVAL_EXE, "-q", "-j", "1", "-o", killed.c_str(), "--manifest",
-              manifest.c_str(), static_cast<char*>(nullptr));
+        execl(ZEPRIS_EVAL_EXE, ZEPRIS_EVAL_EXE, "-q", "-j", "1", "-o", killed.c_str(), "--manifest", manifest.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     // Kill it once the first case is in the journal.
@@ -252,8 +255,7 @@ TEST(ZeprisEval, StudyListPairsAgreeWithTheRatersMatrices)
     ASSERT_EQ(rows.size(), 6u);  // every pair of four segmentations, label 2
     const std::string agreement = ReadText(out + "/agreement.json");
     // The raters' Dice and HD95 matrices hold the numbers of the pair table.
-    const std::vector<std::string> slots = {"user1_seg1.gipl", "user1_seg2.gipl", "user2_seg1.gipl",
-                                            "user2_seg2.gipl"};
+    const std::vector<std::string> slots = {"user1_seg1.gipl", "user1_seg2.gipl", "user2_seg1.gipl", "user2_seg2.gipl"};
     for (const auto& r : rows) {
         const std::string name = r.at("case");
         const size_t vs = name.find(" vs ");
@@ -291,18 +293,28 @@ TEST(ZeprisEval, UsageErrorsAndUnreadableInputsSayWhy)
         std::string line;
     } cases[] = {
         {{}, kEvalUsage, "zepris-eval: no output folder given (-o DIR)"},
-        {{"-o", out}, kEvalUsage, "zepris-eval: no input given (two folders REFERENCE PREDICTION, --manifest FILE, or a study list)"},
+        {{"-o", out},
+         kEvalUsage,
+         "zepris-eval: no input given (two folders REFERENCE PREDICTION, --manifest FILE, or a study list)"},
         {{"-o", out, "--frobnicate"}, kEvalUsage, "zepris-eval: unknown option --frobnicate"},
-        {{"-o", out, "-p", "120", "a", "b"}, kEvalUsage, "zepris-eval: bad percentile \"120\" (a number from 0 to 100)"},
+        {{"-o", out, "-p", "120", "a", "b"},
+         kEvalUsage,
+         "zepris-eval: bad percentile \"120\" (a number from 0 to 100)"},
         {{"-o", out, "--shard", "3/3", "a", "b"}, kEvalUsage, "zepris-eval: bad shard \"3/3\""},
         {{"-o", out, "-l", "0", "a", "b"}, kEvalUsage, "zepris-eval: bad label \"0\""},
         {{"-o", out, "-m", "speed", "a", "b"}, kEvalUsage, "zepris-eval: unknown measure group \"speed\""},
-        {{"-o", out, "a"}, kEvalUsage, "zepris-eval: two folders are needed: REFERENCE PREDICTION (or one study list, .zpr)"},
-        {{"-o", out, "--manifest", dir.File("none.csv")}, kEvalCaseFailed,
+        {{"-o", out, "a"},
+         kEvalUsage,
+         "zepris-eval: two folders are needed: REFERENCE PREDICTION (or one study list, .zpr)"},
+        {{"-o", out, "--manifest", dir.File("none.csv")},
+         kEvalCaseFailed,
          "zepris-eval: cannot open manifest " + dir.File("none.csv")},
-        {{"-o", out, dir.File("r"), dir.File("p")}, kEvalCaseFailed, "zepris-eval: cannot read folder " + dir.File("r")},
+        {{"-o", out, dir.File("r"), dir.File("p")},
+         kEvalCaseFailed,
+         "zepris-eval: cannot read folder " + dir.File("r")},
         {{"merge", "-o", out}, kEvalUsage, "zepris-eval: merge needs the output folders of the shards"},
-        {{"merge", "-o", out, dir.File("shard0")}, kEvalCaseFailed,
+        {{"merge", "-o", out, dir.File("shard0")},
+         kEvalCaseFailed,
          "zepris-eval: cannot open journal " + dir.File("shard0") + "/journal.txt"},
     };
     for (const auto& c : cases) {

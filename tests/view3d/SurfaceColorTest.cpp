@@ -17,9 +17,8 @@ TEST(SurfaceColor, TableBlendsRedGreenBlue)
         int code;
         float r, g, b;
     } cases[] = {
-        {0, 0.0f, 0.0f, 0.0f},     {32, 0.75f, 0.0f, 0.0f},    {64, 1.0f, 0.0f, 0.0f},
-        {96, 0.75f, 0.75f, 0.0f},  {128, 0.0f, 1.0f, 0.0f},    {160, 0.0f, 0.75f, 0.75f},
-        {192, 0.0f, 0.0f, 1.0f},   {255, 0.0f, 0.0f, 0.0310059f},
+        {0, 0.0f, 0.0f, 0.0f},   {32, 0.75f, 0.0f, 0.0f},   {64, 1.0f, 0.0f, 0.0f},  {96, 0.75f, 0.75f, 0.0f},
+        {128, 0.0f, 1.0f, 0.0f}, {160, 0.0f, 0.75f, 0.75f}, {192, 0.0f, 0.0f, 1.0f}, {255, 0.0f, 0.0f, 0.0310059f},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(table[c.code][0], c.r, 1e-6) << "code " << c.code;

@@ -56,8 +56,8 @@ void SetUpScene(const LabelVolume& v)
 }
 
 struct Picture {
-    int64_t lit = 0;       // pixels that are not black
-    int64_t redMost = 0;   // lit pixels whose red exceeds green and blue
+    int64_t lit = 0;      // pixels that are not black
+    int64_t redMost = 0;  // lit pixels whose red exceeds green and blue
     int64_t greenMost = 0;
     int maxRed = 0, maxGreen = 0;
     size_t redLevels = 0;  // distinct red values: shading, not a flat fill

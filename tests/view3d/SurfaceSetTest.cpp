@@ -350,8 +350,8 @@ TEST(SurfaceSet, EmptyObjectGivesEmptySlot)
         const std::string err = ::testing::internal::GetCapturedStderr();
         // The console lines and nothing else (no complaint of a later stage
         // about its empty input).
-        EXPECT_EQ(err, std::string("marching cubes...\n") + (decimate ? "decimation running...\n" : "") +
-                           "Num Tris = 0\n");
+        EXPECT_EQ(err,
+                  std::string("marching cubes...\n") + (decimate ? "decimation running...\n" : "") + "Num Tris = 0\n");
         EXPECT_TRUE(set.Slot(2).Empty());
     }
 }
@@ -375,7 +375,7 @@ TEST(SurfaceSet, DecimationErrorScheduleBoundsTheReduction)
         return double(set.Slot(1).TriangleCount()) / double(set.ContourTriangles());
     };
     const double none = kept(0.0f, 0.0f, 30);
-    const double onePass = kept(0.0f, 0.001f, 1);     // bound 0: the increment never applies
+    const double onePass = kept(0.0f, 0.001f, 1);        // bound 0: the increment never applies
     const double thirtyPasses = kept(0.0f, 0.001f, 30);  // bound 0.029 of the diagonal
     const double defaults = kept(0.0005f, 0.001f, 30);
     EXPECT_EQ(onePass, none);

@@ -37,10 +37,10 @@ TEST(Trackball, ProjectsMousePositionsOntoTheUnitSphere)
         int x, y;
         double v[3];
     } cases[] = {
-        {200, 100, {0.0, 0.0, 1.0}},                       // centre
-        {400, 100, {1.0, 0.0, 0.0}},                       // right edge: d = 1, pz = 0
-        {200, 0, {0.0, 1.0, 0.0}},                         // top edge
-        {0, 0, {-s, s, 0.0}},                              // corner: d capped at 1
+        {200, 100, {0.0, 0.0, 1.0}},                                                 // centre
+        {400, 100, {1.0, 0.0, 0.0}},                                                 // right edge: d = 1, pz = 0
+        {200, 0, {0.0, 1.0, 0.0}},                                                   // top edge
+        {0, 0, {-s, s, 0.0}},                                                        // corner: d capped at 1
         {300, 100, {0.5 / std::sqrt(0.75), 0.0, std::sqrt(0.5) / std::sqrt(0.75)}},  // px = 0.5, pz = cos(pi/4)
         {300, 50, {0.5 / lq, 0.5 / lq, q / lq}},
     };

@@ -191,7 +191,6 @@ protected:
             std::fclose(file);
         }
     }
-
 };
 
 bool IsIdentity(const float* m)
@@ -360,10 +359,12 @@ TEST_F(Window3DTest, OptionsValuesReachTheBuild)
     m.optionsWindow->relaxationInput->value(0.25);
     m.optionsWindow->featureAngleInput->value(45.0);
     // Each control gives the view its value when the user changes it.
-    for (Fl_Widget* control : std::initializer_list<Fl_Widget*>{
-             m.optionsWindow->smoothingCheck, m.optionsWindow->decimationCheck, m.optionsWindow->targetReductionInput, m.optionsWindow->aspectRatioInput, m.optionsWindow->initialErrorInput,
-             m.optionsWindow->errorIncrementInput, m.optionsWindow->maxIterationsInput, m.optionsWindow->smoothIterationsInput, m.optionsWindow->relaxationInput,
-             m.optionsWindow->featureAngleInput})
+    for (Fl_Widget* control :
+         std::initializer_list<Fl_Widget*>{m.optionsWindow->smoothingCheck, m.optionsWindow->decimationCheck,
+                                           m.optionsWindow->targetReductionInput, m.optionsWindow->aspectRatioInput,
+                                           m.optionsWindow->initialErrorInput, m.optionsWindow->errorIncrementInput,
+                                           m.optionsWindow->maxIterationsInput, m.optionsWindow->smoothIterationsInput,
+                                           m.optionsWindow->relaxationInput, m.optionsWindow->featureAngleInput})
         control->do_callback();
     const SurfaceOptions o = View().GetSurfaceOptions();
     EXPECT_FALSE(o.smooth);

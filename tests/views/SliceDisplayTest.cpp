@@ -43,15 +43,15 @@ TEST(SliceDisplay, GreyWindowValues)
     const GreyWindow middle = MakeGreyWindow(128, 128);
     EXPECT_FLOAT_EQ(middle.centre, 32639.0f);
     EXPECT_FLOAT_EQ(middle.half, 32639.0f);
-    const GreyWindow bright = MakeGreyWindow(255, 0);  // centre 0, widest window
-    const GreyWindow sharp = MakeGreyWindow(128, 255); // empty window at 32639
+    const GreyWindow bright = MakeGreyWindow(255, 0);   // centre 0, widest window
+    const GreyWindow sharp = MakeGreyWindow(128, 255);  // empty window at 32639
     const struct {
         GreyWindow window;
         uint16_t in, out;
     } cases[] = {
-        {middle, 0, 0},          {middle, 65278, 65535}, {middle, 65535, 65535}, {middle, 32639, 32767},
-        {middle, 65277, 65533},  {middle, 1, 1},         {bright, 0, 32767},     {bright, 65535, 65535},
-        {sharp, 32638, 0},       {sharp, 32639, 65535},  {sharp, 0, 0},          {sharp, 65535, 65535},
+        {middle, 0, 0},         {middle, 65278, 65535}, {middle, 65535, 65535}, {middle, 32639, 32767},
+        {middle, 65277, 65533}, {middle, 1, 1},         {bright, 0, 32767},     {bright, 65535, 65535},
+        {sharp, 32638, 0},      {sharp, 32639, 65535},  {sharp, 0, 0},          {sharp, 65535, 65535},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WindowGrey(c.window, c.in), c.out) << c.window.centre << " " << c.window.half << " " << c.in;
@@ -73,7 +73,8 @@ TEST(SliceDisplay, GreySliceMatchesFormulaAndSkipsPadding)
         size_t mismatches = 0;
         for (int r = 0; r < height; ++r)
             for (int c = 0; c < width; ++c)
-                mismatches += image[size_t(c) + size_t(r) * imageWidth] != WindowGrey(window, slice[size_t(c) + size_t(r) * width]);
+                mismatches += image[size_t(c) + size_t(r) * imageWidth] !=
+                              WindowGrey(window, slice[size_t(c) + size_t(r) * width]);
         EXPECT_EQ(mismatches, 0u) << int(s[0]) << "/" << int(s[1]);
         EXPECT_EQ(image[size_t(width) + 5 * size_t(imageWidth)], 4242);
         EXPECT_EQ(image[size_t(height) * imageWidth + 3], 4242);
@@ -263,8 +264,8 @@ TEST(SliceDisplay, ZoomDragAndClamp)
 {
     // 100 pixels upwards: 1.05^100 unless one voxel would exceed the window.
     EXPECT_NEAR(DragZoom(1.0f, -100, 200, 1.0f, 100), std::pow(1.05, 100), 1e-3);
-    EXPECT_FLOAT_EQ(DragZoom(2.0f, -100, 200, 1.0f, 100), 200.0f);   // 263 px per voxel > 200
-    EXPECT_FLOAT_EQ(DragZoom(1.0f, -100, 200, 2.0f, 100), 100.0f);   // clamp uses the spacing
+    EXPECT_FLOAT_EQ(DragZoom(2.0f, -100, 200, 1.0f, 100), 200.0f);  // 263 px per voxel > 200
+    EXPECT_FLOAT_EQ(DragZoom(1.0f, -100, 200, 2.0f, 100), 100.0f);  // clamp uses the spacing
     EXPECT_NEAR(DragZoom(1.0f, 100, 200, 1.0f, 1000), std::pow(1.05, -100), 1e-6);
     // The whole slice stays at least one pixel wide.
     EXPECT_FLOAT_EQ(DragZoom(1.0f, 200, 200, 1.0f, 100), 0.01f);
@@ -292,11 +293,11 @@ TEST(SliceDisplay, MouseToVoxelWithClamping)
     const struct {
         int ex, ey, column, row;
     } cases[] = {
-        {100, 60, 50, 15},   // the window centre
-        {0, 0, 0, 29},       // top left corner: row 30.0 clamps to 29
-        {199, 119, 99, 0},   // bottom right
-        {1, 118, 0, 0},      // inside the first voxel
-        {-40, 500, 0, 0},    // far outside: nearest edge voxel
+        {100, 60, 50, 15},  // the window centre
+        {0, 0, 0, 29},      // top left corner: row 30.0 clamps to 29
+        {199, 119, 99, 0},  // bottom right
+        {1, 118, 0, 0},     // inside the first voxel
+        {-40, 500, 0, 0},   // far outside: nearest edge voxel
         {900, -80, 99, 29},
     };
     for (const auto& c : cases) {

@@ -585,10 +585,8 @@ TEST_F(SliceViewsTest, ModeKeys)
         int key, mode;
         bool cursorOn, zoomOn;
     } keys[] = {
-        {'p', MODE_NONE, false, false},
-        {'c', MODE_CURSOR, true, false},  // P then C: cursor tool only
-        {'n', MODE_ZOOM_PAN, false, true},
-        {'P', MODE_NONE, false, false},
+        {'p', MODE_NONE, false, false},    {'c', MODE_CURSOR, true, false},  // P then C: cursor tool only
+        {'n', MODE_ZOOM_PAN, false, true}, {'P', MODE_NONE, false, false},
         {'x', MODE_NONE, false, false},  // other keys change nothing
     };
     for (const auto& k : keys) {
@@ -830,8 +828,8 @@ TEST(SliceViewsDeathTest, OperationsOutOfOrder)
         ::testing::ExitedWithCode(255), "^Segimage -1 needs a Register\\(\\) call prior to InitSlice\\(\\)\\.\n$");
     const char* operations[] = {"ResetView", "GetCurrentSlice", "CreateGreySliceTexture", "CreateSegSliceTexture"};
     for (const char* op : operations) {
-        const std::string tail = std::string(" needs a Register\\(\\) and InitSlice\\(\\) call prior to ") + op +
-                                 "\\(\\)\\.\n$";
+        const std::string tail =
+            std::string(" needs a Register\\(\\) and InitSlice\\(\\) call prior to ") + op + "\\(\\)\\.\n$";
         auto call = [op](auto& view) {
             view.Register(4);
             view.InitSlice();  // no owner, no image: still not initialised

@@ -163,8 +163,7 @@ bool ReadManifest(const std::string& path, CaseList& list, std::string& error)
             return false;
         }
         if (seen.count(c.name)) {
-            error = where + "case " + c.name + " is listed twice (first on line " + std::to_string(seen[c.name]) +
-                    ")";
+            error = where + "case " + c.name + " is listed twice (first on line " + std::to_string(seen[c.name]) + ")";
             return false;
         }
         seen[c.name] = lineNo;

@@ -11,10 +11,10 @@ namespace zepris {
 
 struct CaseInput {
     std::string name;
-    std::string reference;   // path, empty when missing
-    std::string prediction;  // path, empty when missing
-    std::vector<std::string> extra;  // the manifest's other columns, in its order
-    std::string problem;             // non-empty: why the case cannot be measured
+    std::string reference;                        // path, empty when missing
+    std::string prediction;                       // path, empty when missing
+    std::vector<std::string> extra;               // the manifest's other columns, in its order
+    std::string problem;                          // non-empty: why the case cannot be measured
     int referenceSlot = -1, predictionSlot = -1;  // a pair of a study's slots, else -1
 };
 

@@ -27,14 +27,25 @@ bool ViewOf(const ImageFile& image, eval::LabelView& view, std::string& error)
     const double* s = image.geometry.spacing;
     const int* d = image.dims;
     switch (image.type) {
-    case VoxelType::kUInt8: view = eval::FileOrderView(image.Data<uint8_t>(), d[0], d[1], d[2], s[0], s[1], s[2]); break;
+    case VoxelType::kUInt8:
+        view = eval::FileOrderView(image.Data<uint8_t>(), d[0], d[1], d[2], s[0], s[1], s[2]);
+        break;
     case VoxelType::kInt8: view = eval::FileOrderView(image.Data<int8_t>(), d[0], d[1], d[2], s[0], s[1], s[2]); break;
-    case VoxelType::kUInt16: view = eval::FileOrderView(image.Data<uint16_t>(), d[0], d[1], d[2], s[0], s[1], s[2]); break;
-    case VoxelType::kInt16: view = eval::FileOrderView(image.Data<int16_t>(), d[0], d[1], d[2], s[0], s[1], s[2]); break;
-    case VoxelType::kUInt32: view = eval::FileOrderView(image.Data<uint32_t>(), d[0], d[1], d[2], s[0], s[1], s[2]); break;
-    case VoxelType::kInt32: view = eval::FileOrderView(image.Data<int32_t>(), d[0], d[1], d[2], s[0], s[1], s[2]); break;
+    case VoxelType::kUInt16:
+        view = eval::FileOrderView(image.Data<uint16_t>(), d[0], d[1], d[2], s[0], s[1], s[2]);
+        break;
+    case VoxelType::kInt16:
+        view = eval::FileOrderView(image.Data<int16_t>(), d[0], d[1], d[2], s[0], s[1], s[2]);
+        break;
+    case VoxelType::kUInt32:
+        view = eval::FileOrderView(image.Data<uint32_t>(), d[0], d[1], d[2], s[0], s[1], s[2]);
+        break;
+    case VoxelType::kInt32:
+        view = eval::FileOrderView(image.Data<int32_t>(), d[0], d[1], d[2], s[0], s[1], s[2]);
+        break;
     default:
-        error = std::string("voxels of type ") + VoxelTypeName(image.type) + " are not labels (an integer type is needed)";
+        error =
+            std::string("voxels of type ") + VoxelTypeName(image.type) + " are not labels (an integer type is needed)";
         return false;
     }
     return true;

@@ -79,10 +79,9 @@ bool ParseLabelList(const std::string& text, std::vector<int32_t>& labels, std::
     for (const std::string& item : Split(text, ',')) {
         const size_t dash = item.find('-', 1);
         int64_t a = 0, b = 0;
-        const bool ok = dash == std::string::npos
-                            ? ParseInt64(item, 1, 2147483647LL, a) && (b = a, true)
-                            : ParseInt64(item.substr(0, dash), 1, 2147483647LL, a) &&
-                                  ParseInt64(item.substr(dash + 1), 1, 2147483647LL, b) && a <= b;
+        const bool ok = dash == std::string::npos ? ParseInt64(item, 1, 2147483647LL, a) && (b = a, true)
+                                                  : ParseInt64(item.substr(0, dash), 1, 2147483647LL, a) &&
+                                                        ParseInt64(item.substr(dash + 1), 1, 2147483647LL, b) && a <= b;
         if (!ok || b - a > 100000) {
             error = "bad label \"" + item + "\" (labels are 1 to 2147483647; a range such as 5-7)";
             return false;
@@ -97,10 +96,13 @@ bool ParseLabelList(const std::string& text, std::vector<int32_t>& labels, std::
 
 bool ParseMeasureGroups(const std::string& text, EvalSettings& s, std::string& error)
 {
-    return cli::ParseFlagList(
-        text,
-        {{"counts", &s.counts}, {"volume", &s.volume}, {"overlap", &s.overlap}, {"distance", &s.distance}, {"nsd", &s.nsd}},
-        true, "measure group", error);
+    return cli::ParseFlagList(text,
+                              {{"counts", &s.counts},
+                               {"volume", &s.volume},
+                               {"overlap", &s.overlap},
+                               {"distance", &s.distance},
+                               {"nsd", &s.nsd}},
+                              true, "measure group", error);
 }
 
 bool ParseHdDefinitions(const std::string& text, EvalSettings& s, std::string& error)
@@ -250,8 +252,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
     }
     if (!o.manifest.empty() && !o.folders.empty())
         return error = "give either a manifest or two folders, not both", false;
-    const bool studyList =
-        o.folders.size() == 1 && o.folders[0].size() > 4 && o.folders[0].compare(o.folders[0].size() - 4, 4, ".zpr") == 0;
+    const bool studyList = o.folders.size() == 1 && o.folders[0].size() > 4 &&
+                           o.folders[0].compare(o.folders[0].size() - 4, 4, ".zpr") == 0;
     if (o.manifest.empty() && o.folders.size() != 2 && !studyList)
         return error = o.folders.empty()
                            ? "no input given (two folders REFERENCE PREDICTION, --manifest FILE, or a study list)"
@@ -295,7 +297,10 @@ std::string OptionsJson(const Options& o)
     return j;
 }
 
-std::string PathIn(const std::string& dir, const char* file) { return dir + (dir.back() == '/' ? "" : "/") + file; }
+std::string PathIn(const std::string& dir, const char* file)
+{
+    return dir + (dir.back() == '/' ? "" : "/") + file;
+}
 
 bool WriteOutputs(const std::string& dir, const RunTables& run, const std::string& options, std::string& error)
 {
@@ -398,8 +403,7 @@ public:
 private:
     void Draw()
     {
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         const double rate = elapsed > 0 ? double(done_) / elapsed : 0;
         const int width = 30, filled = total_ ? int(done_ * width / total_) : width;
         std::fprintf(out_, "\r[%s%s] %zu/%zu cases  %.2f cases/s  %s left ", std::string(size_t(filled), '#').c_str(),
@@ -485,7 +489,8 @@ bool LoadStudy(const std::string& path, ScriptPlan& plan, StudyVolumes& study, C
         error = "the study list " + path + " holds fewer than two segmentations: no pair to compare";
         return false;
     }
-    const bool grouped = plan.userCount > 0 && plan.segsPerUser > 0 && plan.userCount * plan.segsPerUser == study.Count();
+    const bool grouped =
+        plan.userCount > 0 && plan.segsPerUser > 0 && plan.userCount * plan.segsPerUser == study.Count();
     list = CaseList();
     list.extraColumns = {"reference_file", "test_file", "raters"};
     for (int i = 0; i < study.Count(); ++i)
@@ -507,7 +512,10 @@ bool LoadStudy(const std::string& path, ScriptPlan& plan, StudyVolumes& study, C
 
 // A number of the agreement file: JSON has no infinities or NaN, so those
 // are written as the strings "inf", "-inf" and "nan".
-std::string AgreementNumber(double v) { return std::isfinite(v) ? NumberText(v) : "\"" + NumberText(v) + "\""; }
+std::string AgreementNumber(double v)
+{
+    return std::isfinite(v) ? NumberText(v) : "\"" + NumberText(v) + "\"";
+}
 
 std::string AgreementMatrix(const std::vector<double>& m, int n)
 {
@@ -541,7 +549,8 @@ std::string AgreementJson(const Options& o, const ScriptPlan& plan, const StudyV
     }
     eval::RaterStudy raters;
     raters.segmentations = eval::ViewsOfSlots(slots);
-    const bool grouped = plan.userCount > 0 && plan.segsPerUser > 0 && plan.userCount * plan.segsPerUser == study.Count();
+    const bool grouped =
+        plan.userCount > 0 && plan.segsPerUser > 0 && plan.userCount * plan.segsPerUser == study.Count();
     raters.userCount = grouped ? plan.userCount : study.Count();
     raters.segsPerUser = grouped ? plan.segsPerUser : 1;
     std::vector<int32_t> labels = o.settings.evaluation.labels;
@@ -606,10 +615,10 @@ int RunMerge(const Options& o, FILE* messages)
             run.measures = j.info.measures;
             run.extraColumns = j.info.extraColumns;
             seen.assign(size_t(count), false);
-        } else if (j.info.shardCount != count || j.info.fingerprint != fingerprint ||
-                   j.info.measures != run.measures || j.info.extraColumns != run.extraColumns) {
-            return Fail(messages, dir + " was measured with other options or another shard count than " +
-                                      o.shardDirs[0],
+        } else if (j.info.shardCount != count || j.info.fingerprint != fingerprint || j.info.measures != run.measures ||
+                   j.info.extraColumns != run.extraColumns) {
+            return Fail(messages,
+                        dir + " was measured with other options or another shard count than " + o.shardDirs[0],
                         kEvalUsage);
         }
         if (seen[size_t(j.info.shardIndex)])
@@ -629,9 +638,8 @@ int RunMerge(const Options& o, FILE* messages)
               [](const CaseResult& a, const CaseResult& b) { return a.name < b.name; });
     if (!MakeFolder(o.output, error) || !WriteOutputs(o.output, run, fingerprint, error))
         return Fail(messages, error, kEvalCaseFailed);
-    const bool failed = std::any_of(run.cases.begin(), run.cases.end(), [](const CaseResult& c) {
-        return !c.error.empty();
-    });
+    const bool failed =
+        std::any_of(run.cases.begin(), run.cases.end(), [](const CaseResult& c) { return !c.error.empty(); });
     if (!o.quiet)
         std::fprintf(messages, "%s: merged %d shards, %zu cases into %s\n", kName, count, run.cases.size(),
                      o.output.c_str());
@@ -783,8 +791,8 @@ int RunEvalCli(const std::vector<std::string>& args, FILE* messages, EvalProgres
                    old.info.shardCount != info.shardCount || old.info.measures != info.measures ||
                    old.info.extraColumns != info.extraColumns) {
             if (!o.quiet)
-                std::fprintf(messages,
-                             "%s: the journal was written with other options: measuring every case again\n", kName);
+                std::fprintf(messages, "%s: the journal was written with other options: measuring every case again\n",
+                             kName);
         } else {
             keepBytes = old.completeBytes;
             for (CaseResult& c : old.cases)

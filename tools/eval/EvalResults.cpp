@@ -20,7 +20,10 @@ namespace {
 
 const char kJournalMagic[] = "# zepris-eval journal 1";
 
-const char* Flag(bool b) { return b ? "true" : "false"; }
+const char* Flag(bool b)
+{
+    return b ? "true" : "false";
+}
 
 std::string Joined(const std::vector<std::string>& fields)
 {
@@ -56,7 +59,10 @@ void AppendTidyRows(const RunTables& run, const CaseResult& c, const char* prefi
 }
 
 // JSON has no infinities or NaN: those statistics are null (the counts say why).
-std::string JsonNumber(double v) { return std::isfinite(v) ? NumberText(v) : "null"; }
+std::string JsonNumber(double v)
+{
+    return std::isfinite(v) ? NumberText(v) : "null";
+}
 
 bool ParseBool(const std::string& text, bool& b)
 {
@@ -103,8 +109,8 @@ std::string WideTable(const RunTables& run)
     for (const CaseResult& c : run.cases) {
         const std::string name = CsvField(c.name), tail = ExtraTail(c.extra);
         if (!c.error.empty()) {
-            out += name + ",," + CsvField("error: " + c.error) + ",," + std::string(run.measures.size(), ',') +
-                   tail + "\n";
+            out += name + ",," + CsvField("error: " + c.error) + ",," + std::string(run.measures.size(), ',') + tail +
+                   "\n";
             continue;
         }
         for (const LabelRow& row : c.rows) {
