@@ -277,4 +277,9 @@ bool MakeFolder(const std::string& dir, std::string& error)
     return true;
 }
 
+std::string ExportFileName(const std::string& path)
+{
+    return path.find(".xls") == std::string::npos ? path + ".xls" : path;
+}
+
 }  // namespace zepris

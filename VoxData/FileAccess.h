@@ -37,6 +37,10 @@ bool CanWriteFile(const std::string& path, std::string* why = nullptr);
 // create folder DIR: reason", or "DIR exists and is not a folder").
 bool MakeFolder(const std::string& dir, std::string& error);
 
+// The name every exported table is written under: `path`, with ".xls"
+// appended when it does not contain ".xls" anywhere.
+std::string ExportFileName(const std::string& path);
+
 // Replaces the contents of `path` with `text`: written to a new file in the
 // same folder, then renamed over the old one, which keeps its permissions.
 // On failure the old file is untouched and the temporary file removed.

@@ -15,6 +15,7 @@
 #include "Busy.h"
 #include "FormWidgets.h"
 #include "UserDialogs.h"
+#include "VoxData/FileAccess.h"
 
 namespace zepris {
 
@@ -137,9 +138,7 @@ void CompareDataWindow::HistogramCheckToggled()
     std::string path;
     if (!ChooseFile("Select the export file name", nullptr, path))
         return;
-    if (path.find(".xls") == std::string::npos)
-        path += ".xls";
-    session.histogramPath = path;
+    session.histogramPath = ExportFileName(path);
 }
 
 }  // namespace zepris

@@ -1,4 +1,5 @@
 #include "ConfusionMatrix.h"
+#include "VoxData/FileAccess.h"
 #include "VoxData/Messages.h"
 
 #include <algorithm>
@@ -98,18 +99,13 @@ std::string FormatConfusionTables(const ConfusionCounts& counts, const std::stri
     return text;
 }
 
-std::string ConfusionFileName(const std::string& path)
-{
-    return path.find(".xls") == std::string::npos ? path + ".xls" : path;
-}
-
 int ExportConfusionMatrix(const LabelVolume& image1, const LabelVolume& image2, const std::string& name1,
                           const std::string& name2, const std::string& path)
 {
     ConfusionCounts counts;
     if (CountConfusion(image1, image2, counts) != 1)
         return -1;
-    const std::string fileName = ConfusionFileName(path);
+    const std::string fileName = ExportFileName(path);
     FILE* f = std::fopen(fileName.c_str(), "ab");
     if (!f) {
         Print("Not able to create the file !\n");

@@ -44,11 +44,8 @@ int CountConfusion(const LabelVolume& image1, const LabelVolume& image2, Confusi
 // The three tables as written to the file.
 std::string FormatConfusionTables(const ConfusionCounts& counts, const std::string& name1, const std::string& name2);
 
-// `path`, with ".xls" appended when it does not contain ".xls" anywhere.
-std::string ConfusionFileName(const std::string& path);
-
 // "Confusion Matrix": counts Image 1 against Image 2 and appends the tables
-// to ConfusionFileName(path), named with the texts of the items chosen in
+// to ExportFileName(path), named with the texts of the items chosen in
 // "Image 1" (name1) and "Image  2" (name2).  When the file cannot be opened,
 // prints "Not able to create the file !" on the console and writes nothing.
 // Returns 1, or -1 when the grids do not match (one line on the error

@@ -115,11 +115,6 @@ TextSink AppendFileSink(const std::string& fileName)
     };
 }
 
-std::string ExportFileName(const std::string& path)
-{
-    return path.find(".xls") == std::string::npos ? path + ".xls" : path;
-}
-
 std::string ComparisonHeading(const ComparisonChecks& checks)
 {
     std::string out = display::kNameColumns;

@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "DistanceMap3D.h"
+#include "VoxData/FileAccess.h"
 #include "VoxData/LabelVolume.h"
 #include "VoxData/Progress.h"
 
@@ -95,9 +96,6 @@ using TextSink = std::function<bool(const std::string& text)>;
 // cannot be opened or written it prints "Not able to create the file <name> !"
 // on the console, once, writes nothing more and returns false from then on.
 TextSink AppendFileSink(const std::string& fileName);
-
-// `path`, with ".xls" appended when it does not contain ".xls" anywhere.
-std::string ExportFileName(const std::string& path);
 
 // What one batch run reads.
 struct ComparisonStudy {

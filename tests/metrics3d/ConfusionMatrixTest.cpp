@@ -6,6 +6,7 @@
 
 #include "StudyFixtures.h"
 #include "TestUtil.h"
+#include "VoxData/FileAccess.h"
 #include "VoxData/GiplIO.h"
 #include "metrics3d/ConfusionMatrix.h"
 
@@ -141,9 +142,9 @@ TEST(ConfusionMatrix, CountsEveryPairOfValues)
 
 TEST(ConfusionMatrix, FileNameRule)
 {
-    EXPECT_EQ(ConfusionFileName("study"), "study.xls");
-    EXPECT_EQ(ConfusionFileName("study.xls"), "study.xls");
-    EXPECT_EQ(ConfusionFileName("study.xls.txt"), "study.xls.txt");
+    EXPECT_EQ(ExportFileName("study"), "study.xls");
+    EXPECT_EQ(ExportFileName("study.xls"), "study.xls");
+    EXPECT_EQ(ExportFileName("study.xls.txt"), "study.xls.txt");
 }
 
 TEST(ConfusionMatrix, NothingWrittenWhenItCannotBe)
