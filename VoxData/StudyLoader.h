@@ -23,6 +23,7 @@ struct StudyVolumes {
     std::vector<std::unique_ptr<LabelVolume>> volumes;  // slot i; slot 0 owns the grey grid
     uint8_t labelPresence[256] = {};                    // byte v = v when value v occurs in a segmentation
     std::vector<std::string> names;                     // the menu entry of each slot, unique
+    std::vector<std::string> files;                     // the file each slot was read from, as named; "" for none
     std::string originalPath;                           // the file slot 0 was read from
     bool originalDescribed = false;                     // it was a NIfTI or NRRD file (its own geometry)
 

@@ -10,6 +10,7 @@
 // empty masks (EmptyPolicy.h).  Results carry the empty-mask flags.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct EvaluationOptions {
     // every distance through the distance transform.  The values do not
     // depend on it beyond rounding of ties (SurfaceDistances.h).
     int searchRadius = kDefaultSearchRadius;
+    // Read while the work runs, when not null: once it is true the
+    // evaluation gives up within a fraction of a second and fails with the
+    // error "cancelled".
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct LabelResult {
@@ -45,8 +50,8 @@ struct LabelResult {
 // Returns 1 with one result per label then per region; -1 with `error` set
 // when the images cannot be compared (size, spacing, a value beyond 32-bit
 // signed labels), an option is invalid (label 0, an empty region, a
-// percentile outside 0..100, a negative or NaN tolerance) or the working
-// memory cannot be had.
+// percentile outside 0..100, a negative or NaN tolerance), the working
+// memory cannot be had, or the evaluation was cancelled.
 int EvaluatePair(const LabelView& reference, const LabelView& test, const EvaluationOptions& options,
                  std::vector<LabelResult>& results, std::string& error);
 

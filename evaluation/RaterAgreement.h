@@ -25,6 +25,7 @@
 // is rated alike by all (the expected agreement is then 1).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ struct AgreementOptions {
     double percentile = 95.0;  // p of HDp and of the derived tolerance
     double tolerance = -1.0;   // mm; below 0: derive it from the study
     int workers = 0;           // threads; 0 for the hardware's
+    // Read while the work runs, when not null: once it is true the
+    // measurement gives up within a fraction of a second (error "cancelled").
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct RaterPair {
@@ -86,7 +90,8 @@ struct RaterAgreement {
 
 // 1, or -1 with `error` set when the study is malformed (fewer than two
 // slots, a slot count other than userCount * segsPerUser, images that
-// cannot be compared), the label is 0, or memory runs out.
+// cannot be compared), the label is 0, memory runs out, or the work was
+// cancelled.
 int MeasureRaterAgreement(const RaterStudy& study, int32_t label, const AgreementOptions& options, RaterAgreement& out,
                           std::string& error);
 
