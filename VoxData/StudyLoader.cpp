@@ -110,6 +110,7 @@ void StudyVolumes::Clear()
         volumes.pop_back();
     std::memset(labelPresence, 0, sizeof labelPresence);
     names.clear();
+    files.clear();
     originalPath.clear();
     originalDescribed = false;
 }
@@ -349,6 +350,7 @@ int LoadGreySlot(StudyVolumes& study, const std::string& path, GreyDialogFields&
     }
     study.volumes.push_back(std::move(volume));
     study.names.emplace_back();
+    study.files.emplace_back();
     const int slot = study.Count() - 1;
     if (hooks.greyLoaded)
         hooks.greyLoaded(slot);
@@ -402,6 +404,8 @@ int LoadSegmentationSlot(StudyVolumes& study, int slot, const std::string& path,
     }
     std::vector<std::string> earlier(study.names.begin(), study.names.begin() + slot);
     study.names[size_t(slot)] = UniqueName(earlier, BaseName(path));
+    study.files.resize(study.names.size());
+    study.files[size_t(slot)] = path;
     if (hooks.segmentationLoaded)
         hooks.segmentationLoaded(slot, path);
     return 1;

@@ -314,6 +314,8 @@ void MainWindow::LoadSegFromDialog()
         std::vector<std::string> others = session.study.names;
         others.erase(others.begin() + slot);
         session.study.names[size_t(slot)] = UniqueName(others, BaseName(path));
+        session.study.files.resize(session.study.names.size());
+        session.study.files[size_t(slot)] = path;
     }
     RebuildImageMenus();
     RebuildLabelMenus();

@@ -108,6 +108,7 @@ void MainWindow::CreateAverage()
     for (AverageVolume& average : made) {
         session.volumes.push_back(std::move(average.volume));
         session.study.names.push_back(average.name);
+        session.study.files.emplace_back();  // made here, read from no file
     }
     imageSelector->maximum(double(session.volumes.size() - 1));
     Fl_Choice* const choices[] = {

@@ -72,6 +72,8 @@ TEST(StudyLoader, DemoStudyLoadsLikeTheProgram)
     EXPECT_EQ(PresentLabels(study.labelPresence), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(study.names,
               (std::vector<std::string>{"user1_seg1.gipl", "user1_seg2.gipl", "user2_seg1.gipl", "user2_seg2.gipl"}));
+    // Each slot's file as the list names it, beside its menu name.
+    EXPECT_EQ(study.files, plan.segmentations);
     EXPECT_EQ(fields.dimX, 96);
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(study.volumes[size_t(i)]->Grey(), study.volumes[0]->Grey());
@@ -79,6 +81,8 @@ TEST(StudyLoader, DemoStudyLoadsLikeTheProgram)
     study.volumes[3]->GetSpacing(spacing);
     EXPECT_EQ(spacing[2], 2.0f);
     EXPECT_EQ(r.texts.back(), "Allocating memory...");
+    study.Clear();
+    EXPECT_TRUE(study.names.empty() && study.files.empty());
 }
 
 // Which lines are images: lines before the first ".gipl" are skipped, the
@@ -156,6 +160,8 @@ TEST(StudyLoader, FailuresStopTheLoad)
     EXPECT_NE(messages.Errors().find("ERROR: Cannot open file " + missing), std::string::npos);
     // The slots loaded so far stay; the failed one keeps its empty labels.
     EXPECT_EQ(study.Count(), 2);
+    EXPECT_EQ(study.names, (std::vector<std::string>{"a.gipl", ""}));
+    EXPECT_EQ(study.files, (std::vector<std::string>{a, ""}));
     EXPECT_EQ(r.statuses.back(), "Loading failed");
     EXPECT_EQ(ReadScriptPlan(s.dir.File("none.zpr").c_str(), plan), -1);
 

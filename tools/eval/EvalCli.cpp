@@ -23,6 +23,7 @@
 #include "EvalCase.h"
 #include "EvalResults.h"
 #include "EvalText.h"
+#include "StudyPairs.h"
 #include "VoxData/FileAccess.h"
 #include "VoxData/StudyLoader.h"
 #include "evaluation/LabelView.h"
@@ -50,6 +51,7 @@ struct Options {
     int64_t memory = 0;  // bytes; 0: the default
     bool resume = false;
     int shardIndex = 0, shardCount = 1;
+    std::string pairsText;  // study mode: --pairs as given; empty for every pair
     bool quiet = false;
     bool help = false, helpDefinitions = false;
     // merge
@@ -233,6 +235,15 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
                 return error = "bad shard \"" + value + "\" (I/N with 0 <= I < N, such as 0/4)", false;
             o.shardIndex = int(index);
             o.shardCount = int(count);
+        } else if (name == "--pairs") {
+            if (!word.NeedValue(error))
+                return false;
+            // The slots are counted once the study is loaded; here only the form.
+            PairChoice choice;
+            if (!ParsePairChoice(value, 1 << 30, choice, error))
+                return error = "bad pair choice \"" + value + "\" (all, against:K, or pairs I:J[,I:J...] of slots)",
+                       false;
+            o.pairsText = value;
         } else if (a.size() > 1 && a[0] == '-') {
             return error = "unknown option " + a, false;
         } else if (o.merge) {
@@ -245,6 +256,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
         return true;
     if (o.output.empty())
         return error = "no output folder given (-o DIR)", false;
+    if (!o.pairsText.empty() && (o.merge || !o.manifest.empty() || o.folders.size() != 1))
+        return error = "--pairs chooses pairs of a study list's segmentations: give one STUDY.zpr", false;
     if (o.merge) {
         if (o.shardDirs.empty())
             return error = "merge needs the output folders of the shards", false;
@@ -469,11 +482,13 @@ int Fail(FILE* messages, const std::string& text, int status)
     return status;
 }
 
-// Loads a study list's segmentations (labels only) and lists every pair of
-// slots as a case: "A vs B" by the slots' names, with the two file names and
-// whether one rater made both (intra) or two (inter) as extra columns.
-bool LoadStudy(const std::string& path, ScriptPlan& plan, StudyVolumes& study, CaseList& list, std::string& error)
+// Loads a study list's segmentations (labels only) and lists the chosen
+// pairs of slots as cases (StudyPairCases).  False with `usage` set when the
+// choice names a slot the study does not have.
+bool LoadStudy(const std::string& path, const std::string& pairsText, ScriptPlan& plan, StudyVolumes& study,
+               CaseList& list, bool& usage, std::string& error)
 {
+    usage = false;
     if (ReadScriptPlan(path.c_str(), plan) != 1) {
         error = "cannot open study list " + path;
         return false;
@@ -489,24 +504,12 @@ bool LoadStudy(const std::string& path, ScriptPlan& plan, StudyVolumes& study, C
         error = "the study list " + path + " holds fewer than two segmentations: no pair to compare";
         return false;
     }
-    const bool grouped =
-        plan.userCount > 0 && plan.segsPerUser > 0 && plan.userCount * plan.segsPerUser == study.Count();
-    list = CaseList();
-    list.extraColumns = {"reference_file", "test_file", "raters"};
-    for (int i = 0; i < study.Count(); ++i)
-        for (int j = i + 1; j < study.Count(); ++j) {
-            CaseInput c;
-            c.name = study.names[size_t(i)] + " vs " + study.names[size_t(j)];
-            c.reference = plan.segmentations[size_t(i)];
-            c.prediction = plan.segmentations[size_t(j)];
-            c.referenceSlot = i;
-            c.predictionSlot = j;
-            c.extra = {c.reference, c.prediction,
-                       grouped ? (i / plan.segsPerUser == j / plan.segsPerUser ? "intra" : "inter") : ""};
-            list.cases.push_back(c);
-        }
-    std::sort(list.cases.begin(), list.cases.end(),
-              [](const CaseInput& a, const CaseInput& b) { return a.name < b.name; });
+    PairChoice choice;
+    if (!pairsText.empty() && !ParsePairChoice(pairsText, study.Count(), choice, error)) {
+        usage = true;
+        return false;
+    }
+    list = StudyPairCases(study.names, study.files, plan.userCount, plan.segsPerUser, choice);
     return true;
 }
 
@@ -675,9 +678,10 @@ std::string EvalHelp()
            "  --manifest FILE       CSV with a header naming case,reference,prediction\n"
            "                        (other columns are copied to the tables; relative\n"
            "                        paths are taken from the manifest's folder)\n"
-           "  STUDY.zpr             every pair of a study list's segmentations, and\n"
-           "                        agreement.json: the raters' Dice, HD and NSD\n"
-           "                        matrices, Fleiss' kappa, the raters' tolerance\n"
+           "  STUDY.zpr             pairs of a study list's segmentations; agreement.json:\n"
+           "                        the raters' Dice, HD, NSD matrices, Fleiss' kappa,\n"
+           "                        tolerance (over all slots, whatever --pairs says)\n"
+           "  --pairs SPEC          all (default), against:K, or I:J[,I:J...] (slots from 1)\n"
            "Options:\n"
            "  -o, --output DIR      the output folder (created when missing)\n"
            "  -l, --labels LIST     all (every label present in either image; default)\n"
@@ -750,8 +754,14 @@ int RunEvalCli(const std::vector<std::string>& args, FILE* messages, EvalProgres
     ScriptPlan plan;
     const bool studyMode = o.folders.size() == 1;
     if (studyMode) {
-        if (!LoadStudy(o.folders[0], plan, study, list, error))
+        bool usage = false;
+        if (!LoadStudy(o.folders[0], o.pairsText, plan, study, list, usage, error)) {
+            if (usage) {
+                std::fprintf(messages, "%s: %s\nTry '%s --help'.\n", kName, error.c_str(), kName);
+                return kEvalUsage;
+            }
             return Fail(messages, error, kEvalCaseFailed);
+        }
     } else {
         const bool listed = o.manifest.empty() ? ListCaseFolders(o.folders[0], o.folders[1], list, error)
                                                : ReadManifest(o.manifest, list, error);
