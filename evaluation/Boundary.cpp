@@ -49,7 +49,7 @@ struct AnyLabel {
 // Marks the voxels of one view's mask and of its boundary.
 template <class T, class Member>
 void MarkView(const LabelView& view, Member member, uint8_t inBit, uint8_t edgeBit, int workers, BoundaryMask& m,
-              std::vector<uint8_t>& rows, int64_t& edgeCount)
+              std::vector<uint8_t>& rows, int64_t& edgeCount, const std::atomic<bool>* cancel)
 {
     const T* data = static_cast<const T*>(view.data);
     const int d0 = m.dims[0], d1 = m.dims[1], d2 = m.dims[2];
@@ -67,7 +67,7 @@ void MarkView(const LabelView& view, Member member, uint8_t inBit, uint8_t edgeB
         std::vector<uint8_t>& flags = workerRows[size_t(w)];
         flags.assign(size_t(rowCount), 0);
         int64_t count = 0;
-        for (int64_t i0 = begin; i0 < end; ++i0) {
+        for (int64_t i0 = begin; i0 < end && !Cancelled(cancel); ++i0) {
             const int64_t c0 = first[0] + i0;
             const bool border0 = c0 == 0 || c0 == last[0];
             for (int i1 = 0; i1 < d1; ++i1) {
@@ -105,21 +105,24 @@ void MarkView(const LabelView& view, Member member, uint8_t inBit, uint8_t edgeB
 }
 
 template <class Member>
-void MarkBoth(const LabelView& ref, const LabelView& test, Member member, int workers, BoundaryMask& m)
+void MarkBoth(const LabelView& ref, const LabelView& test, Member member, int workers, BoundaryMask& m,
+              const std::atomic<bool>* cancel)
 {
     WithLabelType(ref.type, [&](auto t) {
         MarkView<decltype(t)>(ref, member, kInReference, kReferenceBoundary, workers, m, m.referenceRows,
-                              m.referenceBoundary);
+                              m.referenceBoundary, cancel);
     });
+    if (Cancelled(cancel))
+        return;
     WithLabelType(test.type, [&](auto t) {
-        MarkView<decltype(t)>(test, member, kInTest, kTestBoundary, workers, m, m.testRows, m.testBoundary);
+        MarkView<decltype(t)>(test, member, kInTest, kTestBoundary, workers, m, m.testRows, m.testBoundary, cancel);
     });
 }
 
 }  // namespace
 
 bool BuildBoundaryMask(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
-                       int workers, BoundaryMask& out)
+                       int workers, BoundaryMask& out, const std::atomic<bool>* cancel)
 {
     workers = WorkerCount(workers);
     out.box = box;
@@ -141,14 +144,14 @@ bool BuildBoundaryMask(const LabelView& ref, const LabelView& test, const LabelS
         return false;
     try {
         if (labels.size() == 1)
-            MarkBoth(ref, test, OneLabel{labels[0]}, workers, out);
+            MarkBoth(ref, test, OneLabel{labels[0]}, workers, out, cancel);
         else
-            MarkBoth(ref, test, AnyLabel{&labels}, workers, out);
+            MarkBoth(ref, test, AnyLabel{&labels}, workers, out, cancel);
     } catch (const std::bad_alloc&) {
         out.bits.reset();
         return false;
     }
-    return true;
+    return !Cancelled(cancel);
 }
 
 }  // namespace zepris::eval

@@ -12,6 +12,7 @@
 // Empty masks give empty boundaries (no voxel carries the bits).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -56,8 +57,9 @@ struct BoundaryMask {
 
 // Fills `out` over `box` for the masks {ref in labels} and {test in labels}.
 // Both views have the same dimensions and spacing.  `workers`: thread count,
-// 0 for the hardware's.  Returns false when the memory cannot be had.
+// 0 for the hardware's.  Returns false when the memory cannot be had, or
+// when `cancel` (read between planes; null: never) was set.
 bool BuildBoundaryMask(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
-                       int workers, BoundaryMask& out);
+                       int workers, BoundaryMask& out, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace zepris::eval

@@ -83,11 +83,12 @@ void Envelope(const double* f, int n, double s, EnvelopeWork& w, double* d)
 }
 
 // Along z: the distance to the nearest feature of the same row.
-void RowPass(const uint8_t* mask, const int dims[3], double s, uint8_t bit, double* out, int workers)
+void RowPass(const uint8_t* mask, const int dims[3], double s, uint8_t bit, double* out, int workers,
+             const std::atomic<bool>* cancel)
 {
     const int nz = dims[2];
     ForChunks(workers, int64_t(dims[0]) * dims[1], [&](int64_t begin, int64_t end, int) {
-        for (int64_t r = begin; r < end; ++r) {
+        for (int64_t r = begin; r < end && !Cancelled(cancel); ++r) {
             const uint8_t* m = mask + r * nz;
             double* o = out + r * nz;
             int last = -1;
@@ -131,13 +132,15 @@ void Lanes(double* out, int64_t base, int lanes, int n, int64_t stride, double s
 }  // namespace
 
 void SquaredDistanceTransform(const uint8_t* mask, const int dims[3], const double spacing[3], uint8_t featureBit,
-                              const uint8_t* neededRows, double* out, int workers)
+                              const uint8_t* neededRows, double* out, int workers, const std::atomic<bool>* cancel)
 {
     const int nx = dims[0], ny = dims[1], nz = dims[2];
     if (nx <= 0 || ny <= 0 || nz <= 0)
         return;
     workers = WorkerCount(workers);
-    RowPass(mask, dims, spacing[2], featureBit, out, workers);
+    RowPass(mask, dims, spacing[2], featureBit, out, workers, cancel);
+    if (Cancelled(cancel))
+        return;
 
     // Along y: rows (x, ., z), nz apart.
     // Scratch per worker, made by the worker on its first block.
@@ -148,30 +151,38 @@ void SquaredDistanceTransform(const uint8_t* mask, const int dims[3], const doub
             w = std::make_unique<EnvelopeWork>(n);
         return *w;
     };
-    ForBlocks(workers, nx, kBlockRows, [&](int64_t begin, int64_t end, int worker) {
-        EnvelopeWork& w = work(worker, ny);
-        for (int64_t x = begin; x < end; ++x)
-            for (int z = 0; z < nz; z += kLanes)
-                Lanes(out, x * ny * nz + z, std::min(kLanes, nz - z), ny, nz, spacing[1], w);
-    });
+    ForBlocks(
+        workers, nx, kBlockRows,
+        [&](int64_t begin, int64_t end, int worker) {
+            EnvelopeWork& w = work(worker, ny);
+            for (int64_t x = begin; x < end; ++x)
+                for (int z = 0; z < nz; z += kLanes)
+                    Lanes(out, x * ny * nz + z, std::min(kLanes, nz - z), ny, nz, spacing[1], w);
+        },
+        cancel);
+    if (Cancelled(cancel))
+        return;
 
     // Along x: rows (., y, z), ny*nz apart; only the needed ones.
     const int64_t plane = int64_t(ny) * nz;
     // Only some rows are needed, and they gather where the objects are, so
     // the workers take small blocks in turn rather than equal halves.
-    ForBlocks(workers, ny, kBlockRows, [&](int64_t begin, int64_t end, int worker) {
-        EnvelopeWork& w = work(worker, nx);
-        for (int64_t y = begin; y < end; ++y)
-            for (int z = 0; z < nz; z += kLanes) {
-                const int lanes = std::min(kLanes, nz - z);
-                if (neededRows) {
-                    const uint8_t* flags = neededRows + y * nz + z;
-                    if (std::none_of(flags, flags + lanes, [](uint8_t f) { return f != 0; }))
-                        continue;
+    ForBlocks(
+        workers, ny, kBlockRows,
+        [&](int64_t begin, int64_t end, int worker) {
+            EnvelopeWork& w = work(worker, nx);
+            for (int64_t y = begin; y < end; ++y)
+                for (int z = 0; z < nz; z += kLanes) {
+                    const int lanes = std::min(kLanes, nz - z);
+                    if (neededRows) {
+                        const uint8_t* flags = neededRows + y * nz + z;
+                        if (std::none_of(flags, flags + lanes, [](uint8_t f) { return f != 0; }))
+                            continue;
+                    }
+                    Lanes(out, y * nz + z, lanes, nx, plane, spacing[0], w);
                 }
-                Lanes(out, y * nz + z, lanes, nx, plane, spacing[0], w);
-            }
-    });
+        },
+        cancel);
 }
 
 }  // namespace zepris::eval

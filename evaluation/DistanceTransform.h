@@ -17,6 +17,7 @@
 // A box without any feature gives +inf everywhere.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace zepris::eval {
@@ -27,8 +28,11 @@ namespace zepris::eval {
 // pass (along x) finishes only the rows (., y, z) whose flag is set, and the
 // other rows are left holding partial values; callers that read only a few
 // voxels pass the rows holding them.  `workers`: thread count, 0 for the
-// hardware's.
+// hardware's.  `cancel`, when not null, is read between rows and blocks of
+// rows: once it is set the passes stop early and `out` holds partial values
+// (the caller, seeing the flag, discards them).
 void SquaredDistanceTransform(const uint8_t* mask, const int dims[3], const double spacing[3], uint8_t featureBit,
-                              const uint8_t* neededRows, double* out, int workers);
+                              const uint8_t* neededRows, double* out, int workers,
+                              const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace zepris::eval

@@ -53,7 +53,7 @@ bool ToLabel(T v, int32_t& label)
 
 template <class A, class B>
 void ScanRange(const LabelView& ref, const LabelView& test, const int axes[3], int64_t begin, int64_t end,
-               WorkerScan& w)
+               WorkerScan& w, const std::atomic<bool>* cancel)
 {
     const A* ra = static_cast<const A*>(ref.data);
     const B* tb = static_cast<const B*>(test.data);
@@ -65,7 +65,7 @@ void ScanRange(const LabelView& ref, const LabelView& test, const int axes[3], i
     int32_t lastA = 0, lastB = 0;
     FrameBox* boxA = nullptr;
     FrameBox* boxB = nullptr;
-    for (int64_t i0 = begin; i0 < end; ++i0)
+    for (int64_t i0 = begin; i0 < end && !Cancelled(cancel); ++i0)
         for (int i1 = 0; i1 < n1; ++i1) {
             const A* rowA = ra + i0 * ra0 + i1 * ra1;
             const B* rowB = tb + i0 * tb0 + i1 * tb1;
@@ -188,7 +188,8 @@ std::string CheckPair(const LabelView& ref, const LabelView& test)
     return std::string();
 }
 
-int ScanPair(const LabelView& ref, const LabelView& test, int workers, PairScan& out, std::string& error)
+int ScanPair(const LabelView& ref, const LabelView& test, int workers, PairScan& out, std::string& error,
+             const std::atomic<bool>* cancel)
 {
     error = CheckPair(ref, test);
     if (!error.empty())
@@ -202,10 +203,14 @@ int ScanPair(const LabelView& ref, const LabelView& test, int workers, PairScan&
     WithLabelType(ref.type, [&](auto a) {
         WithLabelType(test.type, [&](auto b) {
             ForChunks(workers, ref.dims[axes[0]], [&](int64_t begin, int64_t end, int w) {
-                ScanRange<decltype(a), decltype(b)>(ref, test, axes, begin, end, scans[size_t(w)]);
+                ScanRange<decltype(a), decltype(b)>(ref, test, axes, begin, end, scans[size_t(w)], cancel);
             });
         });
     });
+    if (Cancelled(cancel)) {
+        error = "cancelled";
+        return -1;
+    }
 
     out = PairScan();
     out.voxels = ref.VoxelCount();

@@ -4,6 +4,7 @@
 // of any label, or of any union of labels, follow without another walk.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -38,8 +39,10 @@ std::string CheckPair(const LabelView& ref, const LabelView& test);
 
 // Walks both images once (in the reference's memory order, the outer axis
 // spread over `workers` threads, 0 for the hardware's).  Returns 1, or -1
-// with `error` set when the views cannot be compared or a value does not fit
-// a 32-bit signed label.
-int ScanPair(const LabelView& ref, const LabelView& test, int workers, PairScan& out, std::string& error);
+// with `error` set when the views cannot be compared, a value does not fit
+// a 32-bit signed label, or `cancel` (read between planes; null: never) was
+// set ("cancelled").
+int ScanPair(const LabelView& ref, const LabelView& test, int workers, PairScan& out, std::string& error,
+             const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace zepris::eval

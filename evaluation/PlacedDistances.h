@@ -37,8 +37,9 @@ struct PlacedDistances {
 // sorted).  `workers`: threads, 0 for the hardware's.  `cancel`, when not
 // null, is read while the work runs: once it is true the call gives up
 // within a fraction of a second.  Returns 1, or -1 with `error` set: the
-// views cannot be compared (CheckPair), the memory cannot be had, or
-// "cancelled".
+// views cannot be compared (CheckPair), `labels` holds 0 (the background),
+// the memory cannot be had, or "cancelled".  The near-step search radius is
+// the measures' default (kDefaultSearchRadius).
 int ComputePlacedDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, int workers,
                            const std::atomic<bool>* cancel, PlacedDistances& out, std::string& error);
 
@@ -62,6 +63,9 @@ bool FindLargestDistance(const PlacedDistances& distances, LargestPlace& out);
 //                A and of B that lie in slice s; NaN when none lies there,
 //                +inf when the other mask is empty in the whole image
 //   referenceVoxels[s], testVoxels[s]  the masks' voxels in slice s
+// `distances` are those ComputePlacedDistances gave for these views and
+// labels: the counts are taken over the bounding box of their boundary
+// voxels, which holds both masks.  Uses the hardware's threads.
 // Returns 1, or -1 with `error` set (views that cannot be compared, an axis
 // other than 0..2, distances of another grid).
 struct SliceProfile {

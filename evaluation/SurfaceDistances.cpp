@@ -51,18 +51,21 @@ constexpr double kDirectPerBoxVoxel = 16.0;
 // The distances of a few voxels (box indices) to the nearest voxel carrying
 // `to`, by comparing every pair, written to out[where[k]].
 void Nearest(const BoundaryMask& m, uint8_t to, const std::vector<int64_t>& voxels, int workers,
-             std::vector<double>& out, const std::vector<size_t>& where)
+             std::vector<double>& out, const std::vector<size_t>& where, const std::atomic<bool>* cancel)
 {
     const int64_t plane = int64_t(m.dims[1]) * m.dims[2];
     std::vector<int> targets;  // i0, i1, i2 of every target voxel
-    for (int64_t i = 0; i < m.box.VoxelCount(); ++i)
+    for (int64_t i = 0; i < m.box.VoxelCount(); ++i) {
+        if (i % plane == 0 && Cancelled(cancel))
+            return;
         if (m.bits[size_t(i)] & to) {
             targets.push_back(int(i / plane));
             targets.push_back(int(i % plane / m.dims[2]));
             targets.push_back(int(i % m.dims[2]));
         }
+    }
     ForChunks(workers, int64_t(voxels.size()), [&](int64_t begin, int64_t end, int) {
-        for (int64_t k = begin; k < end; ++k) {
+        for (int64_t k = begin; k < end && !Cancelled(cancel); ++k) {
             const int64_t v = voxels[size_t(k)];
             const int c0 = int(v / plane), c1 = int(v % plane / m.dims[2]), c2 = int(v % m.dims[2]);
             double best = kInf;
@@ -79,13 +82,15 @@ void Nearest(const BoundaryMask& m, uint8_t to, const std::vector<int64_t>& voxe
 }
 
 // Distances from the voxels carrying `from` to the nearest voxel carrying
-// `to`, ascending.  Each voxel first looks through the near steps, nearest
+// `to`, in box-index order of the `from` voxels (their indices into
+// `voxels` when not null).  Each voxel first looks through the near steps, nearest
 // first: the first hit is its distance.  Voxels with no hit that near get
 // theirs from the distance transform, run once for the rows holding them,
 // or, when they are few, by comparing them with every voxel carrying `to`.
 // Which way a voxel goes depends on the masks only, never on the workers.
+// False when the memory cannot be had or `cancel` was set.
 bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector<Step>& steps, int64_t pairVoxels,
-              int workers, std::vector<double>& out)
+              int workers, const std::atomic<bool>* cancel, std::vector<double>& out, std::vector<int64_t>* voxels)
 {
     const int d1 = m.dims[1], d2 = m.dims[2];
     const int64_t plane = int64_t(d1) * d2;
@@ -93,11 +98,12 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
     struct Part {
         std::vector<double> distances;
         std::vector<std::pair<size_t, int64_t>> pending;  // (position in distances, voxel index)
+        std::vector<int64_t> voxels;                      // the voxel index of each distance, when asked
     };
     std::vector<Part> parts(static_cast<size_t>(workers));
     ForChunks(workers, m.dims[0], [&](int64_t begin, int64_t end, int w) {
         Part& part = parts[size_t(w)];
-        for (int64_t i0 = begin; i0 < end; ++i0)
+        for (int64_t i0 = begin; i0 < end && !Cancelled(cancel); ++i0)
             for (int i1 = 0; i1 < d1; ++i1)
                 for (int i2 = 0; i2 < d2; ++i2) {
                     const int64_t i = i0 * plane + int64_t(i1) * d2 + i2;
@@ -117,23 +123,32 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
                     if (found < 0.0)
                         part.pending.push_back({part.distances.size(), i});
                     part.distances.push_back(found);
+                    if (voxels)
+                        part.voxels.push_back(i);
                 }
     });
+    if (Cancelled(cancel))
+        return false;
     out.clear();
+    if (voxels)
+        voxels->clear();
     std::vector<int64_t> pending;
     std::vector<size_t> where;
-    for (const Part& p : parts) {
+    for (Part& p : parts) {
         for (const auto& [pos, voxel] : p.pending) {
             where.push_back(out.size() + pos);
             pending.push_back(voxel);
         }
         out.insert(out.end(), p.distances.begin(), p.distances.end());
+        if (voxels)
+            voxels->insert(voxels->end(), p.voxels.begin(), p.voxels.end());
+        p = Part();
     }
     const int64_t targets = to == kTestBoundary ? m.testBoundary : m.referenceBoundary;
     // Without near steps (radius 0) the transform gives every distance.
     const bool few = double(pending.size()) * double(targets) <= kDirectPerBoxVoxel * double(pairVoxels);
     if (!pending.empty() && !steps.empty() && few) {
-        Nearest(m, to, pending, workers, out, where);
+        Nearest(m, to, pending, workers, out, where, cancel);
     } else if (!pending.empty()) {
         std::vector<uint8_t> rows(size_t(plane), 0);
         for (int64_t voxel : pending)
@@ -142,41 +157,89 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         const TypedBlock<double> squared = AllocateZeroed<double>(size_t(m.box.VoxelCount()));
         if (!squared)
             return false;
-        SquaredDistanceTransform(bits, m.dims, m.spacing, to, rows.data(), squared.get(), workers);
+        SquaredDistanceTransform(bits, m.dims, m.spacing, to, rows.data(), squared.get(), workers, cancel);
+        if (Cancelled(cancel))
+            return false;
         for (size_t k = 0; k < pending.size(); ++k)
             out[where[k]] = std::sqrt(squared[size_t(pending[k])]);
     }
-    std::sort(out.begin(), out.end());
-    return true;
+    return !Cancelled(cancel);
+}
+
+// The box indices of the voxels carrying `bit`, ascending.
+void BoundaryVoxels(const BoundaryMask& m, uint8_t bit, int workers, const std::atomic<bool>* cancel,
+                    std::vector<int64_t>& out)
+{
+    out.clear();
+    const int64_t plane = int64_t(m.dims[1]) * m.dims[2];
+    std::vector<std::vector<int64_t>> parts(static_cast<size_t>(workers));
+    ForChunks(workers, m.dims[0], [&](int64_t begin, int64_t end, int w) {
+        for (int64_t i = begin * plane; i < end * plane; ++i) {
+            if (i % plane == 0 && Cancelled(cancel))
+                return;
+            if (m.bits[size_t(i)] & bit)
+                parts[size_t(w)].push_back(i);
+        }
+    });
+    for (const std::vector<int64_t>& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
 }
 
 }  // namespace
 
-bool ComputeSurfaceDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
-                             int workers, int searchRadius, SurfaceDistances& out)
+bool ComputeBoundaryDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
+                              int workers, int searchRadius, const std::atomic<bool>* cancel, bool withVoxels,
+                              BoundaryDistances& out)
 {
     workers = WorkerCount(workers);
     out.referenceToTest.clear();
     out.testToReference.clear();
-    BoundaryMask m;
-    if (!BuildBoundaryMask(ref, test, labels, box.Grown(1, ref.dims), workers, m))
+    out.referenceVoxels.clear();
+    out.testVoxels.clear();
+    BoundaryMask& m = out.mask;
+    if (!BuildBoundaryMask(ref, test, labels, box.Grown(1, ref.dims), workers, m, cancel))
         return false;
-    out.boxVoxels = m.box.VoxelCount();
-    if (m.referenceBoundary == 0 || m.testBoundary == 0) {
-        out.referenceToTest.assign(size_t(m.referenceBoundary), kInf);
-        out.testToReference.assign(size_t(m.testBoundary), kInf);
-        return true;
-    }
-    const std::vector<Step> steps = NearSteps(m, searchRadius);
+    std::vector<int64_t>* referenceVoxels = withVoxels ? &out.referenceVoxels : nullptr;
+    std::vector<int64_t>* testVoxels = withVoxels ? &out.testVoxels : nullptr;
     try {
+        if (m.referenceBoundary == 0 || m.testBoundary == 0) {
+            // Every distance is to an empty boundary.
+            out.referenceToTest.assign(size_t(m.referenceBoundary), kInf);
+            out.testToReference.assign(size_t(m.testBoundary), kInf);
+            if (withVoxels) {
+                BoundaryVoxels(m, kReferenceBoundary, workers, cancel, out.referenceVoxels);
+                BoundaryVoxels(m, kTestBoundary, workers, cancel, out.testVoxels);
+            }
+            return !Cancelled(cancel);
+        }
+        const std::vector<Step> steps = NearSteps(m, searchRadius);
         // The choice between comparing pairs and the transform is made on
         // the pair's own box, which no crop changes.
         const int64_t pairVoxels = box.VoxelCount();
-        return Directed(m, kReferenceBoundary, kTestBoundary, steps, pairVoxels, workers, out.referenceToTest) &&
-               Directed(m, kTestBoundary, kReferenceBoundary, steps, pairVoxels, workers, out.testToReference);
+        return Directed(m, kReferenceBoundary, kTestBoundary, steps, pairVoxels, workers, cancel, out.referenceToTest,
+                        referenceVoxels) &&
+               Directed(m, kTestBoundary, kReferenceBoundary, steps, pairVoxels, workers, cancel, out.testToReference,
+                        testVoxels);
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+bool ComputeSurfaceDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
+                             int workers, int searchRadius, SurfaceDistances& out, const std::atomic<bool>* cancel)
+{
+    out.referenceToTest.clear();
+    out.testToReference.clear();
+    BoundaryDistances d;
+    if (!ComputeBoundaryDistances(ref, test, labels, box, workers, searchRadius, cancel, false, d))
+        return false;
+    out.boxVoxels = d.mask.box.VoxelCount();
+    d.mask.bits.reset();
+    out.referenceToTest = std::move(d.referenceToTest);
+    out.testToReference = std::move(d.testToReference);
+    std::sort(out.referenceToTest.begin(), out.referenceToTest.end());
+    std::sort(out.testToReference.begin(), out.testToReference.end());
+    return true;
 }
 
 }  // namespace zepris::eval

@@ -23,6 +23,7 @@
 // Distances to an empty boundary are +inf; an empty mask gives an empty list.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -43,8 +44,26 @@ constexpr int kDefaultSearchRadius = 8;
 // The directed distances of {ref in labels} and {test in labels}, whose
 // voxels all lie inside `box` (the union of their bounding boxes).  Returns
 // false when the working memory (1 byte per voxel of the box, 8 more while
-// a transform runs) cannot be had.
+// a transform runs) cannot be had, or when `cancel` (null: never) was set:
+// it is read between the phases and inside their loops, so that the call
+// gives up within a fraction of a second.  The caller tells the two apart by
+// reading the flag.
 bool ComputeSurfaceDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
-                             int workers, int searchRadius, SurfaceDistances& out);
+                             int workers, int searchRadius, SurfaceDistances& out,
+                             const std::atomic<bool>* cancel = nullptr);
+
+// The same distances before sorting, with the boundary mask they came from:
+// each list holds one distance per boundary voxel of its mask in the order
+// of the voxels' box indices in `mask` (index (i0*dims[1] + i1)*dims[2] + i2
+// in the mask's frame), and, with `withVoxels`, the box index of each voxel
+// beside it.  ComputeSurfaceDistances is this followed by a sort.
+struct BoundaryDistances {
+    BoundaryMask mask;
+    std::vector<double> referenceToTest, testToReference;
+    std::vector<int64_t> referenceVoxels, testVoxels;  // box indices; empty without `withVoxels`
+};
+bool ComputeBoundaryDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
+                              int workers, int searchRadius, const std::atomic<bool>* cancel, bool withVoxels,
+                              BoundaryDistances& out);
 
 }  // namespace zepris::eval

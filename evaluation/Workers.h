@@ -11,6 +11,13 @@
 
 namespace zepris::eval {
 
+// Whether a cancel flag is set; a null flag is never set.  Long loops read
+// it between rows or blocks and stop taking new work once it is.
+inline bool Cancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
 // The worker count to use: `requested` when above 0, else the hardware's
 // (at least 1).
 inline int WorkerCount(int requested)
@@ -43,16 +50,17 @@ void ForChunks(int workers, int64_t n, F&& f)
 // Calls f(begin, end, worker) for blocks of `grain` consecutive items of
 // [0, n), each worker taking the next free block when it is done with its
 // last.  For work whose cost varies along the range (rows that may be
-// skipped), where equal chunks would leave one worker idle.
+// skipped), where equal chunks would leave one worker idle.  Once `cancel`
+// is set no worker takes another block.
 template <class F>
-void ForBlocks(int workers, int64_t n, int64_t grain, F&& f)
+void ForBlocks(int workers, int64_t n, int64_t grain, F&& f, const std::atomic<bool>* cancel = nullptr)
 {
     grain = std::max<int64_t>(1, grain);
     const int64_t blocks = (n + grain - 1) / grain;
     const int64_t count = std::max<int64_t>(1, std::min<int64_t>(workers, blocks));
     std::atomic<int64_t> next{0};
     auto run = [&](int w) {
-        for (int64_t b = next.fetch_add(1); b < blocks; b = next.fetch_add(1))
+        for (int64_t b = next.fetch_add(1); b < blocks && !Cancelled(cancel); b = next.fetch_add(1))
             f(b * grain, std::min(n, (b + 1) * grain), w);
     };
     if (count == 1) {
