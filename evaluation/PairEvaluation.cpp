@@ -5,6 +5,7 @@
 
 #include "LabelScan.h"
 #include "SurfaceDistances.h"
+#include "Workers.h"
 
 namespace zepris::eval {
 namespace {
@@ -29,6 +30,7 @@ std::string CheckOptions(const EvaluationOptions& o)
     return std::string();
 }
 
+// False when the memory cannot be had or the work was cancelled.
 bool Measure(const LabelView& ref, const LabelView& test, const PairScan& scan, LabelSet labels,
              const EvaluationOptions& o, LabelResult& result)
 {
@@ -38,7 +40,7 @@ bool Measure(const LabelView& ref, const LabelView& test, const PairScan& scan, 
     counts.voxels = scan.voxels;
     scan.Count(labels, counts.referenceVoxels, counts.testVoxels, counts.bothVoxels);
     SurfaceDistances distances;
-    if (!ComputeSurfaceDistances(ref, test, labels, scan.Box(labels), o.workers, o.searchRadius, distances))
+    if (!ComputeSurfaceDistances(ref, test, labels, scan.Box(labels), o.workers, o.searchRadius, distances, o.cancel))
         return false;
     result.boxVoxels = distances.boxVoxels;
     result.measures = ComputeMeasures(counts, ref.spacing, distances, o.measures);
@@ -54,16 +56,31 @@ int EvaluatePair(const LabelView& reference, const LabelView& test, const Evalua
     error = CheckOptions(options);
     if (!error.empty())
         return -1;
+    // A cancel is looked at before each label and region, and inside the
+    // scan and the distances.
+    auto cancelled = [&] {
+        if (!Cancelled(options.cancel))
+            return false;
+        error = "cancelled";
+        results.clear();
+        return true;
+    };
+    if (cancelled())
+        return -1;
     PairScan scan;
-    if (ScanPair(reference, test, options.workers, scan, error) != 1)
+    if (ScanPair(reference, test, options.workers, scan, error, options.cancel) != 1)
         return -1;
     const std::vector<int32_t> labels = options.labels.empty() ? scan.Labels() : options.labels;
     for (int32_t label : labels) {
         LabelResult r;
         r.label = label;
+        if (cancelled())
+            return -1;
         if (!Measure(reference, test, scan, LabelSet{label}, options, r)) {
-            error = "not enough memory for the distances of label " + std::to_string(label);
-            results.clear();
+            if (!cancelled()) {
+                error = "not enough memory for the distances of label " + std::to_string(label);
+                results.clear();
+            }
             return -1;
         }
         results.push_back(std::move(r));
@@ -71,9 +88,13 @@ int EvaluatePair(const LabelView& reference, const LabelView& test, const Evalua
     for (const Region& region : options.regions) {
         LabelResult r;
         r.region = region.name;
+        if (cancelled())
+            return -1;
         if (!Measure(reference, test, scan, region.labels, options, r)) {
-            error = "not enough memory for the distances of region \"" + region.name + "\"";
-            results.clear();
+            if (!cancelled()) {
+                error = "not enough memory for the distances of region \"" + region.name + "\"";
+                results.clear();
+            }
             return -1;
         }
         results.push_back(std::move(r));

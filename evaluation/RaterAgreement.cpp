@@ -8,6 +8,7 @@
 #include "LabelScan.h"
 #include "SurfaceDistances.h"
 #include "VoxData/LabelVolume.h"
+#include "Workers.h"
 
 namespace zepris::eval {
 namespace {
@@ -35,11 +36,12 @@ void Summarise(PairGroup& g)
 // Adds, for each voxel of `box`, 1 to count[] where the view holds `label`
 // (count indexed in x-slowest, z-fastest order over the box).
 template <class T>
-void CountLabel(const LabelView& v, int32_t label, const VoxelBox& box, std::vector<uint16_t>& count)
+void CountLabel(const LabelView& v, int32_t label, const VoxelBox& box, std::vector<uint16_t>& count,
+                const std::atomic<bool>* cancel)
 {
     const T* data = static_cast<const T*>(v.data);
     size_t i = 0;
-    for (int x = box.lo[0]; x < box.hi[0]; ++x)
+    for (int x = box.lo[0]; x < box.hi[0] && !Cancelled(cancel); ++x)
         for (int y = box.lo[1]; y < box.hi[1]; ++y) {
             const T* row = data + v.Offset(x, y, 0);
             for (int z = box.lo[2]; z < box.hi[2]; ++z, ++i)
@@ -105,6 +107,13 @@ int MeasureRaterAgreement(const RaterStudy& study, int32_t label, const Agreemen
     out.label = label;
     out.slots = n;
     const LabelSet labels{label};
+    const std::atomic<bool>* cancel = options.cancel;
+    auto cancelled = [&] {
+        if (!Cancelled(cancel))
+            return false;
+        error = "cancelled";
+        return true;
+    };
 
     // Every pair's counts and directed distances, kept until the tolerance
     // is known.
@@ -119,9 +128,12 @@ int MeasureRaterAgreement(const RaterStudy& study, int32_t label, const Agreemen
         for (int j = i + 1; j < n; ++j) {
             const LabelView& a = study.segmentations[size_t(i)];
             const LabelView& b = study.segmentations[size_t(j)];
+            if (cancelled())
+                return -1;
             PairScan scan;
-            if (ScanPair(a, b, options.workers, scan, error) != 1) {
-                error = "slots " + std::to_string(i) + " and " + std::to_string(j) + ": " + error;
+            if (ScanPair(a, b, options.workers, scan, error, cancel) != 1) {
+                if (!cancelled())
+                    error = "slots " + std::to_string(i) + " and " + std::to_string(j) + ": " + error;
                 return -1;
             }
             PairData p{i, j, {}, {}};
@@ -129,9 +141,11 @@ int MeasureRaterAgreement(const RaterStudy& study, int32_t label, const Agreemen
             scan.Count(labels, p.counts.referenceVoxels, p.counts.testVoxels, p.counts.bothVoxels);
             const VoxelBox box = scan.Box(labels);
             unionBox.Merge(box);
-            if (!ComputeSurfaceDistances(a, b, labels, box, options.workers, kDefaultSearchRadius, p.distances)) {
-                error =
-                    "not enough memory for the distances of slots " + std::to_string(i) + " and " + std::to_string(j);
+            if (!ComputeSurfaceDistances(a, b, labels, box, options.workers, kDefaultSearchRadius, p.distances,
+                                         cancel)) {
+                if (!cancelled())
+                    error = "not enough memory for the distances of slots " + std::to_string(i) + " and " +
+                            std::to_string(j);
                 return -1;
             }
             pairs.push_back(std::move(p));
@@ -195,7 +209,9 @@ int MeasureRaterAgreement(const RaterStudy& study, int32_t label, const Agreemen
             return -1;
         }
         for (const LabelView& v : study.segmentations)
-            WithLabelType(v.type, [&](auto t) { CountLabel<decltype(t)>(v, label, unionBox, count); });
+            WithLabelType(v.type, [&](auto t) { CountLabel<decltype(t)>(v, label, unionBox, count, cancel); });
+        if (cancelled())
+            return -1;
         for (uint16_t c : count)
             ++histogram[c];
     }

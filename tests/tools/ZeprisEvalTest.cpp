@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,7 @@
 
 #include "TestUtil.h"
 #include "VoxData/ImageFile.h"
+#include "eval/EvalCase.h"
 #include "eval/EvalCli.h"
 #include "eval/EvalText.h"
 #include "evaluation/LabelView.h"
@@ -330,6 +332,26 @@ TEST(ZeprisEval, UsageErrorsAndUnreadableInputsSayWhy)
         while (std::getline(lines, line))
             EXPECT_LE(line.size(), 80u) << line;
     }
+}
+
+TEST(ZeprisEval, ACancelledPairIsACaseWithTheErrorCancelled)
+{
+    std::vector<uint8_t> a(6 * 5 * 4, 0), b(6 * 5 * 4, 0);
+    a[31] = b[32] = 1;
+    std::atomic<bool> cancel{true};
+    EvalSettings settings;
+    settings.evaluation.cancel = &cancel;
+    CaseResult r;
+    MeasureViews(eval::FileOrderView(a.data(), 6, 5, 4, 1.0, 1.0, 1.0),
+                 eval::FileOrderView(b.data(), 6, 5, 4, 1.0, 1.0, 1.0), settings, 1, r);
+    EXPECT_EQ(r.error, "cancelled");
+    EXPECT_TRUE(r.rows.empty());
+    cancel = false;
+    CaseResult measured;
+    MeasureViews(eval::FileOrderView(a.data(), 6, 5, 4, 1.0, 1.0, 1.0),
+                 eval::FileOrderView(b.data(), 6, 5, 4, 1.0, 1.0, 1.0), settings, 1, measured);
+    EXPECT_EQ(measured.error, "");
+    EXPECT_EQ(measured.rows.size(), 1u);
 }
 
 }  // namespace
