@@ -155,6 +155,8 @@ TEST_F(LoadingTest, DialogGreyThenTwoSegmentations)
     DialogSegLoad(Gipl("seg_a.gipl", a));
     DialogSegLoad(Gipl("seg_b.gipl", b));
     EXPECT_EQ(window->session.volumeCount, 2);
+    // Each slot keeps the file the dialog named.
+    EXPECT_EQ(window->session.study.files, (std::vector<std::string>{dir.File("seg_a.gipl"), dir.File("seg_b.gipl")}));
     EXPECT_EQ(window->session.volumes[1]->Grey(), window->session.volumes[0]->Grey());
     const std::vector<std::string> names{"seg_a.gipl", "seg_b.gipl"};
     for (Fl_Choice* menu : {window->image1Choice, window->image2Choice, window->compareData->image1Choice,

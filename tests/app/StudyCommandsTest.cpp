@@ -214,6 +214,10 @@ TEST_F(StudyCommandsTest, AveragesJoinTheSlotTableAndEveryImageChoice)
     EXPECT_EQ(window->image2Choice->value(), 3);
     EXPECT_EQ(window->session.volumeCount, 4);
     ASSERT_EQ(window->session.volumes.size(), 8u);
+    // An average was read from no file; the loaded slots keep theirs.
+    ASSERT_EQ(window->session.study.files.size(), 8u);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(window->session.study.files[i].empty(), i >= 4) << i;
     EXPECT_EQ(window->imageSelector->maximum(), 7.0);
     EXPECT_EQ(window->session.averageCounter, 4);
 
