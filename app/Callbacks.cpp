@@ -189,4 +189,19 @@ void MenuAbout(MainWindow& owner)
     ShowOrRaiseWindow(owner.aboutWindow->window);
 }
 
+void MenuMeasures(MainWindow& owner)
+{
+    owner.measuresWindow->Show();
+}
+
+void MenuSliceCurves(MainWindow& owner)
+{
+    owner.sliceCurves->Show();
+}
+
+void MenuGoToStructure(MainWindow& owner)
+{
+    owner.GoToStructure();
+}
+
 }  // namespace zepris

@@ -34,6 +34,9 @@ void MenuOptions(MainWindow& owner);
 void MenuRefresh(MainWindow& owner);
 void MenuSaveNifti(MainWindow& owner, int kind);
 void MenuQuit(MainWindow& owner);
+void MenuMeasures(MainWindow& owner);
+void MenuSliceCurves(MainWindow& owner);
+void MenuGoToStructure(MainWindow& owner);
 void MenuFirstStep(MainWindow& owner);
 void MenuAbout(MainWindow& owner);
 

@@ -70,4 +70,17 @@ void HideWindowCallback(Fl_Widget* widget, void*)
         window->hide();
 }
 
+// Replaces a choice's entries.  The texts are set after the entries exist
+// so that characters the menu syntax gives a meaning ("/", "_", "&") stay
+// plain text.
+void FillChoice(Fl_Choice* choice, const std::vector<std::string>& texts)
+{
+    choice->clear();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        choice->add("x");
+        choice->replace(int(i), texts[i].c_str());
+    }
+    choice->redraw();
+}
+
 }  // namespace zepris

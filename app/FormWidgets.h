@@ -4,6 +4,9 @@
 
 #include <FL/Fl_Widget.H>
 
+#include <string>
+#include <vector>
+
 class Fl_Button;
 class Fl_Choice;
 class Fl_Text_Buffer;
@@ -15,6 +18,11 @@ namespace zepris {
 // A numeric field 22 high: step 1 or more reads integers, step 0 floating
 // point; drag range 0..maximum.
 Fl_Value_Input* NumberField(int x, int y, int w, const char* label, double step, double maximum, double value);
+
+// Replaces a choice's entries.  The texts are set after the entries exist
+// so that characters the menu syntax gives a meaning ("/", "_", "&") stay
+// plain text.
+void FillChoice(Fl_Choice* choice, const std::vector<std::string>& texts);
 
 // A choice of two items, the first chosen.
 Fl_Choice* ChoiceWithItems(int x, int y, int w, const char* label, const char* first, const char* second);

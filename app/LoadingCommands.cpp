@@ -22,6 +22,7 @@
 #include <string>
 
 #include "Busy.h"
+#include "FormWidgets.h"
 #include "ColorScale.h"
 #include "ColorSwatch.h"
 #include "FieldText.h"
@@ -39,19 +40,6 @@ namespace zepris {
 
 namespace {
 
-// Replaces a choice's entries.  The texts are set after the entries exist
-// so that characters the menu syntax gives a meaning ("/", "_", "&") stay
-// plain text.
-void FillChoice(Fl_Choice* choice, const std::vector<std::string>& texts)
-{
-    choice->clear();
-    for (size_t i = 0; i < texts.size(); ++i) {
-        choice->add("x");
-        choice->replace(int(i), texts[i].c_str());
-    }
-    choice->redraw();
-}
-
 void SelectEntry(Fl_Choice* choice, int index)
 {
     if (index < choice->size() - 1)
@@ -67,6 +55,7 @@ void SelectEntry(Fl_Choice* choice, int index)
 
 void MainWindow::DiscardStudy()
 {
+    session.StopBackgroundWork();
     DetachViews();  // before any grid goes
     session.GridsChanged();
     session.ForgetResultSize();
@@ -81,6 +70,8 @@ void MainWindow::DiscardStudy()
     session.study.Clear();
     session.volumeCount = 0;
     session.averageCounter = 0;
+    session.measures = MeasuresResults();
+    session.studyListPath.clear();
     ResetStudyDisplay();
     ShowNoStudy();
 }
@@ -135,6 +126,10 @@ void MainWindow::ResetStudyDisplay()
     std::fill(std::begin(session.labelList), std::end(session.labelList), uint8_t(0));
     for (Fl_Output* output : resultOutputs)
         SetFieldText(output, "");
+    if (measuresWindow)
+        measuresWindow->Refresh();
+    if (sliceCurves)
+        sliceCurves->Update();
 }
 
 LoadHooks MainWindow::MakeLoadHooks(bool fromScript)
@@ -173,6 +168,7 @@ LoadHooks MainWindow::MakeLoadHooks(bool fromScript)
 // of a study) or appends a slot sharing it.
 void MainWindow::LoadGrey(const std::string& path)
 {
+    session.StopBackgroundWork();
     GreyDialogFields fields = greyDialog->Fields();
     session.viewDims[0] = fields.dimX;
     session.viewDims[1] = fields.dimY;
@@ -223,6 +219,7 @@ void MainWindow::AfterGreyLoaded(int slot)
 // keeps its menu entry whatever the read gave, so that entry i stays slot i.
 void MainWindow::LoadSeg(const std::string& path)
 {
+    session.StopBackgroundWork();
     if (session.study.Count() > 0 && imageSelector->value() != imageSelector->maximum())
         imageSelector->value(imageSelector->value() + 1);
     const int slot = int(imageSelector->value());
@@ -271,6 +268,8 @@ void MainWindow::RebuildLabelMenus()
         session.volumes[0]->GetLabelColour(session.selection.label, rgb);
     colorSwatch->SetColour(rgb[0], rgb[1], rgb[2]);
     ShowSelection();
+    if (measuresWindow)
+        measuresWindow->Refresh();
 }
 
 void MainWindow::SelectFirstImages()
@@ -344,6 +343,7 @@ void MainWindow::LoadScriptFile(const std::string& path)
     session.loader.firstGrey = true;
     session.scriptImageCount = 0;
     DiscardStudy();
+    session.studyListPath = path;
     userCountOutput->value(plan.usersLine.c_str());
     session.userCount = plan.userCount;
     session.scriptImageCount = plan.imageCount;

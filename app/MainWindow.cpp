@@ -129,6 +129,16 @@ MainWindow::MainWindow()
     helpWindow = std::make_unique<HelpWindow>(HelpWindow::kHelp);
     aboutWindow = std::make_unique<AboutWindow>();
     guideWindow = std::make_unique<HelpWindow>(HelpWindow::kGuide);
+    measuresWindow = std::make_unique<MeasuresWindow>(session);
+    measuresWindow->actions.selectPair = [this](int reference, int test, int label) {
+        return SelectPair(reference, test, label);
+    };
+    measuresWindow->actions.showPlace = [this] { ShowDisagreement(); };
+    measuresWindow->actions.goToStructure = [this] { GoToStructure(); };
+    measuresWindow->actions.showCurves = [this] { sliceCurves->Show(); };
+    measuresWindow->actions.studyList = [this] { return session.studyListPath; };
+    sliceCurves = std::make_unique<SliceCurvesWindow>(session);
+    sliceCurves->actions.moveCursor = [this](int axis, int slice) { MoveCursorToSlice(axis, slice); };
     mainWindow->user_data(this);
 
     ConnectViews();
@@ -138,6 +148,7 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow()
 {
+    session.StopBackgroundWork();
     if (filteredOwner == this)
         filteredOwner = nullptr;
     delete mainWindow;
@@ -146,8 +157,9 @@ MainWindow::~MainWindow()
 
 std::vector<Fl_Window*> MainWindow::TopLevelWindows() const
 {
-    return {mainWindow,         greyDialog->window,    segDialog->window,  compareData->window, plot->window,
-            createList->window, optionsWindow->window, helpWindow->window, aboutWindow->window, guideWindow->window};
+    return {mainWindow,          greyDialog->window,  segDialog->window,      compareData->window,
+            plot->window,        createList->window,  optionsWindow->window,  helpWindow->window,
+            aboutWindow->window, guideWindow->window, measuresWindow->window, sliceCurves->window};
 }
 
 std::array<Fl_Widget*, 6> MainWindow::Views() const

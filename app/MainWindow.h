@@ -22,9 +22,11 @@
 #include "CreateListWindow.h"
 #include "HelpWindows.h"
 #include "LoadDialogs.h"
+#include "MeasuresWindow.h"
 #include "OptionsWindow.h"
 #include "PlotWindow.h"
 #include "Session.h"
+#include "SliceCurvesWindow.h"
 #include "view3d/SurfaceSet.h"
 
 class Fl_Bitmap;
@@ -141,6 +143,21 @@ public:
     void CompareAll(const std::string& exportPath);
     void ExportComparison(const std::string& path);
     void ExportSurfaceHistograms(const std::string& path);
+
+    // ---- Showing a pair of the "Measures" window ---------------------------------
+    // "Image 1", "Image  2", the image selector and the label become these
+    // (the displayed image is the test); false when a slot or the label is
+    // not in the study.
+    bool SelectPair(int reference, int test, int label);
+    // With the session's shown pair: the cursor on the boundary voxel of the
+    // largest distance, and the test's surface coloured by its signed
+    // distance to the reference's surface, the legend in millimetres.
+    void ShowDisagreement();
+    // "Go to structure": the cursor to the centre of the bounding box of the
+    // label in the displayed image.
+    void GoToStructure();
+    // The cursor's component along `axis` becomes `slice`.
+    void MoveCursorToSlice(int axis, int slice);
 
     // ---- Study ---------------------------------------------------------------
     // Everything the windows show about the study, without widgets.
@@ -279,6 +296,10 @@ public:
     std::unique_ptr<HelpWindow> helpWindow;  // "ZEPRIS -Help-"
     std::unique_ptr<AboutWindow> aboutWindow;
     std::unique_ptr<HelpWindow> guideWindow;  // "Zepris Help"
+
+    // ---- "Measures" and "Per-slice curves" ------------------------------------------
+    std::unique_ptr<MeasuresWindow> measuresWindow;
+    std::unique_ptr<SliceCurvesWindow> sliceCurves;
 
     // The windows in the order they are built (main window first).
     std::vector<Fl_Window*> TopLevelWindows() const;

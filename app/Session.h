@@ -13,10 +13,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "MeasuresModel.h"
 #include "VoxData/LabelVolume.h"
 #include "VoxData/StudyLoader.h"
 #include "metrics3d/StudyComparison.h"
@@ -100,6 +103,19 @@ public:
     ViewState display;                           // cursor, mouse tool, grey window, label opacity
     PlaneCopies planes;                          // contiguous "XY" planes of the displayed grids
     float surfaceOpacity[2] = {100.0f, 100.0f};  // percent, surfaces 2 and 3
+
+    // ---- Standard measures -------------------------------------------------------
+    MeasuresResults measures;   // what the "Measures" window computed last
+    std::string studyListPath;  // the study list the study was loaded from ("" for none)
+    // Called before the study's grids are freed, replaced or written: work
+    // running on other threads that reads them stops first.
+    // Keyed by the owner of the work, which takes its entry out when it goes.
+    std::map<const void*, std::function<void()>> backgroundStops;
+    void StopBackgroundWork()
+    {
+        for (const auto& [owner, stop] : backgroundStops)
+            stop();
+    }
 
     bool busy = false;  // a command is running
 

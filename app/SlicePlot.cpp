@@ -30,12 +30,16 @@ SlicePlot::~SlicePlot() = default;
 
 void SlicePlot::SetSeries(const std::vector<float>& first, const std::vector<float>& second)
 {
-    const size_t n = std::min(first.size(), second.size());
+    single = second.empty();
+    const size_t n = single ? first.size() : std::min(first.size(), second.size());
     xValues.resize(n);
     for (size_t i = 0; i < n; ++i)
         xValues[i] = float(i);
     series1.assign(first.begin(), first.begin() + std::ptrdiff_t(n));
-    series2.assign(second.begin(), second.begin() + std::ptrdiff_t(n));
+    if (single)
+        series2.clear();
+    else
+        series2.assign(second.begin(), second.begin() + std::ptrdiff_t(n));
     xMin = 0.0f;
     xMax = n > 0 ? float(n - 1) : 1.0f;
     if (selected >= int(n))
@@ -103,12 +107,18 @@ void SlicePlot::draw()
 
     const int n = Count();
     if (n > 0) {
+        // A value that is not finite leaves a gap in its curve.
+        auto curve = [&](const std::vector<float>& series) {
+            for (int i = 1; i < n; ++i)
+                if (std::isfinite(series[i - 1]) && std::isfinite(series[i]))
+                    fl_line(px(xValues[i - 1]), py(series[i - 1]), px(xValues[i]), py(series[i]));
+        };
         fl_color(fl_rgb_color(colour[0], colour[1], colour[2]));
-        for (int i = 1; i < n; ++i)
-            fl_line(px(xValues[i - 1]), py(series1[i - 1]), px(xValues[i]), py(series1[i]));
-        fl_color(fl_rgb_color(colour[1], colour[2], colour[0]));
-        for (int i = 1; i < n; ++i)
-            fl_line(px(xValues[i - 1]), py(series2[i - 1]), px(xValues[i]), py(series2[i]));
+        curve(series1);
+        if (!single) {
+            fl_color(fl_rgb_color(colour[1], colour[2], colour[0]));
+            curve(series2);
+        }
     }
     if (selected >= 0 && selected < n) {
         fl_color(FL_GREEN);
@@ -121,12 +131,17 @@ void SlicePlot::draw()
             fl_draw(t, tx, ty);
             tx += int(fl_width(t)) + 6;
         };
-        std::snprintf(text, sizeof text, "%1.3e ", double(series2[selected]));
-        put(FL_BLUE, text);
-        std::snprintf(text, sizeof text, "%1.3e", double(series1[selected]));
-        put(FL_RED, text);
-        std::snprintf(text, sizeof text, "Diff: %1.3e", double(std::fabs(series1[selected] - series2[selected])));
-        put(fl_rgb_color(0, 150, 0), text);
+        if (single) {
+            std::snprintf(text, sizeof text, "%1.3e", double(series1[selected]));
+            put(FL_RED, text);
+        } else {
+            std::snprintf(text, sizeof text, "%1.3e ", double(series2[selected]));
+            put(FL_BLUE, text);
+            std::snprintf(text, sizeof text, "%1.3e", double(series1[selected]));
+            put(FL_RED, text);
+            std::snprintf(text, sizeof text, "Diff: %1.3e", double(std::fabs(series1[selected] - series2[selected])));
+            put(fl_rgb_color(0, 150, 0), text);
+        }
         std::snprintf(text, sizeof text, "Slice: %d", selected);
         put(FL_BLACK, text);
     }

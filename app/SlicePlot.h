@@ -1,7 +1,9 @@
 // SlicePlot: two curves of per-slice voxel counts (image 1 in the plot's
 // colour, image 2 in the colour with its components permuted), drawn with
 // the toolkit's 2D calls.  A left click selects a slice of the plotted range
-// and shows both counts, their difference and the slice index.
+// and shows both counts, their difference and the slice index.  Given an
+// empty second series it draws one curve and shows its value alone.  A
+// value that is not finite leaves a gap in its curve.
 #pragma once
 
 #include <FL/Fl_Widget.H>
@@ -16,7 +18,8 @@ public:
     SlicePlot(int x, int y, int w, int h, const char* title = nullptr);
     ~SlicePlot() override;
 
-    // Replaces the curves; x values are 0..n-1 and the x range 0..n-1.
+    // Replaces the curves; x values are 0..n-1 and the x range 0..n-1
+    // (n: the shorter series, or the first when the second is empty).
     void SetSeries(const std::vector<float>& series1, const std::vector<float>& series2);
     void SetYMax(float value);
     void SetColour(unsigned char r, unsigned char g, unsigned char b);
@@ -45,6 +48,7 @@ private:
     unsigned char colour[3] = {255, 0, 0};
     float xMin = 0.0f, xMax = 1.0f, yMin = 0.0f, yMax = 1.0f;
     bool axesAtOrigin = true;
+    bool single = false;
     int selected = -1;
     std::function<void(int)> onSelect;
 };

@@ -26,6 +26,7 @@
 #include "ColorScale.h"
 #include "FieldText.h"
 #include "MainWindow.h"
+#include "MeasuresWidgets.h"
 #include "ProgressPanel.h"
 #include "metrics3d/DistanceMap3D.h"
 #include "metrics3d/Hausdorff3D.h"
@@ -309,6 +310,35 @@ void MainWindow::UpdateSurfaceColours(float maxInside, float maxOutside)
     }
     view3D->redraw();
     Fl::check();
+}
+
+void MainWindow::ShowDisagreement()
+{
+    const MeasuresResults& m = session.measures;
+    const LabelVolume* test = m.hasShown ? VolumeAt(*this, m.shownTest) : nullptr;
+    LabelVolume* result = session.resultVolumes[0].get();
+    if (!test || !m.shownDistances || !result || result->DimX() != test->DimX() || result->DimY() != test->DimY() ||
+        result->DimZ() != test->DimZ())
+        return;
+    eval::LargestPlace place;
+    if (eval::FindLargestDistance(*m.shownDistances, place)) {
+        session.display.SetCursor(place.x, place.y, place.z);
+        SyncSliceScrollbars();
+    }
+    StartDisplay(*this);
+    const SignedSurfaceCodes painted = PaintSignedDistance(*test, m.shownLabel, *m.shownDistances, *result);
+    BuildSlot(*this, *result, 1);
+    FinishDisplay(*this, kShowOneSurface);
+    // The legend runs from +max (outside the reference, red) to -max (inside, blue).
+    const double top = painted.maxAbs;
+    const std::string captions[5] = {"+" + CellNumber(top, 2) + " mm (out)", "+" + CellNumber(top / 2, 2) + " mm",
+                                     "0 mm", "-" + CellNumber(top / 2, 2) + " mm",
+                                     "-" + CellNumber(top, 2) + " mm (in)"};
+    const char* texts[5];
+    for (int i = 0; i < 5; ++i)
+        texts[i] = captions[i].c_str();
+    ShowLegend(*this, PALETTE_RAINBOW, texts);
+    RedrawViews();
 }
 
 }  // namespace zepris

@@ -149,6 +149,8 @@ int MeasureRaterAgreement(const RaterStudy& study, int32_t label, const Agreemen
                 return -1;
             }
             pairs.push_back(std::move(p));
+            if (options.pairsDone)
+                ++*options.pairsDone;
         }
 
     out.toleranceDerived = !(options.tolerance >= 0.0);

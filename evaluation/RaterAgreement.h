@@ -56,6 +56,9 @@ struct AgreementOptions {
     // Read while the work runs, when not null: once it is true the
     // measurement gives up within a fraction of a second (error "cancelled").
     const std::atomic<bool>* cancel = nullptr;
+    // When not null, counts the pairs of slots measured so far (for a
+    // progress display on another thread).
+    std::atomic<int>* pairsDone = nullptr;
 };
 
 struct RaterPair {

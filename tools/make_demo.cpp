@@ -5,11 +5,13 @@
 // commonly do (x towards the patient's left, y posterior, z superior).  Everything is computed from fixed formulas and a
 // fixed pseudo-random sequence, so every build writes the same bytes.
 //
-//   make_demo OUTPUT_DIR [small|medium|large]
+//   make_demo OUTPUT_DIR [small|medium|large|clinical]
 //
 // small: 96 x 112 x 80 voxels of 1.5 x 1.5 x 2.0 mm; medium: 208 x 208 x 160
 // voxels (6.9 M) of 1.15 x 1.15 x 1.25 mm; large: 256 x 256 x 200 voxels of
-// 0.9375 x 0.9375 x 1.0 mm.
+// 0.9375 x 0.9375 x 1.0 mm; clinical: 512 x 512 x 400 voxels of 0.45 x 0.45
+// x 0.5 mm by four raters with two segmentations each, GIPL only (for
+// measuring the program at a clinical size).
 //
 // Labels: 1 brain tissue, 2 the structure of interest (an ellipsoidal
 // lesion), 3 a second small structure.  The raters differ on label 2:
@@ -99,9 +101,12 @@ struct Phantom {
     }
 };
 
-uint8_t Label(const Phantom& p, int x, int y, int z, int rater)
+uint8_t Label(const Phantom& p, int x, int y, int z, int slot)
 {
-    double lx = x, ly = y;
+    // Slots past the fourth repeat the four ways, each round shifted one
+    // voxel further along x.
+    const int rater = slot % 4;
+    double lx = x - slot / 4, ly = y;
     double grow = 0.0;
     if (rater == 1) {
         lx -= 2.0;
@@ -175,19 +180,23 @@ bool MakeDirectory(const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: make_demo OUTPUT_DIR [small|medium|large]\n");
+        std::fprintf(stderr, "usage: make_demo OUTPUT_DIR [small|medium|large|clinical]\n");
         return 2;
     }
     const std::string variant = argc == 3 ? argv[2] : "small";
     Geometry g;
+    int users = 2, segsPerUser = 2;
     if (variant == "small") {
         g = Geometry{{96, 112, 80}, {1.5f, 1.5f, 2.0f}};
     } else if (variant == "medium") {
         g = Geometry{{208, 208, 160}, {1.15f, 1.15f, 1.25f}};
     } else if (variant == "large") {
         g = Geometry{{256, 256, 200}, {0.9375f, 0.9375f, 1.0f}};
+    } else if (variant == "clinical") {
+        g = Geometry{{512, 512, 400}, {0.45f, 0.45f, 0.5f}};
+        users = 4;
     } else {
-        std::fprintf(stderr, "make_demo: unknown variant \"%s\" (small, medium or large)\n", variant.c_str());
+        std::fprintf(stderr, "make_demo: unknown variant \"%s\" (small, medium, large or clinical)\n", variant.c_str());
         return 2;
     }
     char resolved[PATH_MAX];
@@ -209,37 +218,41 @@ int main(int argc, char** argv)
     const std::string greyPath = dir + "grey.gipl";
     if (WriteGipl(greyPath.c_str(), d, GIPL_U_SHORT, g.spacing, grey.data()) != 1)
         return 1;
+    const bool withNifti = variant != "clinical";
     const std::string niftiDir = dir + "nifti/";
-    if (!MakeDirectory(niftiDir) || !WriteDemoNifti(niftiDir + "grey.nii.gz", g, VoxelType::kUInt16, grey)) {
+    if (withNifti &&
+        (!MakeDirectory(niftiDir) || !WriteDemoNifti(niftiDir + "grey.nii.gz", g, VoxelType::kUInt16, grey))) {
         std::fprintf(stderr, "make_demo: cannot write %s\n", niftiDir.c_str());
         return 1;
     }
 
-    const char* names[4] = {"user1_seg1.gipl", "user1_seg2.gipl", "user2_seg1.gipl", "user2_seg2.gipl"};
     std::vector<std::string> segs, niftiSegs;
     std::vector<uint8_t> labels(n);
-    for (int rater = 0; rater < 4; ++rater) {
+    for (int rater = 0; rater < users * segsPerUser; ++rater) {
         i = 0;
         for (int z = 0; z < d[2]; ++z)
             for (int y = 0; y < d[1]; ++y)
                 for (int x = 0; x < d[0]; ++x)
                     labels[i++] = Label(phantom, x, y, z, rater);
-        segs.push_back(dir + names[rater]);
+        const std::string name =
+            "user" + std::to_string(rater / segsPerUser + 1) + "_seg" + std::to_string(rater % segsPerUser + 1);
+        segs.push_back(dir + name + ".gipl");
         if (WriteGipl(segs.back().c_str(), d, GIPL_U_CHAR, g.spacing, labels.data()) != 1)
             return 1;
-        std::string niftiName = names[rater];
-        niftiName.replace(niftiName.size() - 5, 5, ".nii.gz");
-        niftiSegs.push_back(niftiDir + niftiName);
+        if (!withNifti)
+            continue;
+        niftiSegs.push_back(niftiDir + name + ".nii.gz");
         if (!WriteDemoNifti(niftiSegs.back(), g, VoxelType::kUInt8, labels))
             return 1;
     }
     const std::string study = dir + "study.zpr";
-    if (WriteScriptFile(study.c_str(), 2, 2, greyPath, ScriptListText(segs)) != 1) {
+    if (WriteScriptFile(study.c_str(), users, segsPerUser, greyPath, ScriptListText(segs)) != 1) {
         std::fprintf(stderr, "make_demo: cannot write %s\n", study.c_str());
         return 1;
     }
     const std::string niftiStudy = niftiDir + "study.zpr";
-    if (WriteScriptFile(niftiStudy.c_str(), 2, 2, niftiDir + "grey.nii.gz", ScriptListText(niftiSegs)) != 1) {
+    if (withNifti && WriteScriptFile(niftiStudy.c_str(), users, segsPerUser, niftiDir + "grey.nii.gz",
+                                     ScriptListText(niftiSegs)) != 1) {
         std::fprintf(stderr, "make_demo: cannot write %s\n", niftiStudy.c_str());
         return 1;
     }

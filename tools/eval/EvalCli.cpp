@@ -74,28 +74,6 @@ bool ParseInt64(const std::string& text, int64_t lo, int64_t hi, int64_t& value)
     return true;
 }
 
-// "1,2,5-7" -> 1, 2, 5, 6, 7 (labels 1 .. 2^31 - 1).
-bool ParseLabelList(const std::string& text, std::vector<int32_t>& labels, std::string& error)
-{
-    labels.clear();
-    for (const std::string& item : Split(text, ',')) {
-        const size_t dash = item.find('-', 1);
-        int64_t a = 0, b = 0;
-        const bool ok = dash == std::string::npos ? ParseInt64(item, 1, 2147483647LL, a) && (b = a, true)
-                                                  : ParseInt64(item.substr(0, dash), 1, 2147483647LL, a) &&
-                                                        ParseInt64(item.substr(dash + 1), 1, 2147483647LL, b) && a <= b;
-        if (!ok || b - a > 100000) {
-            error = "bad label \"" + item + "\" (labels are 1 to 2147483647; a range such as 5-7)";
-            return false;
-        }
-        for (int64_t l = a; l <= b; ++l)
-            labels.push_back(int32_t(l));
-    }
-    std::sort(labels.begin(), labels.end());
-    labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
-    return true;
-}
-
 bool ParseMeasureGroups(const std::string& text, EvalSettings& s, std::string& error)
 {
     return cli::ParseFlagList(text,

@@ -1,9 +1,13 @@
 #include "EvalText.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "CommandLine.h"
 
 namespace zepris {
 
@@ -106,6 +110,44 @@ bool ParseCsvLine(const std::string& line, std::vector<std::string>& fields, std
             return true;
         ++i;  // the comma
     }
+}
+
+namespace {
+
+bool ParseLabel(const std::string& text, int64_t& value)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789-") != std::string::npos)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < 1 || v > 2147483647LL)
+        return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+bool ParseLabelList(const std::string& text, std::vector<int32_t>& labels, std::string& error)
+{
+    labels.clear();
+    for (const std::string& item : cli::Split(text, ',')) {
+        const size_t dash = item.find('-', 1);
+        int64_t a = 0, b = 0;
+        const bool ok = dash == std::string::npos
+                            ? ParseLabel(item, a) && (b = a, true)
+                            : ParseLabel(item.substr(0, dash), a) && ParseLabel(item.substr(dash + 1), b) && a <= b;
+        if (!ok || b - a > 100000) {
+            error = "bad label \"" + item + "\" (labels are 1 to 2147483647; a range such as 5-7)";
+            return false;
+        }
+        for (int64_t l = a; l <= b; ++l)
+            labels.push_back(int32_t(l));
+    }
+    std::sort(labels.begin(), labels.end());
+    labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+    return true;
 }
 
 }  // namespace zepris

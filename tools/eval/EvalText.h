@@ -2,6 +2,7 @@
 // same double, and the CSV fields and lines of its tables and manifests.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ std::string NumberText(double v);
 // Reads what NumberText writes (and any decimal number strtod takes, whole
 // text only).  False for anything else.
 bool ParseNumber(const std::string& text, double& v);
+
+// A list of labels such as "1,2,5-7" (labels 1 to 2^31 - 1, a range at
+// most 100001 labels long), ascending without repeats.  False, with
+// `error`, for anything else.
+bool ParseLabelList(const std::string& text, std::vector<int32_t>& labels, std::string& error);
 
 // A JSON string literal: quotes and backslashes escaped, control
 // characters as \u00XX.

@@ -1,0 +1,90 @@
+#include "BackgroundJob.h"
+
+#include <FL/Fl.H>
+
+namespace zepris {
+
+namespace {
+constexpr double kPollSeconds = 0.04;
+}
+
+BackgroundJob::~BackgroundJob()
+{
+    Stop();
+}
+
+void BackgroundJob::Start(int steps, Work work, Finished finished, Progress progress)
+{
+    Stop();
+    control_ = std::make_unique<Control>();
+    control_->steps = steps > 0 ? steps : 1;
+    done_ = false;
+    completed_ = false;
+    running_ = true;
+    finished_ = std::move(finished);
+    progress_ = std::move(progress);
+    Control* control = control_.get();
+    thread_ = std::thread([this, control, work = std::move(work)] {
+        completed_ = work(*control);
+        done_.store(true, std::memory_order_release);
+    });
+    Fl::add_timeout(kPollSeconds, PollCallback, this);
+}
+
+void BackgroundJob::Cancel()
+{
+    if (running_)
+        control_->cancel = true;
+}
+
+void BackgroundJob::Stop()
+{
+    if (!running_)
+        return;
+    control_->cancel = true;
+    if (thread_.joinable())
+        thread_.join();
+    Deliver();
+}
+
+void BackgroundJob::Poll()
+{
+    if (!running_)
+        return;
+    if (done_.load(std::memory_order_acquire) && !(holdDelivery && holdDelivery())) {
+        thread_.join();
+        Deliver();
+        return;
+    }
+    if (progress_)
+        progress_(double(control_->stepsDone) / control_->steps);
+}
+
+void BackgroundJob::PollCallback(void* self)
+{
+    BackgroundJob* job = static_cast<BackgroundJob*>(self);
+    job->Poll();
+    if (job->running_)
+        Fl::repeat_timeout(kPollSeconds, PollCallback, self);
+}
+
+void BackgroundJob::Deliver()
+{
+    Fl::remove_timeout(PollCallback, this);
+    const bool cancelled = control_->cancel;
+    const bool completed = completed_ && !cancelled;
+    const double fraction = double(control_->stepsDone) / control_->steps;
+    control_.reset();
+    running_ = false;
+    // The callbacks may start another job: take them out first.
+    Finished finished = std::move(finished_);
+    Progress progress = std::move(progress_);
+    finished_ = nullptr;
+    progress_ = nullptr;
+    if (progress)
+        progress(completed ? 1.0 : fraction);
+    if (finished)
+        finished(completed, cancelled);
+}
+
+}  // namespace zepris

@@ -1,0 +1,134 @@
+#include "MeasuresModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Session.h"
+#include "VoxData/LabelVolume.h"
+#include "eval/EvalText.h"
+#include "evaluation/LabelView.h"
+
+namespace zepris {
+
+bool MeasuresSettings(const MeasuresRequest& request, EvalSettings& settings, std::string& error)
+{
+    settings = EvalSettings();
+    if (request.labels != "all" && !ParseLabelList(request.labels, settings.evaluation.labels, error))
+        return false;
+    if (!(request.percentile >= 0.0 && request.percentile <= 100.0)) {
+        error = "the percentile must lie between 0 and 100";
+        return false;
+    }
+    if (!(request.tolerance >= 0.0) || !std::isfinite(request.tolerance)) {
+        error = "the tolerance must be 0 mm or more";
+        return false;
+    }
+    settings.evaluation.measures.percentile = request.percentile;
+    settings.evaluation.measures.tolerances = {request.tolerance};
+    return true;
+}
+
+bool MeasuresCases(const Session& session, const MeasuresRequest& request, CaseList& cases, std::string& error)
+{
+    const int slots = session.study.Count();
+    if (slots < 2) {
+        error = "the study holds fewer than two segmentations: no pair to compare";
+        return false;
+    }
+    std::vector<std::string> files = session.study.files;
+    files.resize(size_t(slots));
+    cases = StudyPairCases(session.study.names, files, session.userCount, session.segsPerUser, request.pairs);
+    for (const CaseInput& c : cases.cases)
+        for (int slot : {c.referenceSlot, c.predictionSlot})
+            if (slot < 0 || slot >= slots || !session.Volume(slot) || !session.Volume(slot)->Labels()) {
+                error = "slot " + std::to_string(slot + 1) + " holds no segmentation";
+                return false;
+            }
+    if (cases.cases.empty()) {
+        error = "the choice gives no pair to compare";
+        return false;
+    }
+    return true;
+}
+
+bool MeasureCases(const std::vector<const LabelVolume*>& slots, const CaseList& cases, const EvalSettings& settings,
+                  BackgroundJob::Control& control, RunTables& table)
+{
+    table = RunTables();
+    table.measures = MeasureColumns(settings);
+    table.extraColumns = cases.extraColumns;
+    EvalSettings cancellable = settings;
+    cancellable.evaluation.cancel = &control.cancel;
+    for (const CaseInput& c : cases.cases) {
+        if (control.cancel)
+            return false;
+        CaseResult r;
+        r.name = c.name;
+        r.extra = c.extra;
+        MeasureViews(eval::ViewOfLabels(*slots[size_t(c.referenceSlot)]),
+                     eval::ViewOfLabels(*slots[size_t(c.predictionSlot)]), cancellable, 0, r);
+        if (control.cancel)
+            return false;
+        table.cases.push_back(std::move(r));
+        ++control.stepsDone;
+    }
+    // The cases come sorted by name already, as zepris-eval writes them.
+    return true;
+}
+
+std::string EquivalentCommand(const std::string& studyList, const MeasuresRequest& request)
+{
+    return "zepris-eval " + studyList + " --pairs " + PairChoiceText(request.pairs) + " -l " + request.labels + " -p " +
+           NumberText(request.percentile) + " -t " + NumberText(request.tolerance) + " -o OUT";
+}
+
+bool MeasureAgreement(const std::vector<const LabelVolume*>& slots, int userCount, int segsPerUser, int32_t label,
+                      double percentile, BackgroundJob::Control& control, eval::RaterAgreement& agreement,
+                      std::string& error)
+{
+    eval::RaterStudy study;
+    study.segmentations = eval::ViewsOfSlots(slots);
+    const bool grouped = userCount > 0 && segsPerUser > 0 && userCount * segsPerUser == int(slots.size());
+    study.userCount = grouped ? userCount : int(slots.size());
+    study.segsPerUser = grouped ? segsPerUser : 1;
+    eval::AgreementOptions options;
+    options.percentile = percentile;
+    options.cancel = &control.cancel;
+    options.pairsDone = &control.stepsDone;
+    return eval::MeasureRaterAgreement(study, label, options, agreement, error) == 1;
+}
+
+SignedSurfaceCodes PaintSignedDistance(const LabelVolume& test, int label, const eval::PlacedDistances& distances,
+                                       LabelVolume& result)
+{
+    SignedSurfaceCodes out;
+    for (const eval::BoundaryPoint& p : distances.testToReference)
+        if (std::isfinite(p.distance))
+            out.maxAbs = std::max(out.maxAbs, p.distance);
+    const int dimX = test.DimX(), dimY = test.DimY(), dimZ = test.DimZ();
+    if (result.NewCodeScalars() != 1)
+        return out;
+    uint8_t* codes = result.CodeGrid().Data();
+    std::memset(codes, 0, size_t(dimX) * dimY * dimZ);
+    uint8_t* mirror = result.CodeScalars()->values.get();
+    const uint8_t* const* const* labels = test.Labels();
+    const size_t plane = size_t(dimX) * dimY;
+    for (int x = 0; x < dimX; ++x)
+        for (int y = 0; y < dimY; ++y) {
+            const uint8_t* row = labels[x][y];
+            for (int z = 0; z < dimZ; ++z)
+                mirror[size_t(z) * plane + size_t(y) * dimX + x] = row[z] == label ? 255 : 0;
+        }
+    const double scale = out.maxAbs > 0.0 ? 64.0 / out.maxAbs : 0.0;
+    for (const eval::BoundaryPoint& p : distances.testToReference) {
+        const double signedDistance = p.insideOther ? -p.distance : p.distance;
+        const double code =
+            std::isfinite(signedDistance) ? 128.0 - signedDistance * scale : (signedDistance > 0 ? 64.0 : 192.0);
+        result.SetCode(p.x, p.y, p.z, uint8_t(std::lround(std::clamp(code, 64.0, 192.0))));
+    }
+    result.AttachCodeScalars();
+    return out;
+}
+
+}  // namespace zepris

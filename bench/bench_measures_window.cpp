@@ -1,0 +1,125 @@
+// How the "Measures" window behaves while it computes on a clinical-size
+// study (make_demo clinical: 512 x 512 x 400, four raters with two
+// segmentations each): the program's main window and the Measures window
+// are shown (under an X server, a virtual one will do) and the table of all
+// 28 pairs and every label, or the raters' agreement matrix of label 1 (the
+// brain, the largest), is computed in the background for 3 s while the
+// event loop runs and the table, the matrix and the slice views are asked
+// to redraw every turn; then Cancel.  Counters:
+//   gap_max_ms, gap_p99_ms, gap_median_ms  the time between two returns of
+//                the event loop (a frame can be drawn no later than this)
+//   cancel_ms    from Cancel to the computation's thread being joined (-1
+//                when the computation had ended before)
+//
+//   bench_measures_window --benchmark_repetitions=3
+#include <benchmark/benchmark.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Window.H>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "app/MeasuresWidgets.h"
+#include "app/MeasuresWindow.h"
+#include "app/UserDialogs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+zepris::MainWindow* Program()
+{
+    static std::unique_ptr<zepris::MainWindow> window;
+    if (!window) {
+        zepris::Dialogs().showError = [](const std::string& message) {
+            std::fprintf(stderr, "error box: %s\n", message.c_str());
+        };
+        window = std::make_unique<zepris::MainWindow>();
+        window->ShowAll();
+        window->LoadScriptFile(std::string(ZEPRIS_DEMO_CLINICAL_DIR) + "/study.zpr");
+        window->measuresWindow->Show();
+        Fl::check();
+    }
+    return window.get();
+}
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Runs the event loop for `seconds` while the job computes, redrawing the
+// views every 10 ms; then cancels and waits.  Sets the counters.
+void Watch(benchmark::State& state, zepris::MainWindow& m, double seconds, bool idle = false)
+{
+    zepris::MeasuresWindow& w = *m.measuresWindow;
+    std::vector<double> gaps;
+    const Clock::time_point end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    Clock::time_point last = Clock::now();
+    while (Clock::now() < end && (w.Running() || idle)) {
+        w.window->redraw();
+        m.RedrawViews();
+        Fl::wait(0.01);
+        const Clock::time_point now = Clock::now();
+        gaps.push_back(Ms(now - last));
+        last = now;
+    }
+    const bool stillRunning = w.Running();
+    const Clock::time_point asked = Clock::now();
+    w.Cancel();
+    w.WaitForJobs();
+    std::sort(gaps.begin(), gaps.end());
+    if (gaps.empty())
+        gaps.push_back(0.0);
+    state.counters["gap_max_ms"] = gaps.back();
+    state.counters["gap_p99_ms"] = gaps[size_t(0.99 * double(gaps.size() - 1))];
+    state.counters["gap_median_ms"] = gaps[gaps.size() / 2];
+    state.counters["frames"] = double(gaps.size());
+    state.counters["cancel_ms"] = stillRunning ? Ms(Clock::now() - asked) : -1.0;
+}
+
+// The same loop with nothing computing: the baseline of the gaps.
+void BM_Idle(benchmark::State& state)
+{
+    zepris::MainWindow& m = *Program();
+    for (auto _ : state)
+        Watch(state, m, 3.0, true);
+}
+BENCHMARK(BM_Idle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TableInBackground(benchmark::State& state)
+{
+    zepris::MainWindow& m = *Program();
+    zepris::MeasuresWindow& w = *m.measuresWindow;
+    for (auto _ : state) {
+        w.pairsChoice->value(0);
+        w.labelsInput->value("all");  // label 1 (the brain) makes every pair long
+        w.Compute();
+        Watch(state, m, 3.0);
+    }
+}
+BENCHMARK(BM_TableInBackground)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AgreementInBackground(benchmark::State& state)
+{
+    zepris::MainWindow& m = *Program();
+    zepris::MeasuresWindow& w = *m.measuresWindow;
+    for (auto _ : state) {
+        w.matrixLabelChoice->value(0);  // label 1, the brain
+        w.ComputeAgreement();
+        Watch(state, m, 3.0);
+    }
+}
+BENCHMARK(BM_AgreementInBackground)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

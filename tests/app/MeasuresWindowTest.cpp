@@ -1,0 +1,402 @@
+// The "Measures" window on the demo study (2 users x 2 segmentations)
+// through the real MainWindow: the table against the core's measures, a
+// selected row against a brute-force search for the place of the largest
+// distance, the agreement matrix's colours, Cancel, the CSV export against
+// zepris-eval's wide table, "Go to structure" and the per-slice curves.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestUtil.h"
+#include "app/MainWindow.h"
+#include "app/MeasuresWidgets.h"
+#include "app/MeasuresWindow.h"
+#include "app/ShownMainWindow.h"
+#include "app/SliceCurvesWindow.h"
+#include "app/SlicePlot.h"
+#include "eval/EvalCli.h"
+#include "eval/EvalText.h"
+#include "evaluation/PairEvaluation.h"
+#include "view3d/Window3D.h"
+
+namespace zepris {
+namespace {
+
+const std::string kDemo = std::string(ZEPRIS_DEMO_DIR) + "/study.zpr";
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A mask of one label of a program grid, with a brute-force boundary.
+struct BruteMask {
+    int dims[3] = {0, 0, 0};
+    std::vector<uint8_t> in;  // x fastest
+    bool At(int x, int y, int z) const
+    {
+        return x >= 0 && y >= 0 && z >= 0 && x < dims[0] && y < dims[1] && z < dims[2] &&
+               in[(size_t(z) * dims[1] + y) * dims[0] + x];
+    }
+    bool Boundary(int x, int y, int z) const
+    {
+        return At(x, y, z) && (!At(x - 1, y, z) || !At(x + 1, y, z) || !At(x, y - 1, z) || !At(x, y + 1, z) ||
+                               !At(x, y, z - 1) || !At(x, y, z + 1));
+    }
+    std::vector<std::array<int, 3>> BoundaryVoxels() const
+    {
+        std::vector<std::array<int, 3>> out;
+        for (int z = 0; z < dims[2]; ++z)
+            for (int y = 0; y < dims[1]; ++y)
+                for (int x = 0; x < dims[0]; ++x)
+                    if (Boundary(x, y, z))
+                        out.push_back({x, y, z});
+        return out;
+    }
+};
+
+BruteMask MaskOf(const LabelVolume& volume, int label)
+{
+    BruteMask m;
+    volume.GetDims(m.dims);
+    m.in.resize(size_t(m.dims[0]) * m.dims[1] * m.dims[2]);
+    for (int z = 0; z < m.dims[2]; ++z)
+        for (int y = 0; y < m.dims[1]; ++y)
+            for (int x = 0; x < m.dims[0]; ++x)
+                m.in[(size_t(z) * m.dims[1] + y) * m.dims[0] + x] = volume.Labels()[x][y][z] == label;
+    return m;
+}
+
+// The distance (mm) from a voxel to the nearest of `targets`.
+double Nearest(const std::array<int, 3>& v, const std::vector<std::array<int, 3>>& targets, const float spacing[3])
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (const auto& t : targets) {
+        double d2 = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            const double d = (t[a] - v[a]) * double(spacing[a]);
+            d2 += d * d;
+        }
+        best = std::min(best, d2);
+    }
+    return std::sqrt(best);
+}
+
+class MeasuresWindowTest : public test::ShownMainWindow {
+protected:
+    void SetUp() override
+    {
+        ShownMainWindow::SetUp();
+        Fl::check();
+        window->LoadScriptFile(kDemo);
+        ASSERT_EQ(window->session.volumeCount, 4);
+        measures = window->measuresWindow.get();
+        measures->Show();
+        Fl::check();
+    }
+
+    void Compute(int pairs, const char* labels, const char* percentile = "95", const char* tolerance = "1")
+    {
+        measures->pairsChoice->value(pairs);
+        measures->labelsInput->value(labels);
+        measures->percentileInput->value(percentile);
+        measures->toleranceInput->value(tolerance);
+        measures->Compute();
+        measures->WaitForJobs();
+    }
+
+    std::vector<std::vector<std::string>> TableTexts() const
+    {
+        std::vector<std::vector<std::string>> texts;
+        for (int r = 0; r < measures->table->RowCount(); ++r) {
+            texts.emplace_back();
+            for (int c = 0; c < int(measures->table->Columns().size()); ++c)
+                texts.back().push_back(measures->table->CellText(r, c));
+        }
+        return texts;
+    }
+
+    int Column(const std::string& heading) const
+    {
+        const auto& columns = measures->table->Columns();
+        for (size_t c = 0; c < columns.size(); ++c)
+            if (columns[c].heading == heading)
+                return int(c);
+        ADD_FAILURE() << "no column " << heading;
+        return 0;
+    }
+
+    MeasuresWindow* measures = nullptr;
+};
+
+TEST_F(MeasuresWindowTest, TableShowsTheCoresNumbersForEveryPairAndLabel)
+{
+    Compute(0, "all");
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    Session& session = window->session;
+    ASSERT_TRUE(session.measures.hasTable);
+    // Every pair of the four slots, every label of each pair, as the core gives them.
+    size_t expectedRows = 0;
+    std::vector<std::string> cases;
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) {
+            std::vector<eval::LabelResult> results;
+            std::string error;
+            ASSERT_EQ(eval::EvaluatePair(eval::ViewOfLabels(*session.Volume(i)), eval::ViewOfLabels(*session.Volume(j)),
+                                         eval::EvaluationOptions(), results, error),
+                      1);
+            expectedRows += results.size();
+            const std::string name = session.study.names[size_t(i)] + " vs " + session.study.names[size_t(j)];
+            for (int r = 0; r < measures->table->RowCount(); ++r) {
+                if (measures->table->CellText(r, 0) != name)
+                    continue;
+                const std::string label = measures->table->CellText(r, 1);
+                const auto it = std::find_if(results.begin(), results.end(), [&](const eval::LabelResult& l) {
+                    return std::to_string(l.label) == label;
+                });
+                ASSERT_NE(it, results.end()) << name << " label " << label;
+                const eval::PairMeasures& m = it->measures;
+                EXPECT_EQ(measures->table->CellText(r, Column("Dice")), CellNumber(m.dice, 4));
+                EXPECT_EQ(measures->table->CellText(r, Column("Jaccard")), CellNumber(m.jaccard, 4));
+                EXPECT_EQ(measures->table->CellText(r, Column("HD")), CellNumber(m.hausdorff, 3));
+                EXPECT_EQ(measures->table->CellText(r, Column("HD95")), CellNumber(m.hausdorffPercentile, 3));
+                EXPECT_EQ(measures->table->CellText(r, Column("ASSD")), CellNumber(m.assd, 3));
+                EXPECT_EQ(measures->table->CellText(r, Column("MASD")), CellNumber(m.masd, 3));
+                EXPECT_EQ(measures->table->CellText(r, Column("NSD@1mm")), CellNumber(m.surfaceDice[0].surfaceDice, 4));
+                EXPECT_EQ(measures->table->CellText(r, Column("Vol. A mm3")), CellNumber(m.referenceVolume, 1));
+                EXPECT_EQ(measures->table->CellText(r, Column("A empty")), m.referenceEmpty ? "yes" : "no");
+            }
+            cases.push_back(name);
+        }
+    EXPECT_EQ(size_t(measures->table->RowCount()), expectedRows);
+
+    // Sorting: ascending, then descending on a second click; the legend line
+    // names the column the mouse is over.
+    const int dice = Column("Dice");
+    measures->table->SortBy(dice);
+    for (int r = 1; r < measures->table->RowCount(); ++r)
+        EXPECT_LE(std::stod(measures->table->CellText(r - 1, dice)), std::stod(measures->table->CellText(r, dice)));
+    measures->table->SortBy(dice);
+    for (int r = 1; r < measures->table->RowCount(); ++r)
+        EXPECT_GE(std::stod(measures->table->CellText(r - 1, dice)), std::stod(measures->table->CellText(r, dice)));
+    measures->table->onHover(Column("HD95"));
+    EXPECT_NE(std::string(measures->legendLine->label()).find("HD95 (mm) = max(P95 of D_AB, P95 of D_BA)"),
+              std::string::npos);
+}
+
+TEST_F(MeasuresWindowTest, SelectedRowShowsThePairAtItsLargestDistance)
+{
+    Compute(0, "2");
+    ASSERT_GT(measures->table->RowCount(), 0);
+    // The row with the largest Hausdorff distance.
+    const int hd = Column("HD");
+    measures->table->SortBy(hd);
+    measures->table->SortBy(hd);
+    const std::string rowHd = measures->table->CellText(0, hd);
+    const MeasuresTable::Row row = measures->table->RowAt(0);
+    const auto slots = window->session.measures.caseSlots[size_t(row.caseIndex)];
+    measures->SelectRow(0);
+    measures->WaitForJobs();
+
+    Session& session = window->session;
+    EXPECT_EQ(window->image1Choice->value(), slots.first);
+    EXPECT_EQ(window->image2Choice->value(), slots.second);
+    EXPECT_EQ(session.selection.label, 2);
+    EXPECT_EQ(session.selection.image1, slots.first);
+    EXPECT_EQ(session.selection.image2, slots.second);
+
+    // The cursor lies on a boundary voxel whose distance to the other
+    // boundary is the largest of all, by brute force.
+    float spacing[3];
+    session.Volume(0)->GetSpacing(spacing);
+    const BruteMask a = MaskOf(*session.Volume(slots.first), 2), b = MaskOf(*session.Volume(slots.second), 2);
+    const auto boundaryA = a.BoundaryVoxels(), boundaryB = b.BoundaryVoxels();
+    double largest = 0.0;
+    for (const auto& v : boundaryA)
+        largest = std::max(largest, Nearest(v, boundaryB, spacing));
+    for (const auto& v : boundaryB)
+        largest = std::max(largest, Nearest(v, boundaryA, spacing));
+    EXPECT_EQ(CellNumber(largest, 3), rowHd);
+    const std::array<int, 3> cursor{session.display.CursorX(), session.display.CursorY(), session.display.CursorZ()};
+    const bool onA = a.Boundary(cursor[0], cursor[1], cursor[2]), onB = b.Boundary(cursor[0], cursor[1], cursor[2]);
+    ASSERT_TRUE(onA || onB);
+    const double there =
+        std::max(onA ? Nearest(cursor, boundaryB, spacing) : 0.0, onB ? Nearest(cursor, boundaryA, spacing) : 0.0);
+    EXPECT_NEAR(there, largest, 1e-9);
+    EXPECT_EQ(window->sliceScrollbars[VIEW_XY]->value(), cursor[2]);
+
+    // The 3D view shows B's surface; the legend reads in millimetres.
+    EXPECT_FALSE(window->view3D->Surfaces().Slot(1).Empty());
+    EXPECT_NE(std::string(window->legendCaptions[0]->label()).find(" mm"), std::string::npos);
+    EXPECT_STREQ(window->legendCaptions[2]->label(), "0 mm");
+}
+
+TEST_F(MeasuresWindowTest, MatrixColoursFollowTheValuesAndACellSelectsItsPair)
+{
+    measures->matrixLabelChoice->value(1);  // label 2 (the list starts at 1)
+    ASSERT_STREQ(measures->matrixLabelChoice->text(1), "2");
+    measures->ComputeAgreement();
+    measures->WaitForJobs();
+    const Session& session = window->session;
+    ASSERT_TRUE(session.measures.hasAgreement);
+    const eval::RaterAgreement& agreement = session.measures.agreement;
+    ASSERT_EQ(agreement.slots, 4);
+    AgreementMatrixView* matrix = measures->matrix;
+    ASSERT_EQ(matrix->Slots(), 4);
+    // Greener for a higher Dice: red minus green falls as the value rises.
+    auto redness = [&](int r, int c) {
+        uchar red, green, blue;
+        Fl::get_color(matrix->CellColour(r, c), red, green, blue);
+        return int(red) - int(green);
+    };
+    for (int r1 = 0; r1 < 4; ++r1)
+        for (int c1 = 0; c1 < 4; ++c1)
+            for (int r2 = 0; r2 < 4; ++r2)
+                for (int c2 = 0; c2 < 4; ++c2)
+                    if (r1 != c1 && r2 != c2 &&
+                        agreement.dice[size_t(r1 * 4 + c1)] > agreement.dice[size_t(r2 * 4 + c2)]) {
+                        EXPECT_LT(redness(r1, c1), redness(r2, c2));
+                    }
+    // The pixels drawn are those colours.
+    measures->window->redraw();
+    Fl::flush();
+    Fl::check();
+    measures->window->make_current();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            if (r == c)
+                continue;
+            int x, y, w, h;
+            matrix->CellBox(r, c, x, y, w, h);
+            uchar pixel[3];
+            fl_read_image(pixel, x + 3, y + 3, 1, 1);
+            uchar red, green, blue;
+            Fl::get_color(matrix->CellColour(r, c), red, green, blue);
+            EXPECT_EQ(pixel[0], red) << r << "," << c;
+            EXPECT_EQ(pixel[1], green) << r << "," << c;
+            EXPECT_EQ(pixel[2], blue) << r << "," << c;
+        }
+    // HD95: larger distances are redder.
+    measures->matrixMeasureChoice->value(1);
+    measures->ShowMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (r != c && agreement.hausdorffPercentile[size_t(r * 4 + c)] > agreement.hausdorffPercentile[1]) {
+                EXPECT_GT(redness(r, c), redness(0, 1));
+            }
+    EXPECT_NE(std::string(measures->agreementLine->label()).find("Fleiss' kappa"), std::string::npos);
+
+    measures->PickCell(1, 3);
+    measures->WaitForJobs();
+    EXPECT_EQ(window->image1Choice->value(), 1);
+    EXPECT_EQ(window->image2Choice->value(), 3);
+    EXPECT_EQ(window->session.measures.shownReference, 1);
+    EXPECT_EQ(window->session.measures.shownTest, 3);
+}
+
+TEST_F(MeasuresWindowTest, CancelLeavesThePreviousTable)
+{
+    Compute(0, "2");
+    const auto before = TableTexts();
+    ASSERT_FALSE(before.empty());
+    measures->pairsChoice->value(0);
+    measures->labelsInput->value("all");
+    measures->Compute();
+    EXPECT_TRUE(measures->Running());
+    measures->Cancel();
+    measures->WaitForJobs();
+    EXPECT_EQ(TableTexts(), before);
+    EXPECT_EQ(window->session.measures.table.cases.size(), 6u);
+    EXPECT_EQ(window->session.measures.request.labels, "2");
+    EXPECT_STREQ(measures->statusLine->label(), "Cancelled: the table is as it was.");
+}
+
+TEST_F(MeasuresWindowTest, ExportEqualsTheWideTableOfZeprisEval)
+{
+    struct Case {
+        int pairs;
+        const char* spec;
+        const char* labels;
+        const char* percentile;
+        const char* tolerance;
+    };
+    for (const Case& c : {Case{0, "all", "all", "95", "1"}, Case{1, "against:2", "2,3", "90", "1.5"}}) {
+        measures->referenceChoice->value(1);
+        Compute(c.pairs, c.labels, c.percentile, c.tolerance);
+        test::TempDir dir;
+        measures->ExportTo(dir.File("measures.csv"));
+        FILE* messages = std::tmpfile();
+        const int status = RunEvalCli({kDemo, "--pairs", c.spec, "-l", c.labels, "-p", c.percentile, "-t", c.tolerance,
+                                       "-q", "-o", dir.File("out")},
+                                      messages, EvalProgress::kNone);
+        std::fclose(messages);
+        EXPECT_EQ(status, 0) << c.spec;
+        const std::string ours = ReadAll(dir.File("measures.csv"));
+        EXPECT_FALSE(ours.empty());
+        EXPECT_EQ(ours, ReadAll(dir.File("out/wide.csv"))) << c.spec;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MeasuresWindowTest, GoToStructureAndSliceCurvesMoveTheCursor)
+{
+    Session& session = window->session;
+    const BruteMask mask = MaskOf(*session.Displayed(), session.selection.label);
+    int lo[3] = {1 << 30, 1 << 30, 1 << 30}, hi[3] = {-1, -1, -1};
+    for (int z = 0; z < mask.dims[2]; ++z)
+        for (int y = 0; y < mask.dims[1]; ++y)
+            for (int x = 0; x < mask.dims[0]; ++x)
+                if (mask.At(x, y, z)) {
+                    const int v[3] = {x, y, z};
+                    for (int a = 0; a < 3; ++a) {
+                        lo[a] = std::min(lo[a], v[a]);
+                        hi[a] = std::max(hi[a], v[a]);
+                    }
+                }
+    ASSERT_GE(hi[0], 0);
+    window->GoToStructure();
+    EXPECT_EQ(session.display.CursorX(), (lo[0] + hi[0]) / 2);
+    EXPECT_EQ(session.display.CursorY(), (lo[1] + hi[1]) / 2);
+    EXPECT_EQ(session.display.CursorZ(), (lo[2] + hi[2]) / 2);
+
+    // The curves of a shown pair: one value per slice along the axis; a
+    // click on a slice moves the cursor's component along that axis there.
+    measures->ShowPair(0, 2, 2);
+    measures->WaitForJobs();
+    SliceCurvesWindow* curves = window->sliceCurves.get();
+    curves->axisChoice->value(2);
+    curves->Show();
+    curves->WaitForJob();
+    ASSERT_EQ(curves->profile.dice.size(), size_t(mask.dims[2]));
+    EXPECT_EQ(curves->dicePlot->Count(), mask.dims[2]);
+    const int slice = 7;
+    int plotX = 0;
+    while (curves->dicePlot->IndexAt(plotX) < slice)
+        ++plotX;
+    Fl::e_x = curves->dicePlot->x() + plotX;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    static_cast<Fl_Widget*>(curves->dicePlot)->handle(FL_PUSH);
+    EXPECT_EQ(session.display.CursorZ(), slice);
+    EXPECT_EQ(window->sliceScrollbars[VIEW_XY]->value(), slice);
+}
+
+}  // namespace
+}  // namespace zepris
