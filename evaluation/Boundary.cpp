@@ -36,16 +36,6 @@ VoxelBox VoxelBox::Grown(int margin, const int dims[3]) const
 
 namespace {
 
-struct OneLabel {
-    int64_t value;
-    bool operator()(int64_t v) const { return v == value; }
-};
-
-struct AnyLabel {
-    const LabelSet* set;
-    bool operator()(int64_t v) const { return std::binary_search(set->begin(), set->end(), v); }
-};
-
 // Marks the voxels of one view's mask and of its boundary.
 template <class T, class Member>
 void MarkView(const LabelView& view, Member member, uint8_t inBit, uint8_t edgeBit, int workers, BoundaryMask& m,

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,18 @@ constexpr uint8_t kTestBoundary = 8;
 
 // Sorted label values that make up one mask.
 using LabelSet = std::vector<int32_t>;
+
+// Whether a voxel value belongs to a mask: the fast test for a mask of one
+// label, and the search of a sorted set for a region.
+struct OneLabel {
+    int64_t value;
+    bool operator()(int64_t v) const { return v == value; }
+};
+
+struct AnyLabel {
+    const LabelSet* set;
+    bool operator()(int64_t v) const { return std::binary_search(set->begin(), set->end(), v); }
+};
 
 struct BoundaryMask {
     VoxelBox box;

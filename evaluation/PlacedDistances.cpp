@@ -45,16 +45,6 @@ void Place(const BoundaryMask& m, const std::vector<int64_t>& voxels, const std:
     });
 }
 
-struct OneLabel {
-    int64_t value;
-    bool operator()(int64_t v) const { return v == value; }
-};
-
-struct AnyLabel {
-    const LabelSet* set;
-    bool operator()(int64_t v) const { return std::binary_search(set->begin(), set->end(), v); }
-};
-
 // Per-slice voxel counts of both masks and of their overlap over `box`,
 // added into the three arrays (indexed by the coordinate along `axis`).
 struct SliceCounts {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -23,13 +24,13 @@
 #include <vector>
 
 #include "TestUtil.h"
+#include "tools/EvalRun.h"
 #include "app/MainWindow.h"
 #include "app/MeasuresWidgets.h"
 #include "app/MeasuresWindow.h"
 #include "app/ShownMainWindow.h"
 #include "app/SliceCurvesWindow.h"
 #include "app/SlicePlot.h"
-#include "eval/EvalCli.h"
 #include "eval/EvalText.h"
 #include "evaluation/PairEvaluation.h"
 #include "view3d/Window3D.h"
@@ -39,13 +40,6 @@ namespace {
 
 const std::string kDemo = std::string(ZEPRIS_DEMO_DIR) + "/study.zpr";
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A mask of one label of a program grid, with a brute-force boundary.
 struct BruteMask {
@@ -338,22 +332,48 @@ TEST_F(MeasuresWindowTest, ExportEqualsTheWideTableOfZeprisEval)
         const char* percentile;
         const char* tolerance;
     };
-    for (const Case& c : {Case{0, "all", "all", "95", "1"}, Case{1, "against:2", "2,3", "90", "1.5"}}) {
+    // The Compare Data list: (slot 3, slot 0) and (slot 1, slot 2), as
+    // zepris-eval's slots counted from 1.
+    window->session.comparisonPairs = {{3, 0}, {1, 2}};
+    for (const Case& c : {Case{0, "all", "all", "95", "1"}, Case{1, "against:2", "2,3", "90", "1.5"},
+                          Case{2, "4:1,2:3", "2", "95", "2"}}) {
         measures->referenceChoice->value(1);
         Compute(c.pairs, c.labels, c.percentile, c.tolerance);
         test::TempDir dir;
         measures->ExportTo(dir.File("measures.csv"));
-        FILE* messages = std::tmpfile();
-        const int status = RunEvalCli({kDemo, "--pairs", c.spec, "-l", c.labels, "-p", c.percentile, "-t", c.tolerance,
-                                       "-q", "-o", dir.File("out")},
-                                      messages, EvalProgress::kNone);
-        std::fclose(messages);
-        EXPECT_EQ(status, 0) << c.spec;
-        const std::string ours = ReadAll(dir.File("measures.csv"));
+        const test::EvalOutcome run = test::RunEval({kDemo, "--pairs", c.spec, "-l", c.labels, "-p", c.percentile, "-t",
+                                                     c.tolerance, "-q", "-o", dir.File("out")});
+        EXPECT_EQ(run.status, 0) << c.spec << ": " << run.messages;
+        const std::string ours = test::ReadText(dir.File("measures.csv"));
         EXPECT_FALSE(ours.empty());
-        EXPECT_EQ(ours, ReadAll(dir.File("out/wide.csv"))) << c.spec;
+        EXPECT_EQ(ours, test::ReadText(dir.File("out/wide.csv"))) << c.spec;
     }
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MeasuresWindowTest, BadRequestsExplainThemselvesAndKeepTheTable)
+{
+    Compute(0, "2");
+    const auto before = TableTexts();
+    struct Case {
+        int pairs;
+        const char* labels;
+        const char* percentile;
+        const char* tolerance;
+        const char* error;
+    };
+    window->session.comparisonPairs.clear();
+    for (const Case& c : {Case{0, "0", "95", "1", "Measures: bad label \"0\""},
+                          Case{0, "2", "x", "1", "Measures: the percentile must be a number from 0 to 100"},
+                          Case{0, "2", "101", "1", "Measures: the percentile must lie between 0 and 100"},
+                          Case{0, "2", "95", "-1", "Measures: the tolerance must be 0 mm or more"},
+                          Case{2, "2", "95", "1", "Measures: the choice gives no pair to compare"}}) {
+        errors.clear();
+        Compute(c.pairs, c.labels, c.percentile, c.tolerance);
+        ASSERT_EQ(errors.size(), 1u) << c.labels << " " << c.percentile;
+        EXPECT_EQ(errors[0].compare(0, std::strlen(c.error), c.error), 0) << errors[0];
+        EXPECT_EQ(TableTexts(), before);
+    }
 }
 
 TEST_F(MeasuresWindowTest, GoToStructureAndSliceCurvesMoveTheCursor)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestUtil.h"
+#include "tools/EvalRun.h"
 #include "eval/EvalCli.h"
 #include "eval/EvalText.h"
 #include "eval/StudyPairs.h"
@@ -109,33 +110,11 @@ TEST(StudyPairs, CasesOfAMadeUpStudy)
     EXPECT_EQ(same.cases[0].referenceSlot, 0);
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::ReadText;
 
-struct Outcome {
-    int status = -1;
-    std::string messages;
-};
-
-Outcome Eval(const std::vector<std::string>& args)
+test::EvalOutcome Eval(const std::vector<std::string>& args)
 {
-    FILE* messages = std::tmpfile();
-    Outcome o;
-    testing::internal::CaptureStdout();  // the loader's console lines
-    o.status = RunEvalCli(args, messages, EvalProgress::kNone);
-    testing::internal::GetCapturedStdout();
-    std::rewind(messages);
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, messages)) > 0)
-        o.messages.append(buffer, n);
-    std::fclose(messages);
-    return o;
+    return test::RunEval(args);
 }
 
 // The case column of the wide table, in its order.
@@ -168,7 +147,7 @@ TEST(StudyPairs, ZeprisEvalMeasuresTheChosenPairsOfTheDemoStudy)
     std::string agreement;
     for (const auto& run : runs) {
         const std::string out = dir.File(std::string("out") + run.pairs[0]);
-        const Outcome o = Eval({"-q", "-l", "2", "-m", "overlap", "--pairs", run.pairs, "-o", out, study});
+        const test::EvalOutcome o = Eval({"-q", "-l", "2", "-m", "overlap", "--pairs", run.pairs, "-o", out, study});
         ASSERT_EQ(o.status, kEvalOk) << o.messages;
         EXPECT_EQ(WideCases(out + "/wide.csv"), run.cases) << run.pairs;
         // The raters' agreement is over every slot, whatever pairs were chosen.
@@ -195,7 +174,7 @@ TEST(StudyPairs, ZeprisEvalMeasuresTheChosenPairsOfTheDemoStudy)
     for (const auto& e : errors) {
         std::vector<std::string> args = {"-q", "-o", dir.File("bad")};
         args.insert(args.end(), e.args.begin(), e.args.end());
-        const Outcome o = Eval(args);
+        const test::EvalOutcome o = Eval(args);
         EXPECT_EQ(o.status, kEvalUsage) << e.line;
         EXPECT_EQ(o.messages.rfind(e.line, 0), 0u) << o.messages;
     }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "TestUtil.h"
+#include "tools/EvalRun.h"
 #include "VoxData/ImageFile.h"
 #include "eval/EvalCase.h"
 #include "eval/EvalCli.h"
@@ -34,31 +35,11 @@
 namespace zepris {
 namespace {
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::ReadText;
 
-struct Outcome {
-    int status = -1;
-    std::string messages;
-};
-
-Outcome Eval(const std::vector<std::string>& args)
+test::EvalOutcome Eval(const std::vector<std::string>& args)
 {
-    FILE* messages = std::tmpfile();
-    Outcome o;
-    o.status = RunEvalCli(args, messages, EvalProgress::kNone);
-    std::rewind(messages);
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, messages)) > 0)
-        o.messages.append(buffer, n);
-    std::fclose(messages);
-    return o;
+    return test::RunEval(args);
 }
 
 int Run(const std::string& command)
@@ -112,7 +93,8 @@ TEST(ZeprisEval, WideTableHoldsTheMeasuresOfTheCoreAndTheEdgeCases)
     test::TempDir dir;
     MakeDataset(dir.File("data"), 6, "40 36 24 3");
     const std::string out = dir.File("out");
-    const Outcome o = Eval({"-q", "-j", "2", "-t", "1,2.5", "-o", out, "--manifest", dir.File("data/manifest.csv")});
+    const test::EvalOutcome o =
+        Eval({"-q", "-j", "2", "-t", "1,2.5", "-o", out, "--manifest", dir.File("data/manifest.csv")});
     EXPECT_EQ(o.status, kEvalCaseFailed) << o.messages;  // case003's grids differ
     EXPECT_NE(o.messages.find("zepris-eval: case case003: the grids differ: dimensions 40 x 36 x 24 vs 40 x 36 x 25"),
               std::string::npos)
@@ -228,7 +210,7 @@ TEST(ZeprisEval, ResumeAfterAKillWritesTheSameFilesAsAnUninterruptedRun)
     struct stat st;
     EXPECT_NE(stat((killed + "/wide.csv").c_str(), &st), 0);  // no final table from a killed run
 
-    const Outcome resumed = Eval({"-j", "1", "--resume", "-o", killed, "--manifest", manifest});
+    const test::EvalOutcome resumed = Eval({"-j", "1", "--resume", "-o", killed, "--manifest", manifest});
     EXPECT_EQ(resumed.status, kEvalCaseFailed);
     EXPECT_NE(resumed.messages.find("resuming: " + std::to_string(keptCases) + " of 12 cases kept from the journal"),
               std::string::npos)
@@ -238,7 +220,7 @@ TEST(ZeprisEval, ResumeAfterAKillWritesTheSameFilesAsAnUninterruptedRun)
     EXPECT_EQ(CountOf(ReadText(killed + "/journal.txt"), "\nE,"), 12);
 
     // Another option measures every case again.
-    const Outcome changed = Eval({"-j", "1", "--resume", "-t", "2", "-o", killed, "--manifest", manifest});
+    const test::EvalOutcome changed = Eval({"-j", "1", "--resume", "-t", "2", "-o", killed, "--manifest", manifest});
     EXPECT_NE(changed.messages.find("the journal was written with other options: measuring every case again"),
               std::string::npos)
         << changed.messages;
@@ -249,9 +231,7 @@ TEST(ZeprisEval, StudyListPairsAgreeWithTheRatersMatrices)
 {
     test::TempDir dir;
     const std::string out = dir.File("study");
-    testing::internal::CaptureStdout();  // the loader's console lines
-    const Outcome o = Eval({"-q", "-l", "2", "-o", out, std::string(ZEPRIS_DEMO_DIR) + "/study.zpr"});
-    testing::internal::GetCapturedStdout();
+    const test::EvalOutcome o = Eval({"-q", "-l", "2", "-o", out, std::string(ZEPRIS_DEMO_DIR) + "/study.zpr"});
     ASSERT_EQ(o.status, kEvalOk) << o.messages;
     const auto rows = WideRows(out + "/wide.csv");
     ASSERT_EQ(rows.size(), 6u);  // every pair of four segmentations, label 2
@@ -320,7 +300,7 @@ TEST(ZeprisEval, UsageErrorsAndUnreadableInputsSayWhy)
          "zepris-eval: cannot open journal " + dir.File("shard0") + "/journal.txt"},
     };
     for (const auto& c : cases) {
-        const Outcome o = Eval(c.args);
+        const test::EvalOutcome o = Eval(c.args);
         EXPECT_EQ(o.status, c.status) << c.line;
         EXPECT_EQ(o.messages.rfind(c.line, 0), 0u) << o.messages;
     }
