@@ -330,10 +330,15 @@ void MainWindow::ShowDisagreement()
     BuildSlot(*this, *result, 1);
     FinishDisplay(*this, kShowOneSurface);
     // The legend runs from +max (outside the reference, red) to -max (inside, blue).
+    // Surfaces that agree everywhere (largest distance 0) show 0 alone.
     const double top = painted.maxAbs;
-    const std::string captions[5] = {"+" + CellNumber(top, 2) + " mm (out)", "+" + CellNumber(top / 2, 2) + " mm",
-                                     "0 mm", "-" + CellNumber(top / 2, 2) + " mm",
-                                     "-" + CellNumber(top, 2) + " mm (in)"};
+    std::string captions[5] = {"", "", "0 mm", "", ""};
+    if (top > 0.0) {
+        captions[0] = "+" + CellNumber(top, 2) + " mm (out)";
+        captions[1] = "+" + CellNumber(top / 2, 2) + " mm";
+        captions[3] = "-" + CellNumber(top / 2, 2) + " mm";
+        captions[4] = "-" + CellNumber(top, 2) + " mm (in)";
+    }
     const char* texts[5];
     for (int i = 0; i < 5; ++i)
         texts[i] = captions[i].c_str();
