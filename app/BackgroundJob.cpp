@@ -2,11 +2,29 @@
 
 #include <FL/Fl.H>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace zepris {
 
 namespace {
+
 constexpr double kPollSeconds = 0.04;
+
+// The job's thread runs at a lower priority (nice 10), and so do the worker
+// threads the measures start from it, which inherit it: on a machine with
+// few cores the toolkit's thread then still gets a core when it has
+// something to draw.
+void LowerThisThreadsPriority()
+{
+#ifdef __linux__
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+#endif
 }
+
+}  // namespace
 
 BackgroundJob::~BackgroundJob()
 {
@@ -25,6 +43,7 @@ void BackgroundJob::Start(int steps, Work work, Finished finished, Progress prog
     progress_ = std::move(progress);
     Control* control = control_.get();
     thread_ = std::thread([this, control, work = std::move(work)] {
+        LowerThisThreadsPriority();
         completed_ = work(*control);
         done_.store(true, std::memory_order_release);
     });

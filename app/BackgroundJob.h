@@ -5,6 +5,9 @@
 // returned, joins the thread and hands the outcome to `finished` on the
 // toolkit's thread, where the session may be changed.
 //
+// The job's thread, and the threads it starts, run at a lower priority
+// than the toolkit's thread.
+//
 // Cancel sets the flag and forgets the outcome: `finished` is called with
 // cancelled = true and nothing of the work is kept.  Stop cancels and waits
 // for the thread; it is what must happen before the data the work reads is

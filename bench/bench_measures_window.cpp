@@ -8,6 +8,7 @@
 // to redraw every turn; then Cancel.  Counters:
 //   gap_max_ms, gap_p99_ms, gap_median_ms  the time between two returns of
 //                the event loop (a frame can be drawn no later than this)
+//   gap_max_at_ms  when the largest gap began, from the start of the watch
 //   cancel_ms    from Cancel to the computation's thread being joined (-1
 //                when the computation had ended before)
 //
@@ -61,6 +62,8 @@ void Watch(benchmark::State& state, zepris::MainWindow& m, double seconds, bool 
 {
     zepris::MeasuresWindow& w = *m.measuresWindow;
     std::vector<double> gaps;
+    const Clock::time_point start = Clock::now();
+    double worst = 0.0, worstAt = 0.0;
     const Clock::time_point end =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     Clock::time_point last = Clock::now();
@@ -70,6 +73,10 @@ void Watch(benchmark::State& state, zepris::MainWindow& m, double seconds, bool 
         Fl::wait(0.01);
         const Clock::time_point now = Clock::now();
         gaps.push_back(Ms(now - last));
+        if (gaps.back() > worst) {
+            worst = gaps.back();
+            worstAt = Ms(last - start);
+        }
         last = now;
     }
     const bool stillRunning = w.Running();
@@ -83,6 +90,7 @@ void Watch(benchmark::State& state, zepris::MainWindow& m, double seconds, bool 
     state.counters["gap_p99_ms"] = gaps[size_t(0.99 * double(gaps.size() - 1))];
     state.counters["gap_median_ms"] = gaps[gaps.size() / 2];
     state.counters["frames"] = double(gaps.size());
+    state.counters["gap_max_at_ms"] = worstAt;
     state.counters["cancel_ms"] = stillRunning ? Ms(Clock::now() - asked) : -1.0;
 }
 
