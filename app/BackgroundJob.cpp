@@ -34,6 +34,7 @@ BackgroundJob::~BackgroundJob()
 void BackgroundJob::Start(int steps, Work work, Finished finished, Progress progress)
 {
     Stop();
+    ++generation_;
     control_ = std::make_unique<Control>();
     control_->steps = steps > 0 ? steps : 1;
     done_ = false;
@@ -82,8 +83,10 @@ void BackgroundJob::Poll()
 void BackgroundJob::PollCallback(void* self)
 {
     BackgroundJob* job = static_cast<BackgroundJob*>(self);
+    const unsigned polled = job->generation_;
     job->Poll();
-    if (job->running_)
+    // A job started by the outcome's callback has its own timeout already.
+    if (job->running_ && job->generation_ == polled)
         Fl::repeat_timeout(kPollSeconds, PollCallback, self);
 }
 

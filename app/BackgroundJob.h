@@ -66,6 +66,7 @@ private:
     std::atomic<bool> done_{false};
     bool completed_ = false;
     bool running_ = false;
+    unsigned generation_ = 0;  // jobs started so far
     Finished finished_;
     Progress progress_;
 };
