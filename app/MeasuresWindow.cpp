@@ -191,8 +191,11 @@ bool MeasuresWindow::ReadRequest(MeasuresRequest& request)
         break;
     case 2:
         request.pairs.kind = PairChoice::kListed;
+        // A slot compared with itself is no pair to measure (zepris-eval
+        // refuses it too).
         for (const ComparisonPair& p : session.comparisonPairs)
-            request.pairs.listed.push_back({p.image1, p.image2});
+            if (p.image1 != p.image2)
+                request.pairs.listed.push_back({p.image1, p.image2});
         break;
     default: request.pairs.kind = PairChoice::kAll; break;
     }

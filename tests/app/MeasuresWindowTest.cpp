@@ -333,12 +333,16 @@ TEST_F(MeasuresWindowTest, ExportEqualsTheWideTableOfZeprisEval)
         const char* tolerance;
     };
     // The Compare Data list: (slot 3, slot 0) and (slot 1, slot 2), as
-    // zepris-eval's slots counted from 1.
-    window->session.comparisonPairs = {{3, 0}, {1, 2}};
+    // zepris-eval's slots counted from 1; a slot with itself is left out.
+    window->session.comparisonPairs = {{3, 0}, {1, 1}, {1, 2}};
     for (const Case& c : {Case{0, "all", "all", "95", "1"}, Case{1, "against:2", "2,3", "90", "1.5"},
                           Case{2, "4:1,2:3", "2", "95", "2"}}) {
         measures->referenceChoice->value(1);
         Compute(c.pairs, c.labels, c.percentile, c.tolerance);
+        // The status line names the same command.
+        EXPECT_NE(std::string(measures->statusLine->label()).find(std::string("--pairs ") + c.spec + " -l "),
+                  std::string::npos)
+            << measures->statusLine->label();
         test::TempDir dir;
         measures->ExportTo(dir.File("measures.csv"));
         const test::EvalOutcome run = test::RunEval({kDemo, "--pairs", c.spec, "-l", c.labels, "-p", c.percentile, "-t",
