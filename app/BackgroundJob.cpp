@@ -80,6 +80,14 @@ void BackgroundJob::Poll()
         progress_(double(control_->stepsDone) / control_->steps);
 }
 
+void BackgroundJob::Wait()
+{
+    while (running_) {
+        Fl::wait(0.02);
+        Poll();
+    }
+}
+
 void BackgroundJob::PollCallback(void* self)
 {
     BackgroundJob* job = static_cast<BackgroundJob*>(self);

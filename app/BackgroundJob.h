@@ -56,6 +56,8 @@ public:
     // Joins a finished thread and delivers its outcome now, without waiting
     // for the next poll (what the poll does; tests call it too).
     void Poll();
+    // Runs the toolkit's loop until the job has delivered its outcome.
+    void Wait();
 
 private:
     static void PollCallback(void* self);

@@ -8,6 +8,7 @@
 #include "VoxData/LabelVolume.h"
 #include "eval/EvalText.h"
 #include "evaluation/LabelView.h"
+#include "metrics3d/VolumeWalk.h"
 
 namespace zepris {
 
@@ -112,14 +113,18 @@ SignedSurfaceCodes PaintSignedDistance(const LabelVolume& test, int label, const
     uint8_t* codes = result.CodeGrid().Data();
     std::memset(codes, 0, size_t(dimX) * dimY * dimZ);
     uint8_t* mirror = result.CodeScalars()->values.get();
-    const uint8_t* const* const* labels = test.Labels();
+    // The mirror keeps x fastest, the label grid z: one y slab at a time.
     const size_t plane = size_t(dimX) * dimY;
-    for (int x = 0; x < dimX; ++x)
-        for (int y = 0; y < dimY; ++y) {
-            const uint8_t* row = labels[x][y];
-            for (int z = 0; z < dimZ; ++z)
-                mirror[size_t(z) * plane + size_t(y) * dimX + x] = row[z] == label ? 255 : 0;
+    std::vector<uint8_t> slab(size_t(dimX) * dimZ);
+    for (int y = 0; y < dimY; ++y) {
+        walk::GatherSlab(test.LabelGrid().Data(), dimX, dimY, dimZ, y, slab.data());
+        for (int z = 0; z < dimZ; ++z) {
+            const uint8_t* row = slab.data() + size_t(z) * dimX;
+            uint8_t* dst = mirror + size_t(z) * plane + size_t(y) * dimX;
+            for (int x = 0; x < dimX; ++x)
+                dst[x] = row[x] == label ? 255 : 0;
         }
+    }
     const double scale = out.maxAbs > 0.0 ? 64.0 / out.maxAbs : 0.0;
     for (const eval::BoundaryPoint& p : distances.testToReference) {
         const double signedDistance = p.insideOther ? -p.distance : p.distance;

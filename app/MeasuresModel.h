@@ -49,8 +49,7 @@ struct MeasuresResults {
     bool hasAgreement = false;
 
     int shownReference = -1, shownTest = -1, shownLabel = 0;
-    std::shared_ptr<const eval::PlacedDistances> shownDistances;  // set with hasShown
-    bool hasShown = false;
+    std::shared_ptr<const eval::PlacedDistances> shownDistances;  // null until a pair was shown
 };
 
 // The settings zepris-eval uses for the same request (every measure group,

@@ -134,7 +134,11 @@ double MeasuresTable::Value(int row, int column) const
 
 std::string MeasuresTable::CellText(int displayed, int column) const
 {
-    const int row = order_[size_t(displayed)];
+    return RowText(order_[size_t(displayed)], column);
+}
+
+std::string MeasuresTable::RowText(int row, int column) const
+{
     const Row& r = rows_[size_t(row)];
     const CaseResult& c = run_.cases[size_t(r.caseIndex)];
     if (column == 0)
@@ -161,14 +165,9 @@ void MeasuresTable::SortBy(int column)
     const bool numeric = valueIndex_[size_t(column)] >= 0;
     // Texts of every row once, for the text columns.
     std::vector<std::string> keys;
-    if (!numeric) {
-        std::vector<int> identity(rows_.size());
-        std::iota(identity.begin(), identity.end(), 0);
-        std::swap(identity, order_);
+    if (!numeric)
         for (size_t i = 0; i < rows_.size(); ++i)
-            keys.push_back(CellText(int(i), column));
-        std::swap(identity, order_);
-    }
+            keys.push_back(RowText(int(i), column));
     const bool down = descending_;
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
         if (numeric) {

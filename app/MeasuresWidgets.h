@@ -66,7 +66,8 @@ protected:
     int handle(int event) override;
 
 private:
-    double Value(int row, int column) const;  // NaN when the column is text
+    double Value(int row, int column) const;         // NaN when the column is text
+    std::string RowText(int row, int column) const;  // by index in rows_
     static void Clicked(Fl_Widget* widget, void* data);
 
     RunTables run_;  // the table shown

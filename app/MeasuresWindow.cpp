@@ -376,7 +376,6 @@ void MeasuresWindow::ShowPair(int reference, int test, int label)
                 m.shownTest = test;
                 m.shownLabel = label;
                 m.shownDistances = result;
-                m.hasShown = true;
                 eval::LargestPlace place;
                 if (eval::FindLargestDistance(*m.shownDistances, place))
                     SetStatus("Largest distance " + CellNumber(place.distance, 3) + " mm at voxel (" +
@@ -397,11 +396,8 @@ void MeasuresWindow::ShowPair(int reference, int test, int label)
 
 void MeasuresWindow::WaitForJobs()
 {
-    while (Running()) {
-        Fl::wait(0.02);
-        for (BackgroundJob* job : {&tableJob, &agreementJob, &pairJob})
-            job->Poll();
-    }
+    for (BackgroundJob* job : {&tableJob, &agreementJob, &pairJob})
+        job->Wait();
 }
 
 void MeasuresWindow::SetStatus(const std::string& text)

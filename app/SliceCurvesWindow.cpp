@@ -69,8 +69,8 @@ void SliceCurvesWindow::Show()
 void SliceCurvesWindow::Update()
 {
     const MeasuresResults& m = session.measures;
-    const LabelVolume* a = m.hasShown ? session.Volume(m.shownReference) : nullptr;
-    const LabelVolume* b = m.hasShown ? session.Volume(m.shownTest) : nullptr;
+    const LabelVolume* a = m.shownDistances ? session.Volume(m.shownReference) : nullptr;
+    const LabelVolume* b = m.shownDistances ? session.Volume(m.shownTest) : nullptr;
     if (!a || !b || !a->Labels() || !b->Labels()) {
         caption_ = "Choose a pair in the Measures window first.";
         caption->label(caption_.c_str());
@@ -110,10 +110,7 @@ void SliceCurvesWindow::Update()
 
 void SliceCurvesWindow::WaitForJob()
 {
-    while (job.Running()) {
-        Fl::wait(0.02);
-        job.Poll();
-    }
+    job.Wait();
 }
 
 void SliceCurvesWindow::Picked(int slice)

@@ -315,7 +315,7 @@ void MainWindow::UpdateSurfaceColours(float maxInside, float maxOutside)
 void MainWindow::ShowDisagreement()
 {
     const MeasuresResults& m = session.measures;
-    const LabelVolume* test = m.hasShown ? VolumeAt(*this, m.shownTest) : nullptr;
+    const LabelVolume* test = m.shownDistances ? VolumeAt(*this, m.shownTest) : nullptr;
     LabelVolume* result = session.resultVolumes[0].get();
     if (!test || !m.shownDistances || !result || result->DimX() != test->DimX() || result->DimY() != test->DimY() ||
         result->DimZ() != test->DimZ())

@@ -327,7 +327,7 @@ TEST_F(MeasuresWindowTest, ExportEqualsTheWideTableOfZeprisEval)
 {
     struct Case {
         int pairs;
-        const char* spec;
+        const char* pairsText;
         const char* labels;
         const char* percentile;
         const char* tolerance;
@@ -340,17 +340,17 @@ TEST_F(MeasuresWindowTest, ExportEqualsTheWideTableOfZeprisEval)
         measures->referenceChoice->value(1);
         Compute(c.pairs, c.labels, c.percentile, c.tolerance);
         // The status line names the same command.
-        EXPECT_NE(std::string(measures->statusLine->label()).find(std::string("--pairs ") + c.spec + " -l "),
+        EXPECT_NE(std::string(measures->statusLine->label()).find(std::string("--pairs ") + c.pairsText + " -l "),
                   std::string::npos)
             << measures->statusLine->label();
         test::TempDir dir;
         measures->ExportTo(dir.File("measures.csv"));
-        const test::EvalOutcome run = test::RunEval({kDemo, "--pairs", c.spec, "-l", c.labels, "-p", c.percentile, "-t",
-                                                     c.tolerance, "-q", "-o", dir.File("out")});
-        EXPECT_EQ(run.status, 0) << c.spec << ": " << run.messages;
+        const test::EvalOutcome run = test::RunEval({kDemo, "--pairs", c.pairsText, "-l", c.labels, "-p", c.percentile,
+                                                     "-t", c.tolerance, "-q", "-o", dir.File("out")});
+        EXPECT_EQ(run.status, 0) << c.pairsText << ": " << run.messages;
         const std::string ours = test::ReadText(dir.File("measures.csv"));
         EXPECT_FALSE(ours.empty());
-        EXPECT_EQ(ours, test::ReadText(dir.File("out/wide.csv"))) << c.spec;
+        EXPECT_EQ(ours, test::ReadText(dir.File("out/wide.csv"))) << c.pairsText;
     }
     EXPECT_TRUE(errors.empty());
 }

@@ -659,7 +659,7 @@ std::string EvalHelp()
            "  STUDY.zpr             pairs of a study list's segmentations; agreement.json:\n"
            "                        the raters' Dice, HD, NSD matrices, Fleiss' kappa,\n"
            "                        tolerance (over all slots, whatever --pairs says)\n"
-           "  --pairs SPEC          all (default), against:K, or I:J[,I:J...] (slots from 1)\n"
+           "  --pairs CHOICE        all (default), against:K, or I:J[,I:J...] (slots from 1)\n"
            "Options:\n"
            "  -o, --output DIR      the output folder (created when missing)\n"
            "  -l, --labels LIST     all (every label present in either image; default)\n"
