@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "kernels/BigBlock.h"
+
 namespace zepris {
 
 class ByteSource {
@@ -34,6 +36,11 @@ public:
     // Reads up to n bytes; returns how many were obtained.  Fewer than n means
     // the end of the data, or corrupt compressed data (then Error() is set).
     size_t Read(void* dst, size_t n);
+    // The next n bytes of an uncompressed file mapped in place of a copy
+    // (MapFileBlock), the position unchanged; null for compressed data, for
+    // fewer than n bytes left, for a small n (a read costs less) and when
+    // the file cannot be mapped.
+    std::unique_ptr<void, BigBlockDeleter> MapNext(size_t n);
     // Skips n bytes; false when the data end first.
     bool Skip(uint64_t n);
     // Skips whole lines of the uncompressed file (before any Read).

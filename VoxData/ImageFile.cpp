@@ -147,6 +147,13 @@ bool ReadVoxelData(ByteSource& source, ImageFile& image, bool swap, std::string&
     const size_t count = size_t(image.VoxelTotal());
     const int bytes = VoxelBytes(image.type);
     const size_t want = count * size_t(bytes);
+    // Plain data in the machine's byte order are used where the page cache
+    // holds them: no fresh memory to fill, no copy.
+    if (!swap || bytes == 1) {
+        image.voxels = TypedBlock<uint8_t>{source.MapNext(want)};
+        if (image.voxels)
+            return true;
+    }
     image.voxels = AllocateZeroed<uint8_t>(want);
     if (!image.voxels) {
         error = "cannot allocate memory for " + std::to_string(want) + " bytes of voxels";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <thread>
 
 #include "EvalText.h"
 #include "ResultBridge.h"
@@ -87,6 +88,35 @@ Result<void> ReadLabels(const std::string& path, ImageFile& image, evaluation::L
     if (!viewed)
         return Failure{path + ": " + viewed.Error()};
     return Result<void>();
+}
+
+// Both images of a case; with more than one worker the prediction is read
+// on a thread of its own while the reference is read, since decompressing
+// a file uses one core.  The reference's failure is the one told when both
+// fail, as when they are read one after the other.
+Result<void> ReadPair(const CaseInput& input, int workers, ImageFile& ref, evaluation::LabelView& refView,
+                      ImageFile& pred, evaluation::LabelView& predView)
+{
+    if (workers <= 1) {
+        const Result<void> first = ReadLabels(input.reference, ref, refView);
+        return first ? ReadLabels(input.prediction, pred, predView) : first;
+    }
+    Result<void> second;
+    std::thread other([&] {
+        try {
+            second = ReadLabels(input.prediction, pred, predView);
+        } catch (const std::bad_alloc&) {
+            second = Failure{"out of memory"};
+        }
+    });
+    Result<void> first;
+    try {
+        first = ReadLabels(input.reference, ref, refView);
+    } catch (const std::bad_alloc&) {
+        first = Failure{"out of memory"};
+    }
+    other.join();
+    return first ? second : first;
 }
 
 }  // namespace
@@ -295,8 +325,7 @@ CaseResult MeasureCase(const CaseInput& input, const EvalSettings& settings, int
     try {
         ImageFile ref, pred;
         evaluation::LabelView refView, predView;
-        if (!Kept(ReadLabels(input.reference, ref, refView), result.error) ||
-            !Kept(ReadLabels(input.prediction, pred, predView), result.error))
+        if (!Kept(ReadPair(input, workers, ref, refView, pred, predView), result.error))
             return result;
         const std::string difference = GridDifference(ref.dims, ref.geometry, pred.dims, pred.geometry);
         if (!difference.empty()) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "ParallelSort.h"
+
 namespace zepris::evaluation {
 namespace {
 
@@ -23,11 +25,24 @@ double Sum(const std::vector<double>& v)
     return s;
 }
 
+// Percentile (below) of the n ascending values at(0) .. at(n - 1).
+template <class At>
+double PercentileOf(size_t n, double p, At&& at)
+{
+    if (n == 0)
+        return kNaN;
+    const double h = double(n - 1) * p / 100.0;
+    const size_t i = std::min(size_t(h), n - 1);
+    if (i + 1 >= n)
+        return at(i);
+    const double low = at(i), high = at(i + 1);
+    return low + (h - double(i)) * (high - low);
+}
+
+// The percentile of a and b pooled, read from the two lists in place.
 double PercentileOfMerged(const std::vector<double>& a, const std::vector<double>& b, double p)
 {
-    std::vector<double> pooled(a.size() + b.size());
-    std::merge(a.begin(), a.end(), b.begin(), b.end(), pooled.begin());
-    return Percentile(pooled, p);
+    return PercentileOf(a.size() + b.size(), p, [&](size_t k) { return KthOfMerged(a, b, k); });
 }
 
 double FractionWithin(const std::vector<double>& ascending, double tolerance, int64_t& count)
@@ -183,13 +198,7 @@ void FillEmptyDistances(EmptyCase c, const MeasureOptions& o, PairMeasures& m)
 
 double Percentile(const std::vector<double>& v, double p)
 {
-    if (v.empty())
-        return kNaN;
-    const double h = double(v.size() - 1) * p / 100.0;
-    const size_t i = std::min(size_t(h), v.size() - 1);
-    if (i + 1 >= v.size())
-        return v[i];
-    return v[i] + (h - double(i)) * (v[i + 1] - v[i]);
+    return PercentileOf(v.size(), p, [&](size_t k) { return v[k]; });
 }
 
 double WeightedPercentile(const std::vector<double>& v, const std::vector<double>& w, double p)

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "DistanceTransform.h"
+#include "ParallelSort.h"
 #include "Workers.h"
 
 namespace zepris::evaluation {
@@ -47,6 +48,9 @@ std::vector<Step> NearSteps(const BoundaryMask& m, int radius)
 // Below this many (pending voxel, boundary voxel) pairs per voxel of the
 // box, comparing every pair costs less than a transform of the box.
 constexpr double kDirectPerBoxVoxel = 16.0;
+
+// Planes of the box a worker of the near search takes at a time.
+constexpr int64_t kPlanesPerBlock = 2;
 
 // The distances of a few voxels (box indices) to the nearest voxel carrying
 // `to`, by comparing every pair, written to out[where[k]].
@@ -95,54 +99,75 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
     const int d1 = m.dims[1], d2 = m.dims[2];
     const int64_t plane = int64_t(d1) * d2;
     const uint8_t* bits = m.bits.get();
-    struct Part {
-        std::vector<double> distances;
-        std::vector<std::pair<size_t, int64_t>> pending;  // (position in distances, voxel index)
-        std::vector<int64_t> voxels;                      // the voxel index of each distance, when asked
-    };
-    std::vector<Part> parts(static_cast<size_t>(workers));
-    ForChunks(workers, m.dims[0], [&](int64_t begin, int64_t end, int w) {
-        Part& part = parts[size_t(w)];
-        for (int64_t i0 = begin; i0 < end && !Cancelled(cancel); ++i0)
-            for (int i1 = 0; i1 < d1; ++i1)
-                for (int i2 = 0; i2 < d2; ++i2) {
-                    const int64_t i = i0 * plane + int64_t(i1) * d2 + i2;
-                    if (!(bits[i] & from))
-                        continue;
-                    double found = -1.0;
-                    for (const Step& s : steps) {
-                        const int64_t j0 = i0 + s.d[0];
-                        const int j1 = i1 + s.d[1], j2 = i2 + s.d[2];
-                        if (j0 < 0 || j0 >= m.dims[0] || j1 < 0 || j1 >= d1 || j2 < 0 || j2 >= d2)
-                            continue;
-                        if (bits[i + s.delta] & to) {
-                            found = s.length;
-                            break;
-                        }
-                    }
-                    if (found < 0.0)
-                        part.pending.push_back({part.distances.size(), i});
-                    part.distances.push_back(found);
-                    if (voxels)
-                        part.voxels.push_back(i);
-                }
-    });
+    // The planes are taken a few at a time by whichever worker is free (the
+    // boundary gathers in some planes).  A first pass counts each block's
+    // voxels, so that every block writes its distances straight to their
+    // place in `out` and only the voxels left pending are gathered apart.
+    const int64_t blocks = (m.dims[0] + kPlanesPerBlock - 1) / kPlanesPerBlock;
+    std::vector<int64_t> first(size_t(blocks) + 1, 0);  // position in `out` of each block's first distance
+    ForBlocks(
+        workers, m.dims[0], kPlanesPerBlock,
+        [&](int64_t begin, int64_t end, int) {
+            int64_t count = 0;
+            for (int64_t i = begin * plane; i < end * plane; ++i)
+                count += (bits[i] & from) != 0;
+            first[size_t(begin / kPlanesPerBlock) + 1] = count;
+        },
+        cancel);
     if (Cancelled(cancel))
         return false;
-    out.clear();
+    for (size_t b = 0; b < size_t(blocks); ++b)
+        first[b + 1] += first[b];
+    out.resize(size_t(first.back()));
     if (voxels)
-        voxels->clear();
+        voxels->resize(out.size());
+    std::vector<std::vector<std::pair<size_t, int64_t>>> pendingOf(static_cast<size_t>(blocks));  // (position in out, voxel index)
+    ForBlocks(
+        workers, m.dims[0], kPlanesPerBlock,
+        [&](int64_t begin, int64_t end, int) {
+            const size_t block = size_t(begin / kPlanesPerBlock);
+            std::vector<std::pair<size_t, int64_t>>& pending = pendingOf[block];
+            size_t at = size_t(first[block]);
+            for (int64_t i0 = begin; i0 < end; ++i0)
+                for (int i1 = 0; i1 < d1; ++i1)
+                    for (int i2 = 0; i2 < d2; ++i2) {
+                        const int64_t i = i0 * plane + int64_t(i1) * d2 + i2;
+                        if (!(bits[i] & from))
+                            continue;
+                        double found = -1.0;
+                        for (const Step& s : steps) {
+                            const int64_t j0 = i0 + s.d[0];
+                            const int j1 = i1 + s.d[1], j2 = i2 + s.d[2];
+                            if (j0 < 0 || j0 >= m.dims[0] || j1 < 0 || j1 >= d1 || j2 < 0 || j2 >= d2)
+                                continue;
+                            if (bits[i + s.delta] & to) {
+                                found = s.length;
+                                break;
+                            }
+                        }
+                        if (found < 0.0)
+                            pending.push_back({at, i});
+                        if (voxels)
+                            (*voxels)[at] = i;
+                        out[at++] = found;
+                    }
+        },
+        cancel);
+    if (Cancelled(cancel))
+        return false;
     std::vector<int64_t> pending;
     std::vector<size_t> where;
-    for (Part& p : parts) {
-        for (const auto& [pos, voxel] : p.pending) {
-            where.push_back(out.size() + pos);
+    size_t pendingCount = 0;
+    for (const auto& p : pendingOf)
+        pendingCount += p.size();
+    pending.reserve(pendingCount);
+    where.reserve(pendingCount);
+    for (auto& p : pendingOf) {
+        for (const auto& [pos, voxel] : p) {
+            where.push_back(pos);
             pending.push_back(voxel);
         }
-        out.insert(out.end(), p.distances.begin(), p.distances.end());
-        if (voxels)
-            voxels->insert(voxels->end(), p.voxels.begin(), p.voxels.end());
-        p = Part();
+        p = {};
     }
     const int64_t targets = to == kTestBoundary ? m.testBoundary : m.referenceBoundary;
     // Without near steps (radius 0) the transform gives every distance.
@@ -234,8 +259,9 @@ bool ComputeSurfaceDistances(const LabelView& ref, const LabelView& test, const 
     d.mask.bits.reset();
     out.referenceToTest = std::move(d.referenceToTest);
     out.testToReference = std::move(d.testToReference);
-    std::sort(out.referenceToTest.begin(), out.referenceToTest.end());
-    std::sort(out.testToReference.begin(), out.testToReference.end());
+    const BorrowedWorkers share(workers);
+    ParallelSort(out.referenceToTest, share.Count());
+    ParallelSort(out.testToReference, share.Count());
     return true;
 }
 

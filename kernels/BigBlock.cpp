@@ -1,6 +1,7 @@
 #include "BigBlock.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +26,9 @@ void BigBlockDeleter::operator()(void* p) const
 {
     if (!p)
         return;
-    if (IsMappedBlockSize(bytes))
+    if (fileMapped)
+        munmap(static_cast<char*>(p) - fileHead, fileHead + bytes);
+    else if (IsMappedBlockSize(bytes))
         munmap(p, MappedBytes(bytes));
     else
         std::free(p);
@@ -57,6 +60,21 @@ std::unique_ptr<void, BigBlockDeleter> AllocateBigBlock(size_t bytes)
     madvise(block, mapped, MADV_HUGEPAGE);
 #endif
     return Block(block, BigBlockDeleter{bytes});
+}
+
+std::unique_ptr<void, BigBlockDeleter> MapFileBlock(int fd, int64_t offset, size_t bytes)
+{
+    using Block = std::unique_ptr<void, BigBlockDeleter>;
+    const long page = sysconf(_SC_PAGESIZE);
+    if (fd < 0 || offset < 0 || bytes == 0 || page <= 0)
+        return Block(nullptr, BigBlockDeleter{bytes});
+    const size_t head = size_t(offset % page);
+    if (bytes > SIZE_MAX - head)
+        return Block(nullptr, BigBlockDeleter{bytes});
+    void* p = mmap(nullptr, head + bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, fd, offset - int64_t(head));
+    if (p == MAP_FAILED)
+        return Block(nullptr, BigBlockDeleter{bytes});
+    return Block(static_cast<char*>(p) + head, BigBlockDeleter{bytes, head, true});
 }
 
 }  // namespace zepris

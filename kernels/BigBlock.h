@@ -7,17 +7,30 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace zepris {
 
 struct BigBlockDeleter {
     size_t bytes = 0;
+    // For a block that maps part of a file (MapFileBlock): the bytes of the
+    // mapping before the block, which starts at a page boundary.
+    size_t fileHead = 0;
+    bool fileMapped = false;
     void operator()(void* p) const;
 };
 
 // A zeroed block of `bytes` bytes, or null when it cannot be had.
 std::unique_ptr<void, BigBlockDeleter> AllocateBigBlock(size_t bytes);
+
+// The `bytes` bytes of the open file `fd` from `offset` on, mapped privately
+// and read in at once: writes to the block change the process's copy only,
+// never the file.  Reading a file this way takes its pages from the page
+// cache instead of copying them into fresh memory.  Null when the file
+// cannot be mapped (the caller then reads it).  The file must hold the
+// bytes and must not be cut short while the block lives.
+std::unique_ptr<void, BigBlockDeleter> MapFileBlock(int fd, int64_t offset, size_t bytes);
 
 // Whether a block of this size is mapped (and aligned to 2 MiB) rather than
 // taken from calloc.

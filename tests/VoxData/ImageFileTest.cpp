@@ -413,3 +413,40 @@ TEST(ImageFileErrors, EachBadInputGivesItsLineAndNoImage)
 }
 
 }  // namespace
+
+// Voxel data large enough to be mapped from the file rather than copied:
+// the same bytes as written, in every format that maps them and in the byte
+// order that needs a swap (read, not mapped); writes to the image stay in
+// the process; a file cut short is still refused with its line.
+TEST(ImageFileMapped, LargeDataReadInPlaceAsWritten)
+{
+    TempDir dir;
+    ImageFile image;
+    image.format = "NIfTI-1";
+    image.dims[0] = 256, image.dims[1] = 256, image.dims[2] = 80;  // 10 MiB of int16
+    image.type = VoxelType::kInt16;
+    const size_t count = size_t(256) * 256 * 80;
+    image.voxels = AllocateZeroed<uint8_t>(count * 2);
+    int16_t* v = reinterpret_cast<int16_t*>(image.voxels.get());
+    for (size_t i = 0; i < count; ++i)
+        v[i] = int16_t((i * 2654435761u) >> 20);
+    for (bool big : {false, true}) {
+        const std::string path = dir.File(big ? "big.nii" : "little.nii");
+        std::string error;
+        ASSERT_TRUE(WriteNifti(path, image, error, big)) << error;
+        ImageFile back;
+        ASSERT_TRUE(ReadImageFile(path, back, error)) << error;
+        ASSERT_EQ(std::memcmp(back.voxels.get(), image.voxels.get(), count * 2), 0) << big;
+        EXPECT_EQ(back.voxels.block.get_deleter().fileMapped, !big);
+        const std::string before = ReadText(path);
+        back.voxels[0] ^= 0xff;
+        back.voxels[count * 2 - 1] ^= 0xff;
+        back = ImageFile();
+        EXPECT_EQ(ReadText(path), before) << big;
+
+        WriteText(dir.File("cut.nii"), before.substr(0, before.size() - 1));
+        EXPECT_FALSE(ReadImageFile(dir.File("cut.nii"), back, error));
+        EXPECT_NE(error.find("truncated data"), std::string::npos) << error;
+        EXPECT_FALSE(back.voxels);
+    }
+}
