@@ -129,6 +129,14 @@ public:
     // False, with one line in `message`, when the files do not load.
     bool OpenReviewCase(const ReviewCaseFiles& files, const std::string& label, std::string& message);
     void RemoveReviewScratch();
+    // With the reviewed case's lesion status map loaded (the third slot):
+    // on, the slice views show the map in the status colours
+    // (LesionStatusColours.h) and the 3D view one surface per status in
+    // the same colours, the legend naming them; off, the prediction and
+    // its surface coloured by signed distance, as the case opened.  The
+    // cursor stays.  False, with one line in `message`, without a map.
+    bool ShowLesionMap(bool on, std::string& message);
+    bool LesionMapShown() const { return lesionMapShown; }
     // The "Color Label" choice and the session's label become `label`;
     // false when no loaded segmentation holds it.
     bool SelectLabel(int label);
@@ -328,6 +336,9 @@ public:
     std::unique_ptr<ReviewWindow> reviewWindow;
     std::unique_ptr<SideBySideWindow> sideBySide;
     std::string reviewScratch;  // a folder of this process for the neutral grey image ("" until needed)
+    const LabelVolume* reviewLesionMap = nullptr;  // the status map of the case opened last, while loaded
+    int reviewLabel = 0;                           // its label value (0 for a region)
+    bool lesionMapShown = false;
 
     // The windows in the order they are built (main window first).
     std::vector<Fl_Window*> TopLevelWindows() const;
