@@ -121,6 +121,11 @@ public:
     // folder; false (said on the error stream and the status line) when it
     // cannot be read.
     bool OpenEvaluation(const std::string& folder);
+    // `zepris --review RUN [RUN...]`: the first run that can be read opens,
+    // the others are added to it (their predictions chosen under
+    // "Prediction"); each folder that is not a run gives one line on the
+    // error stream.  False when none opens.
+    bool OpenEvaluations(const std::vector<std::string>& folders);
     // Opens a reviewed case: its grey image (or a neutral grey volume on the
     // reference's grid), the reference into the first segmentation slot and
     // the prediction into the second, then for a label value the pair and

@@ -61,6 +61,19 @@ bool MainWindow::OpenEvaluation(const std::string& folder)
     return true;
 }
 
+bool MainWindow::OpenEvaluations(const std::vector<std::string>& folders)
+{
+    size_t opened = 0;
+    while (opened < folders.size() && !OpenEvaluation(folders[opened]))
+        ++opened;  // OpenEvaluation has said why
+    if (opened == folders.size())
+        return false;
+    const std::vector<std::string> others(folders.begin() + std::ptrdiff_t(opened) + 1, folders.end());
+    for (const std::string& line : reviewWindow->AddRuns(others))
+        std::fprintf(stderr, "%s\n", line.c_str());
+    return true;
+}
+
 void MainWindow::RemoveReviewScratch()
 {
     if (reviewScratch.empty())

@@ -333,12 +333,20 @@ bool ReviewWindow::OpenRun(const std::string& folder, std::string& error)
 
 bool ReviewWindow::AddRun(const std::string& folder)
 {
+    std::string error;
+    return AddRun(folder, error);
+}
+
+bool ReviewWindow::AddRun(const std::string& folder, std::string& error)
+{
     if (!model_.IsOpen()) {
+        error = "open a run first";
         SetStatus("Open a run first.");
         return false;
     }
     const Result<void> added = model_.AddRun(folder);
     if (!added) {
+        error = added.Error();
         SetStatus("Cannot add the run: " + added.Error());
         return false;
     }
@@ -347,6 +355,35 @@ bool ReviewWindow::AddRun(const std::string& folder)
     predictionChoice->value(int(names.size()) - 1);
     SetStatus("Cases open with the predictions of " + names.back() + " (\"Prediction\" chooses).");
     return true;
+}
+
+std::vector<std::string> ReviewWindow::AddRuns(const std::vector<std::string>& folders)
+{
+    std::vector<std::string> failures, failed;
+    for (const std::string& folder : folders) {
+        std::string error;
+        if (!AddRun(folder, error)) {
+            failures.push_back(error);
+            failed.push_back(folder);
+        }
+    }
+    if (!model_.IsOpen())
+        return failures;
+    predictionChoice->value(0);
+    const std::vector<std::string> names = model_.RunNames();
+    std::string text = std::to_string(model_.Run().cases.size()) + " cases";
+    if (names.size() > 1) {
+        text += "; cases open with the prediction of " + names[0] + ", \"Prediction\" chooses among";
+        for (size_t i = 0; i < names.size(); ++i)
+            text += std::string(i == 0 ? " " : ", ") + names[i];
+    }
+    if (!failed.empty()) {
+        text += "; not added (not a run of these cases):";
+        for (size_t i = 0; i < failed.size(); ++i)
+            text += std::string(i == 0 ? " " : ", ") + failed[i];
+    }
+    SetStatus(text + ".");
+    return failures;
 }
 
 void ReviewWindow::ChooseOtherRun()

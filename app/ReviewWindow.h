@@ -59,6 +59,11 @@ public:
     // "Prediction" (false, with the reason on the status line, when it
     // cannot be read).
     bool AddRun(const std::string& folder);
+    bool AddRun(const std::string& folder, std::string& error);
+    // The other runs of the command line, added in turn; the prediction
+    // stays this run's.  One line per run that cannot be added (naming it)
+    // in the result, and one status line naming the runs.
+    std::vector<std::string> AddRuns(const std::vector<std::string>& folders);
     void ChooseOtherRun();
     void Show();
 

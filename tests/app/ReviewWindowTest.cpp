@@ -15,6 +15,12 @@
 #include <FL/Fl_Output.H>
 #include <FL/fl_draw.H>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -32,11 +38,14 @@
 #include "view3d/Window3D.h"
 #include "views/Window2D.h"
 #include "session/LesionStatusColours.h"
+#include "app/ProgramArguments.h"
 #include "app/ReviewWindow.h"
 #include "app/ShownMainWindow.h"
 #include "dataset/EvalRun.h"
 #include "dataset/RunFolder.h"
 #include "views/Segimage.h"
+
+extern char** environ;
 
 namespace zepris {
 namespace {
@@ -509,6 +518,76 @@ TEST_F(ReviewWindowTest, APredictionOfAnotherRun)
     Review().predictionChoice->value(0);
     Review().OpenRow(row);
     EXPECT_EQ(differences(a), 0);
+}
+
+// `zepris --review RUN RUN2 ...` through the program's argument reader and
+// the window: the first run that reads is reviewed, the others added as
+// "Add run..." adds them, one line for each folder that is not a run.
+TEST_F(ReviewWindowTest, RunsFromTheCommandLine)
+{
+    const std::string runB = dir_->File("cli_run_b"), missing = dir_->File("gone");
+    ASSERT_EQ(test::RunEval({"-q", "-o", runB, "--manifest", Data() + "/manifest_b.csv"}).status, 1);
+    const std::vector<std::string> args = {"zepris", "--review", missing, Run(), runB, Data()};
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    ProgramArguments arguments;
+    std::string error;
+    ASSERT_TRUE(ParseProgramArguments(int(argv.size()), argv.data(), arguments, error)) << error;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(window->OpenEvaluations(arguments.review));
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines, "cannot read " + missing + "/summary.json: No such file or directory\ncannot read " + Data() +
+                         "/summary.json: No such file or directory\n");
+    EXPECT_EQ(Review().Model().RunNames(), (std::vector<std::string>{"run", "cli_run_b"}));
+    EXPECT_EQ(Review().predictionChoice->size() - 1, 2);
+    EXPECT_EQ(Review().predictionChoice->value(), 0);  // cases open with the reviewed run's prediction
+    EXPECT_NE(Review().StatusText().find("\"Prediction\" chooses among run, cli_run_b; not added (not a run of "
+                                         "these cases): " +
+                                         Data()),
+              std::string::npos)
+        << Review().StatusText();
+    // A run of other cases is refused too.
+    const std::string strangers = dir_->File("strangers");
+    test::WriteText(Data() + "/strangers.csv",
+                    "case,reference,prediction\nother,reference/case000.nii.gz,prediction/case000.nii.gz\n");
+    ASSERT_EQ(test::RunEval({"-q", "-o", strangers + "/run", "--manifest", Data() + "/strangers.csv"}).status, 0);
+    std::string why;
+    EXPECT_FALSE(Review().AddRun(strangers + "/run", why));
+    EXPECT_EQ(why, strangers + "/run has none of the cases of run");
+    // Nothing that reads: false, and the window as it was.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(window->OpenEvaluations({missing}));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Review().Model().RunNames().size(), 2u);
+}
+
+// The real program with those arguments: one line on the error stream for
+// each folder that is not a run, and the window stays up until told to go.
+TEST_F(ReviewWindowTest, TheProgramSaysOneLinePerFolderThatIsNotARun)
+{
+    const std::string missing = dir_->File("gone"), err = dir_->File("program.err");
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string run = Run(), data = Data();
+    const char* argv[] = {ZEPRIS_EXE, "--review", missing.c_str(), run.c_str(), data.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, ZEPRIS_EXE, &files, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    const std::string expected = "cannot read " + missing + "/summary.json: No such file or directory\ncannot read " +
+                                 data + "/summary.json: No such file or directory\n";
+    std::string text;
+    for (int i = 0; i < 400 && text.size() < expected.size(); ++i) {
+        usleep(50 * 1000);
+        text = test::ReadText(err);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended: " << text;
+    kill(pid, SIGTERM);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(text, expected);
 }
 
 TEST_F(ReviewWindowTest, AFolderThatIsNotARunLeavesTheWindowAsItWas)
