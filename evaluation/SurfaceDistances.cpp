@@ -99,6 +99,15 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
     const int d1 = m.dims[1], d2 = m.dims[2];
     const int64_t plane = int64_t(d1) * d2;
     const uint8_t* bits = m.bits.get();
+    // The steps as index offsets, for voxels far enough from the box's
+    // faces that no step leaves it.
+    std::vector<int64_t> deltas;
+    int reach = 0;
+    for (const Step& s : steps) {
+        deltas.push_back(s.delta);
+        reach = std::max({reach, std::abs(s.d[0]), std::abs(s.d[1]), std::abs(s.d[2])});
+    }
+    const int64_t stepCount = int64_t(steps.size());
     // The planes are taken a few at a time by whichever worker is free (the
     // boundary gathers in some planes).  A first pass counts each block's
     // voxels, so that every block writes its distances straight to their
@@ -129,28 +138,42 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
             std::vector<std::pair<size_t, int64_t>>& pending = pendingOf[block];
             size_t at = size_t(first[block]);
             for (int64_t i0 = begin; i0 < end; ++i0)
-                for (int i1 = 0; i1 < d1; ++i1)
+                for (int i1 = 0; i1 < d1; ++i1) {
+                    const bool innerRow = i0 >= reach && i0 + reach < m.dims[0] && i1 >= reach && i1 + reach < d1;
+                    const int64_t row = i0 * plane + int64_t(i1) * d2;
                     for (int i2 = 0; i2 < d2; ++i2) {
-                        const int64_t i = i0 * plane + int64_t(i1) * d2 + i2;
+                        const int64_t i = row + i2;
                         if (!(bits[i] & from))
                             continue;
-                        double found = -1.0;
-                        for (const Step& s : steps) {
-                            const int64_t j0 = i0 + s.d[0];
-                            const int j1 = i1 + s.d[1], j2 = i2 + s.d[2];
-                            if (j0 < 0 || j0 >= m.dims[0] || j1 < 0 || j1 >= d1 || j2 < 0 || j2 >= d2)
-                                continue;
-                            if (bits[i + s.delta] & to) {
-                                found = s.length;
-                                break;
+                        int64_t hit = -1;
+                        if (innerRow && i2 >= reach && i2 + reach < d2) {
+                            const uint8_t* near = bits + i;
+                            for (int64_t k = 0; k < stepCount; ++k)
+                                if (near[deltas[size_t(k)]] & to) {
+                                    hit = k;
+                                    break;
+                                }
+                        } else {
+                            for (int64_t k = 0; k < stepCount; ++k) {
+                                const Step& s = steps[size_t(k)];
+                                const int64_t j0 = i0 + s.d[0];
+                                const int j1 = i1 + s.d[1], j2 = i2 + s.d[2];
+                                if (j0 < 0 || j0 >= m.dims[0] || j1 < 0 || j1 >= d1 || j2 < 0 || j2 >= d2)
+                                    continue;
+                                if (bits[i + s.delta] & to) {
+                                    hit = k;
+                                    break;
+                                }
                             }
                         }
+                        const double found = hit < 0 ? -1.0 : steps[size_t(hit)].length;
                         if (found < 0.0)
                             pending.push_back({at, i});
                         if (voxels)
                             (*voxels)[at] = i;
                         out[at++] = found;
                     }
+                }
         },
         cancel);
     if (Cancelled(cancel))
