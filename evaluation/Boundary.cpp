@@ -53,9 +53,12 @@ void MarkView(const LabelView& view, Member member, uint8_t inBit, uint8_t edgeB
     const int64_t rowCount = int64_t(d1) * d2;
     std::vector<std::vector<uint8_t>> workerRows(static_cast<size_t>(workers));
     std::vector<int64_t> workerCounts(size_t(workers), 0);
-    ForChunks(workers, d0, [&](int64_t begin, int64_t end, int w) {
+    // A few planes at a time to whichever worker is free: the planes that
+    // cross the mask cost more than the others.
+    ForBlocks(workers, d0, 2, [&](int64_t begin, int64_t end, int w) {
         std::vector<uint8_t>& flags = workerRows[size_t(w)];
-        flags.assign(size_t(rowCount), 0);
+        if (flags.empty())
+            flags.assign(size_t(rowCount), 0);
         int64_t count = 0;
         for (int64_t i0 = begin; i0 < end && !Cancelled(cancel); ++i0) {
             const int64_t c0 = first[0] + i0;
@@ -82,7 +85,7 @@ void MarkView(const LabelView& view, Member member, uint8_t inBit, uint8_t edgeB
                 }
             }
         }
-        workerCounts[size_t(w)] = count;
+        workerCounts[size_t(w)] += count;
     });
     edgeCount = 0;
     rows.assign(size_t(rowCount), 0);

@@ -31,7 +31,8 @@ struct WorkerScan {
     std::unordered_map<uint64_t, int64_t> joint;
     std::unordered_map<int32_t, FrameBox> referenceBoxes, testBoxes;
     bool tooLarge = false;
-    int64_t badValue = 0;
+    int64_t badValue = 0;  // the first value beyond 32 bits of the scanned planes, in memory order
+    int64_t badPlane = 0;  // its plane
 };
 
 uint64_t PairKey(int32_t a, int32_t b)
@@ -83,8 +84,11 @@ void ScanRange(const LabelView& ref, const LabelView& test, const int axes[3], i
                     continue;
                 int32_t a, b;
                 if (!ToLabel(va, a) || !ToLabel(vb, b)) {
-                    w.tooLarge = true;
-                    w.badValue = ToLabel(va, a) ? int64_t(vb) : int64_t(va);
+                    if (!w.tooLarge || i0 < w.badPlane) {
+                        w.tooLarge = true;
+                        w.badValue = ToLabel(va, a) ? int64_t(vb) : int64_t(va);
+                        w.badPlane = i0;
+                    }
                     return;
                 }
                 const uint64_t key = PairKey(a, b);
@@ -203,7 +207,8 @@ int ScanPair(const LabelView& ref, const LabelView& test, int workers, PairScan&
     std::vector<WorkerScan> scans(static_cast<size_t>(workers));
     WithLabelType(ref.type, [&](auto a) {
         WithLabelType(test.type, [&](auto b) {
-            ForChunks(workers, ref.dims[axes[0]], [&](int64_t begin, int64_t end, int w) {
+            // A few planes at a time to whichever worker is free.
+            ForBlocks(workers, ref.dims[axes[0]], 2, [&](int64_t begin, int64_t end, int w) {
                 ScanRange<decltype(a), decltype(b)>(ref, test, axes, begin, end, scans[size_t(w)], cancel);
             });
         });
@@ -216,11 +221,15 @@ int ScanPair(const LabelView& ref, const LabelView& test, int workers, PairScan&
     out = PairScan();
     out.voxels = ref.VoxelCount();
     std::map<std::pair<int32_t, int32_t>, int64_t> joint;
+    const WorkerScan* bad = nullptr;  // the first value too large in memory order is the one told
+    for (const WorkerScan& w : scans)
+        if (w.tooLarge && (!bad || w.badPlane < bad->badPlane))
+            bad = &w;
+    if (bad) {
+        error = "label value " + std::to_string(bad->badValue) + " is above 2147483647";
+        return -1;
+    }
     for (const WorkerScan& w : scans) {
-        if (w.tooLarge) {
-            error = "label value " + std::to_string(w.badValue) + " is above 2147483647";
-            return -1;
-        }
         for (const auto& [key, count] : w.joint)
             joint[{int32_t(uint32_t(key >> 32)), int32_t(uint32_t(key))}] += count;
         MergeBoxes(w.referenceBoxes, axes, out.referenceBoxes);
