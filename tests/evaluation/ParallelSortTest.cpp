@@ -38,7 +38,7 @@ TEST(ParallelSort, SameBytesAsStdSortForAnyWorkerCount)
             std::sort(expected.begin(), expected.end());
             ParallelSort(v, workers);
             ASSERT_EQ(v.size(), n);
-            EXPECT_EQ(std::memcmp(v.data(), expected.data(), n * sizeof(double)), 0) << n << " " << workers;
+            EXPECT_TRUE(n == 0 || std::memcmp(v.data(), expected.data(), n * sizeof(double)) == 0) << n << " " << workers;
         }
 }
 
