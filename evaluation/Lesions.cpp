@@ -7,6 +7,7 @@
 
 #include "Assignment.h"
 #include "LabelScan.h"
+#include "LesionDistances.h"
 #include "PairEvaluation.h"
 #include "Workers.h"
 
@@ -305,19 +306,94 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
         for (size_t k = 0; k < nUnits; ++k)
             units.ForParts(k, [&](uint32_t part) { lesionOf[part] = uint32_t(k); });
     }
+    // A lesion whose box is small beside the box it shares with its matches
+    // (a large component matching many small lesions) is measured from the
+    // boundary voxels of both (LesionDistances.h), each matched component's
+    // found once for every lesion it matches; the others on their box.
+    auto pairBoxOf = [&](size_t k) {
+        VoxelBox box = units.record[k].box;
+        for (uint32_t m = list.matchStart[k]; m < list.matchStart[k + 1]; ++m)
+            box.Merge(testComps.components[size_t(list.matchIds[m]) - 1].box);
+        return box;
+    };
+    auto onPoints = [&](size_t k) {
+        return !measures.surfels &&
+               pairBoxOf(k).VoxelCount() >
+                   4 * units.record[k].box.Grown(kDefaultSearchRadius + 1, reference.dims).VoxelCount();
+    };
+    std::vector<uint8_t> pointsWay(measured.size(), 0);
+    std::vector<uint32_t> pointIds;  // the components whose boundary points are needed, ascending
+    for (size_t i = 0; i < measured.size(); ++i)
+        if (onPoints(measured[i].lesion)) {
+            pointsWay[i] = 1;
+            const size_t k = measured[i].lesion;
+            for (uint32_t m = list.matchStart[k]; m < list.matchStart[k + 1]; ++m)
+                pointIds.push_back(uint32_t(list.matchIds[m]));
+        }
+    std::sort(pointIds.begin(), pointIds.end());
+    pointIds.erase(std::unique(pointIds.begin(), pointIds.end()), pointIds.end());
+    std::vector<BoundaryPoints> componentPoints(pointIds.size());
     std::atomic<bool> failed{false};
+    ForBlocks(
+        WorkerCount(workers), int64_t(pointIds.size()), 1,
+        [&](int64_t begin, int64_t end, int) {
+            for (int64_t i = begin; i < end; ++i) {
+                const uint32_t id = pointIds[size_t(i)];
+                const ComponentSet set{&testMask, &testComps, &id, 1};
+                try {
+                    FindBoundaryPoints(set, testComps.components[id - 1].box, reference.dims,
+                                       componentPoints[size_t(i)]);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                    return;
+                }
+            }
+        },
+        cancel);
     ForBlocks(
         WorkerCount(workers), int64_t(measured.size()), 1,
         [&](int64_t begin, int64_t end, int) {
             std::vector<uint8_t> a, b;
-            for (int64_t i = begin; i < end; ++i) {
+            for (int64_t i = begin; i < end && !failed; ++i) {
                 LesionList::Measured& r = measured[size_t(i)];
                 const size_t k = r.lesion;
-                VoxelBox box = units.record[k].box;
+                const VoxelBox box = pairBoxOf(k);
                 const int32_t* m0 = list.matchIds.data() + list.matchStart[k];
                 const int32_t* m1 = list.matchIds.data() + list.matchStart[k + 1];
-                for (const int32_t* m = m0; m != m1; ++m)
-                    box.Merge(testComps.components[size_t(*m) - 1].box);
+                if (pointsWay[size_t(i)]) {
+                    try {
+                        std::vector<uint32_t> parts, matched(m0, m1);
+                        units.ForParts(k, [&](uint32_t part) { parts.push_back(part); });
+                        std::vector<const BoundaryPoints*> matchPoints;
+                        OverlapCounts counts;
+                        counts.voxels = box.VoxelCount();
+                        counts.referenceVoxels = units.record[k].voxels;
+                        for (uint32_t id : matched) {
+                            counts.testVoxels += testComps.components[id - 1].voxels;
+                            matchPoints.push_back(&componentPoints[size_t(
+                                std::lower_bound(pointIds.begin(), pointIds.end(), id) - pointIds.begin())]);
+                        }
+                        const ComponentSet lesion{&refMask, &refComps, parts.data(), parts.size()};
+                        const ComponentSet matches{&testMask, &testComps, matched.data(), matched.size()};
+                        BoundaryPoints lesionPoints;
+                        FindBoundaryPoints(lesion, units.record[k].box, reference.dims, lesionPoints, &matches,
+                                           &counts.bothVoxels);
+                        MeasureOptions mo;
+                        mo.percentile = measures.percentile;
+                        mo.tolerances.clear();
+                        r.dice = ComputeMeasures(counts, reference.spacing, SurfaceDistances(), mo).dice;
+                        if (!LesionPercentileDistance(lesionPoints, units.record[k].box, matchPoints, box,
+                                                      reference.spacing, measures.percentile, kDefaultSearchRadius,
+                                                      cancel, r.hd)) {
+                            failed = true;
+                            return;
+                        }
+                    } catch (const std::bad_alloc&) {
+                        failed = true;
+                        return;
+                    }
+                    continue;
+                }
                 auto isPart = [&](uint32_t c) { return lesionOf.empty() ? c == k + 1 : lesionOf[c] == k; };
                 auto isMatch = [&](uint32_t c) { return std::binary_search(m0, m1, int32_t(c)); };
                 const int nx = box.hi[0] - box.lo[0], ny = box.hi[1] - box.lo[1], nz = box.hi[2] - box.lo[2];
