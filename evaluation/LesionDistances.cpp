@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -121,6 +122,127 @@ bool TransformAt(const std::vector<const BoundaryPoints*>& sets, const VoxelBox&
     const int dims[3] = {nz, ny, nx};
     const double spacing[3] = {m.sz, m.sy, m.sx};
     return SquaredDistancesAt(mask.data(), dims, spacing, 1, voxels.data(), voxels.size(), out.data(), 1, cancel);
+}
+
+// The lower envelope of the parabolas f[p] + ((q - p) s)^2 over the finite
+// f[p], p = 0..n-1, built and sampled with the distance transform's own
+// arithmetic (DistanceTransform.cpp), so that it picks the same parabola
+// and gives the same value at any q, inside the line or beyond it.
+struct Envelope1D {
+    std::vector<int> apex;
+    std::vector<double> num, den, f;
+    int last = -1;
+    double s = 1.0;
+
+    void Build(const double* values, int n, double spacing)
+    {
+        s = spacing;
+        apex.resize(size_t(n));
+        num.resize(size_t(n));
+        den.resize(size_t(n));
+        f.assign(values, values + n);
+        const double invS2 = 1.0 / (s * s);
+        int k = -1;
+        double gTop = 0.0;
+        for (int q = 0; q < n; ++q) {
+            const double fq = f[size_t(q)];
+            if (fq == kInf)
+                continue;
+            const double gq = fq * invS2;
+            double rNum = 0.0, rDen = 1.0;
+            while (k >= 0) {
+                const int p = apex[size_t(k)];
+                const double delta = double(q - p);
+                rNum = gq - gTop + delta * delta;
+                rDen = 2.0 * delta;
+                if (k > 0 && (double(p - apex[size_t(k - 1)]) * rDen + rNum) * den[size_t(k)] <= num[size_t(k)] * rDen) {
+                    --k;
+                    gTop = f[size_t(apex[size_t(k)])] * invS2;
+                    continue;
+                }
+                break;
+            }
+            ++k;
+            apex[size_t(k)] = q;
+            num[size_t(k)] = rNum;
+            den[size_t(k)] = rDen;
+            gTop = gq;
+        }
+        last = k;
+    }
+    double At(int q) const
+    {
+        if (last < 0)
+            return kInf;
+        int k = 0;
+        while (k < last && num[size_t(k + 1)] < double(q - apex[size_t(k)]) * den[size_t(k + 1)])
+            ++k;
+        const double t = double(q - apex[size_t(k)]) * s;
+        return f[size_t(apex[size_t(k)])] + t * t;
+    }
+};
+
+// The squared distances the transform on any box holding `features` and
+// the voxels `at` gives at those voxels, computed over the features' box
+// only: along x the nearest feature of each row, along y the envelope of
+// each column of the features' planes, along z the envelope of those
+// planes, as the transform's three passes make them.
+void SmallSetTransformAt(const BoundaryPoints& features, const Metric& m, const std::vector<BoundaryPoints::Point>& at,
+                         std::vector<double>& out)
+{
+    out.assign(at.size(), kInf);
+    if (features.points.empty() || at.empty())
+        return;
+    int lo[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, hi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    for (const BoundaryPoints::Point& p : features.points) {
+        const int c[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], c[a]);
+            hi[a] = std::max(hi[a], c[a]);
+        }
+    }
+    const int ny = hi[1] - lo[1] + 1, nz = hi[2] - lo[2] + 1;
+    // The x of the features of each row (y, z), ascending.
+    std::vector<std::vector<int>> rows(size_t(ny) * size_t(nz));
+    for (const BoundaryPoints::Point& p : features.points)
+        rows[size_t(p.z - lo[2]) * size_t(ny) + size_t(p.y - lo[1])].push_back(p.x);
+    for (std::vector<int>& r : rows)
+        std::sort(r.begin(), r.end());
+    auto rowValue = [&](const std::vector<int>& r, int x) {
+        if (r.empty())
+            return kInf;
+        const auto it = std::lower_bound(r.begin(), r.end(), x);
+        int offset = INT32_MAX;
+        if (it != r.end())
+            offset = *it - x;
+        if (it != r.begin())
+            offset = std::min(offset, x - *(it - 1));
+        const double t = double(offset) * m.sx;
+        return t * t;
+    };
+    // Queries by x: the column envelopes along y of each plane depend on x.
+    std::vector<size_t> order(at.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a].x < at[b].x; });
+    std::vector<Envelope1D> columns(static_cast<size_t>(nz));
+    std::vector<double> line(size_t(std::max(ny, nz)));
+    Envelope1D planes;
+    for (size_t i = 0; i < order.size();) {
+        const int x = at[order[i]].x;
+        for (int z = 0; z < nz; ++z) {
+            for (int y = 0; y < ny; ++y)
+                line[size_t(y)] = rowValue(rows[size_t(z) * size_t(ny) + size_t(y)], x);
+            columns[size_t(z)].Build(line.data(), ny, m.sy);
+        }
+        for (; i < order.size() && at[order[i]].x == x; ++i) {
+            const BoundaryPoints::Point& q = at[order[i]];
+            for (int z = 0; z < nz; ++z)
+                line[size_t(z)] = columns[size_t(z)].At(q.y - lo[1]);
+            planes.Build(line.data(), nz, m.sz);
+            out[order[i]] = planes.At(q.z - lo[2]);
+        }
+    }
 }
 
 // The value at 0-based rank `rank` of the values repeated by their weights.
@@ -399,8 +521,7 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
     }
     if (!transformAt.empty()) {
         std::vector<double> squared;
-        if (!TransformAt({&lesion}, pairBox, m, transformAt, squared, cancel))
-            return false;
+        SmallSetTransformAt(lesion, m, transformAt, squared);
         values.insert(values.end(), squared.begin(), squared.end());
     }
     const size_t a = size_t(ranks.i - below), b = size_t(ranks.j - below);
