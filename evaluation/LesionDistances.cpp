@@ -170,11 +170,13 @@ struct Envelope1D {
         }
         last = k;
     }
-    double At(int q) const
+    // The value at q, walking on from parabola `k` (0 at first): the step to
+    // the next parabola, once taken at some q, is taken at every later one,
+    // so ascending queries may carry k along.
+    double At(int q, int& k) const
     {
         if (last < 0)
             return kInf;
-        int k = 0;
         while (k < last && num[size_t(k + 1)] < double(q - apex[size_t(k)]) * den[size_t(k + 1)])
             ++k;
         const double t = double(q - apex[size_t(k)]) * s;
@@ -220,12 +222,17 @@ void SmallSetTransformAt(const BoundaryPoints& features, const Metric& m, const 
         const double t = double(offset) * m.sx;
         return t * t;
     };
-    // Queries by x: the column envelopes along y of each plane depend on x.
+    // Queries by x, then y, then z: the column envelopes along y of each
+    // plane depend on x alone, the envelope along z on x and y.
     std::vector<size_t> order(at.size());
     for (size_t k = 0; k < order.size(); ++k)
         order[k] = k;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a].x < at[b].x; });
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const BoundaryPoints::Point &p = at[a], &q = at[b];
+        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
+    });
     std::vector<Envelope1D> columns(static_cast<size_t>(nz));
+    std::vector<int> columnAt(static_cast<size_t>(nz));
     std::vector<double> line(size_t(std::max(ny, nz)));
     Envelope1D planes;
     for (size_t i = 0; i < order.size();) {
@@ -234,13 +241,16 @@ void SmallSetTransformAt(const BoundaryPoints& features, const Metric& m, const 
             for (int y = 0; y < ny; ++y)
                 line[size_t(y)] = rowValue(rows[size_t(z) * size_t(ny) + size_t(y)], x);
             columns[size_t(z)].Build(line.data(), ny, m.sy);
+            columnAt[size_t(z)] = 0;
         }
-        for (; i < order.size() && at[order[i]].x == x; ++i) {
-            const BoundaryPoints::Point& q = at[order[i]];
+        while (i < order.size() && at[order[i]].x == x) {
+            const int y = at[order[i]].y;
             for (int z = 0; z < nz; ++z)
-                line[size_t(z)] = columns[size_t(z)].At(q.y - lo[1]);
+                line[size_t(z)] = columns[size_t(z)].At(y - lo[1], columnAt[size_t(z)]);
             planes.Build(line.data(), nz, m.sz);
-            out[order[i]] = planes.At(q.z - lo[2]);
+            int planeAt = 0;
+            for (; i < order.size() && at[order[i]].x == x && at[order[i]].y == y; ++i)
+                out[order[i]] = planes.At(at[order[i]].z - lo[2], planeAt);
         }
     }
 }
