@@ -224,13 +224,20 @@ void SmallSetTransformAt(const BoundaryPoints& features, const Metric& m, const 
     };
     // Queries by x, then y, then z: the column envelopes along y of each
     // plane depend on x alone, the envelope along z on x and y.
-    std::vector<size_t> order(at.size());
-    for (size_t k = 0; k < order.size(); ++k)
-        order[k] = k;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const BoundaryPoints::Point &p = at[a], &q = at[b];
+    struct Keyed {
+        int x, y, z;
+        uint32_t k;
+    };
+    std::vector<Keyed> keyed(at.size());
+    for (size_t k = 0; k < at.size(); ++k)
+        keyed[k] = Keyed{at[k].x, at[k].y, at[k].z, uint32_t(k)};
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& p, const Keyed& q) {
         return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
     });
+    std::vector<uint32_t> order(at.size());
+    for (size_t k = 0; k < at.size(); ++k)
+        order[k] = keyed[k].k;
+    keyed = std::vector<Keyed>();
     std::vector<Envelope1D> columns(static_cast<size_t>(nz));
     std::vector<int> columnAt(static_cast<size_t>(nz));
     std::vector<double> line(size_t(std::max(ny, nz)));
