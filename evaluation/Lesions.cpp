@@ -306,10 +306,11 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
         for (size_t k = 0; k < nUnits; ++k)
             units.ForParts(k, [&](uint32_t part) { lesionOf[part] = uint32_t(k); });
     }
-    // A lesion whose box is small beside the box it shares with its matches
-    // (a large component matching many small lesions) is measured from the
-    // boundary voxels of both (LesionDistances.h), each matched component's
-    // found once for every lesion it matches; the others on their box.
+    // A lesion whose box, grown by the reach of the near steps, is smaller
+    // than the box it shares with its matches (a large component matching
+    // many small lesions) is measured from the boundary voxels of both
+    // (LesionDistances.h), each matched component's found once for every
+    // lesion it matches; the others, and surfels, on their common box.
     auto pairBoxOf = [&](size_t k) {
         VoxelBox box = units.record[k].box;
         for (uint32_t m = list.matchStart[k]; m < list.matchStart[k + 1]; ++m)
@@ -319,7 +320,7 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
     auto onPoints = [&](size_t k) {
         return !measures.surfels &&
                pairBoxOf(k).VoxelCount() >
-                   4 * units.record[k].box.Grown(kDefaultSearchRadius + 1, reference.dims).VoxelCount();
+                   units.record[k].box.Grown(kDefaultSearchRadius + 1, reference.dims).VoxelCount();
     };
     std::vector<uint8_t> pointsWay(measured.size(), 0);
     std::vector<uint32_t> pointIds;  // the components whose boundary points are needed, ascending
