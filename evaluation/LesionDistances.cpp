@@ -224,20 +224,26 @@ void SmallSetTransformAt(const BoundaryPoints& features, const Metric& m, const 
     };
     // Queries by x, then y, then z: the column envelopes along y of each
     // plane depend on x alone, the envelope along z on x and y.
-    struct Keyed {
-        int x, y, z;
-        uint32_t k;
-    };
-    std::vector<Keyed> keyed(at.size());
-    for (size_t k = 0; k < at.size(); ++k)
-        keyed[k] = Keyed{at[k].x, at[k].y, at[k].z, uint32_t(k)};
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& p, const Keyed& q) {
-        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
-    });
-    std::vector<uint32_t> order(at.size());
-    for (size_t k = 0; k < at.size(); ++k)
-        order[k] = keyed[k].k;
-    keyed = std::vector<Keyed>();
+    // Bucketed by x, then each bucket sorted by y and z.
+    int xLo = INT32_MAX, xHi = INT32_MIN;
+    for (const BoundaryPoints::Point& p : at) {
+        xLo = std::min(xLo, p.x);
+        xHi = std::max(xHi, p.x);
+    }
+    std::vector<uint32_t> xStart(size_t(xHi - xLo) + 2, 0), order(at.size());
+    for (const BoundaryPoints::Point& p : at)
+        ++xStart[size_t(p.x - xLo) + 1];
+    for (size_t b = 1; b < xStart.size(); ++b)
+        xStart[b] += xStart[b - 1];
+    {
+        std::vector<uint32_t> next(xStart.begin(), xStart.end() - 1);
+        for (size_t k = 0; k < at.size(); ++k)
+            order[next[size_t(at[k].x - xLo)]++] = uint32_t(k);
+    }
+    for (size_t b = 0; b + 1 < xStart.size(); ++b)
+        std::sort(order.begin() + xStart[b], order.begin() + xStart[b + 1], [&](uint32_t u, uint32_t v) {
+            return at[u].y != at[v].y ? at[u].y < at[v].y : at[u].z < at[v].z;
+        });
     std::vector<Envelope1D> columns(static_cast<size_t>(nz));
     std::vector<int> columnAt(static_cast<size_t>(nz));
     std::vector<double> line(size_t(std::max(ny, nz)));
