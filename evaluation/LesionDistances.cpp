@@ -309,7 +309,10 @@ void FindBoundaryPoints(const ComponentSet& set, const VoxelBox& box, const int 
         const int a0 = s.mask->axes[0];
         const int64_t step = a0 == 0 ? 1 : a0 == 1 ? nx : int64_t(nx) * ny;
         ForRunsInBox(*s.mask, g, [&](int x, int y, int z, int length, int64_t run) {
-            if (!std::binary_search(s.ids, s.ids + s.count, s.components->runComponent[size_t(run)]))
+            uint32_t c = s.components->runComponent[size_t(run)];
+            if (s.lesionOf)
+                c = (*s.lesionOf)[c];
+            if (!std::binary_search(s.ids, s.ids + s.count, c))
                 return;
             uint8_t* p = grid.data() + (x - g.lo[0]) + int64_t(nx) * ((y - g.lo[1]) + int64_t(ny) * (z - g.lo[2]));
             for (int i = 0; i < length; ++i)

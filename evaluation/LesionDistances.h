@@ -50,14 +50,16 @@ struct BoundaryPoints {
 };
 
 // The boundary points of the union of the components `ids` (ascending) of
-// `mask`, whose voxels lie in `box` (image voxels).  With `other`, also the
-// voxels of the union of its components `otherIds` inside `box` that belong
-// to the union as well, added to `*overlap`.  Throws std::bad_alloc.
+// `mask`, whose voxels lie in `box` (image voxels); with `lesionOf`, of the
+// components c whose lesionOf[c] is one of `ids`.  With `other`, also the
+// voxels of that union inside `box` that belong to `other`'s union as well,
+// added to `*overlap`.  Throws std::bad_alloc.
 struct ComponentSet {
     const RunMask* mask = nullptr;
-    const Components* components = nullptr;
-    const uint32_t* ids = nullptr;  // ascending
+    const Components* components = nullptr;  // its runs' component numbers
+    const uint32_t* ids = nullptr;           // ascending
     size_t count = 0;
+    const std::vector<uint32_t>* lesionOf = nullptr;
 };
 void FindBoundaryPoints(const ComponentSet& set, const VoxelBox& box, const int dims[3], BoundaryPoints& out,
                         const ComponentSet* other = nullptr, int64_t* overlap = nullptr);
