@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "DistanceTransform.h"
+#include "Envelope.h"
 #include "Measures.h"
 #include "Workers.h"
 
@@ -125,9 +126,9 @@ bool TransformAt(const std::vector<const BoundaryPoints*>& sets, const VoxelBox&
 }
 
 // The lower envelope of the parabolas f[p] + ((q - p) s)^2 over the finite
-// f[p], p = 0..n-1, built and sampled with the distance transform's own
-// arithmetic (DistanceTransform.cpp), so that it picks the same parabola
-// and gives the same value at any q, inside the line or beyond it.
+// f[p], p = 0..n-1, as the distance transform builds it (Envelope.h), so
+// that it picks the same parabola and gives the same value at any q, inside
+// the line or beyond it.
 struct Envelope1D {
     std::vector<int> apex;
     std::vector<double> num, den, f;
@@ -141,34 +142,7 @@ struct Envelope1D {
         num.resize(size_t(n));
         den.resize(size_t(n));
         f.assign(values, values + n);
-        const double invS2 = 1.0 / (s * s);
-        int k = -1;
-        double gTop = 0.0;
-        for (int q = 0; q < n; ++q) {
-            const double fq = f[size_t(q)];
-            if (fq == kInf)
-                continue;
-            const double gq = fq * invS2;
-            double rNum = 0.0, rDen = 1.0;
-            while (k >= 0) {
-                const int p = apex[size_t(k)];
-                const double delta = double(q - p);
-                rNum = gq - gTop + delta * delta;
-                rDen = 2.0 * delta;
-                if (k > 0 && (double(p - apex[size_t(k - 1)]) * rDen + rNum) * den[size_t(k)] <= num[size_t(k)] * rDen) {
-                    --k;
-                    gTop = f[size_t(apex[size_t(k)])] * invS2;
-                    continue;
-                }
-                break;
-            }
-            ++k;
-            apex[size_t(k)] = q;
-            num[size_t(k)] = rNum;
-            den[size_t(k)] = rDen;
-            gTop = gq;
-        }
-        last = k;
+        last = BuildEnvelope(DenseRow{f.data()}, n, s, apex.data(), num.data(), den.data());
     }
     // The value at q, walking on from parabola `k` (0 at first): the step to
     // the next parabola, once taken at some q, is taken at every later one,
@@ -177,7 +151,8 @@ struct Envelope1D {
     {
         if (last < 0)
             return kInf;
-        while (k < last && num[size_t(k + 1)] < double(q - apex[size_t(k)]) * den[size_t(k + 1)])
+        const DenseRow row{f.data()};
+        while (k < last && TakesOver(row, apex.data(), num.data(), den.data(), k, q))
             ++k;
         const double t = double(q - apex[size_t(k)]) * s;
         return f[size_t(apex[size_t(k)])] + t * t;
