@@ -210,8 +210,10 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         Nearest(m, to, pending, workers, out, where, cancel);
     } else if (!pending.empty()) {
         std::vector<double> squared(pending.size());
+        // No feature lies within the steps' reach of a pending voxel.
+        const double nearest = steps.empty() ? 0.0 : steps.back().length;
         if (!SquaredDistancesAt(bits, m.dims, m.spacing, to, pending.data(), pending.size(), squared.data(), workers,
-                                cancel))
+                                cancel, nearest))
             return false;
         for (size_t k = 0; k < pending.size(); ++k)
             out[where[k]] = std::sqrt(squared[k]);
