@@ -158,6 +158,7 @@ MainWindow::MainWindow()
         SyncSliceScrollbars();
         RedrawViews();
     };
+    reviewWindow->actions.showLesionMap = [this](bool on, std::string& message) { return ShowLesionMap(on, message); };
     reviewWindow->actions.openCase = [this](const ReviewCaseFiles& files, const std::string& label,
                                             std::string& message) { return OpenReviewCase(files, label, message); };
     mainWindow->user_data(this);

@@ -369,6 +369,11 @@ Result<void> ReviewModel::AddRun(const std::string& folder)
     Result<RunFolder> other = ReadRunFolder(folder);
     if (!other)
         return Failure{other.Error()};
+    bool shared = false;
+    for (const RunCase& c : other.Value().cases)
+        shared = shared || run_.caseIndex.count(c.name) > 0;
+    if (!shared)
+        return Failure{folder + " has none of the cases of " + run_.name};
     others_.push_back(std::move(other).Value());
     return Result<void>();
 }

@@ -123,7 +123,7 @@ public:
 
     // Another run of the same cases (another method's predictions), whose
     // predictions a case can be opened with.  A failure when it cannot be
-    // read; nothing changes then.
+    // read or holds none of this run's cases; nothing changes then.
     Result<void> AddRun(const std::string& folder);
     // The name of this run (0) and of each added run (1, 2, ...).
     std::vector<std::string> RunNames() const;
