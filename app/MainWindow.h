@@ -126,6 +126,10 @@ public:
     // "Prediction"); each folder that is not a run gives one line on the
     // error stream.  False when none opens.
     bool OpenEvaluations(const std::vector<std::string>& folders);
+    // Before the Review window is first shown: beside the main window when
+    // the screen has room for both, else at the screen's right edge below
+    // the slice views, so that the views show a case opened from it.
+    void PlaceReviewWindow();
     // Opens a reviewed case: its grey image (or a neutral grey volume on the
     // reference's grid), the reference into the first segmentation slot and
     // the prediction into the second, then for a label value the pair and

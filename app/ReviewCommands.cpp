@@ -7,6 +7,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Slider.H>
+#include <FL/Fl_Window.H>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,12 +46,35 @@ bool LabelValue(const std::string& text, int& value)
 
 void MenuOpenEvaluation(MainWindow& owner)
 {
+    owner.PlaceReviewWindow();
     owner.reviewWindow->Show();
     owner.reviewWindow->ChooseRun();
 }
 
+void MainWindow::PlaceReviewWindow()
+{
+    Fl_Window* review = reviewWindow->window;
+    if (review->shown())
+        return;  // where the user left it
+    int X = 0, Y = 0, W = 0, H = 0;
+    Fl::screen_work_area(X, Y, W, H, mainWindow->x(), mainWindow->y());
+    const int gap = 30;  // room for a title bar
+    const int right = mainWindow->x() + mainWindow->w() + 8, below = mainWindow->y() + mainWindow->h() + gap;
+    if (right + review->w() <= X + W) {
+        review->position(right, mainWindow->y());
+    } else if (below + review->h() <= Y + H) {
+        review->position(mainWindow->x(), below);
+    } else {
+        // At the screen's right edge under the slice views (and their
+        // "reset view" row), which stay in sight.
+        const int views = mainWindow->y() + resetViewButtons[0]->y() + resetViewButtons[0]->h() + gap;
+        review->position(std::max(X, X + W - review->w()), std::max(Y, std::min(views, Y + H - review->h())));
+    }
+}
+
 bool MainWindow::OpenEvaluation(const std::string& folder)
 {
+    PlaceReviewWindow();
     reviewWindow->Show();
     std::string error;
     if (!reviewWindow->OpenRun(folder, error)) {

@@ -547,6 +547,19 @@ TEST_F(ReviewWindowTest, RunsFromTheCommandLine)
                                          Data()),
               std::string::npos)
         << Review().StatusText();
+    EXPECT_NE(Review().StatusText().find("Enter or a double click opens a row"), std::string::npos);
+    // The keys go to the table: Enter opens its top row.
+    EXPECT_EQ(Fl::focus(), Review().TableWidget());
+    // The window leaves the slice views in sight: a case opened from it is seen.
+    Settle();
+    const Fl_Window* review = Review().window;
+    for (const Window2D* view : window->sliceViews) {
+        const int vx = window->mainWindow->x() + view->x(), vy = window->mainWindow->y() + view->y();
+        const bool apart = review->x() >= vx + view->w() || review->x() + review->w() <= vx ||
+                           review->y() >= vy + view->h() || review->y() + review->h() <= vy;
+        EXPECT_TRUE(apart) << "review at " << review->x() << "," << review->y() << " over the view at " << vx << ","
+                           << vy;
+    }
     // A run of other cases is refused too.
     const std::string strangers = dir_->File("strangers");
     test::WriteText(Data() + "/strangers.csv",
