@@ -146,6 +146,8 @@ public:
     // cursor stays.  False, with one line in `message`, without a map.
     bool ShowLesionMap(bool on, std::string& message);
     bool LesionMapShown() const { return lesionMapShown; }
+    // The slices show the reviewed case's slot `reviewShownSlot`.
+    void ShowReviewSlot();
     // The "Color Label" choice and the session's label become `label`;
     // false when no loaded segmentation holds it.
     bool SelectLabel(int label);
@@ -348,6 +350,7 @@ public:
     const LabelVolume* reviewLesionMap = nullptr;  // the status map of the case opened last, while loaded
     int reviewLabel = 0;                           // its label value (0 for a region)
     bool lesionMapShown = false;
+    int reviewShownSlot = 1;  // the slot the case's slices show without the map: 0 reference, 1 prediction
 
     // The windows in the order they are built (main window first).
     std::vector<Fl_Window*> TopLevelWindows() const;

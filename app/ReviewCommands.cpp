@@ -129,6 +129,7 @@ bool MainWindow::OpenReviewCase(const ReviewCaseFiles& files, const std::string&
     session.StopBackgroundWork();
     reviewLesionMap = nullptr;
     reviewLabel = 0;
+    reviewShownSlot = 1;
     lesionMapShown = false;
     std::vector<std::string> loaded = {grey, files.reference, files.prediction};
     if (!files.lesionMap.empty())
@@ -168,12 +169,12 @@ bool MainWindow::OpenReviewCase(const ReviewCaseFiles& files, const std::string&
     reviewLabel = value;
     ShowDisagreement();
     evaluation::LargestPlace place;
-    std::string where = evaluation::FindLargestDistance(*distances, place)
-                            ? "largest distance " + CellNumber(place.distance, 3) + " mm at voxel (" +
-                                  std::to_string(place.x) + ", " + std::to_string(place.y) + ", " +
-                                  std::to_string(place.z) + ") on the " +
-                                  (place.onReference ? "reference" : "prediction") + " boundary"
-                            : "no boundary to place the cursor on";
+    const bool placed = evaluation::FindLargestDistance(*distances, place);
+    std::string where = placed ? "largest distance " + CellNumber(place.distance, 3) + " mm at voxel (" +
+                                     std::to_string(place.x) + ", " + std::to_string(place.y) + ", " +
+                                     std::to_string(place.z) + ") on the " +
+                                     (place.onReference ? "reference" : "prediction") + " boundary"
+                               : "no boundary to place the cursor on";
     if (files.lesion) {
         // Lesion-wise results: the cursor goes to the worst lesion instead.
         int voxel[3];
@@ -185,12 +186,28 @@ bool MainWindow::OpenReviewCase(const ReviewCaseFiles& files, const std::string&
         where = "worst lesion: " + files.lesionText + " at voxel (" + std::to_string(voxel[0]) + ", " +
                 std::to_string(voxel[1]) + ", " + std::to_string(voxel[2]) + "); " + where;
     }
+    // The slices show the image whose boundary holds the place: a missed
+    // part is seen on the reference, an extra one on the prediction.
+    reviewShownSlot = (files.lesion ? files.lesionOnReference : placed && place.onReference) ? 0 : 1;
+    ShowReviewSlot();
+    where += reviewShownSlot == 0 ? "; the slices show the reference" : "; the slices show the prediction";
     OverlayResult2D();
     if (!files.lesionMap.empty() && !reviewLesionMap)
         message += std::string(message.empty() ? "" : "; ") + "the lesion map did not load";
     message = where + (message.empty() ? "" : "; " + message);
     statusOutput->value(("Review: " + where).c_str());
     return true;
+}
+
+void MainWindow::ShowReviewSlot()
+{
+    if (session.study.Count() <= reviewShownSlot || imageSelector->value() == reviewShownSlot)
+        return;
+    imageSelector->value(reviewShownSlot);
+    ReadSelection();
+    ReloadSliceViews();
+    ShowDisplayedImageName();
+    RedrawViews();
 }
 
 bool MainWindow::ShowLesionMap(bool on, std::string& message)
@@ -209,6 +226,7 @@ bool MainWindow::ShowLesionMap(bool on, std::string& message)
             ShowDisagreement();  // moves the cursor to the largest distance: put it back
             session.display.SetCursor(cursor[0], cursor[1], cursor[2]);
             SyncSliceScrollbars();
+            ShowReviewSlot();
         }
         RedrawViews();
         return true;

@@ -419,6 +419,7 @@ ReviewCaseFiles ReviewModel::FilesOf(size_t row, size_t run) const
     // The lesions and the map are those of this run's prediction.
     if (const ReviewLesion* l = run == 0 ? WorstLesion(row) : nullptr) {
         files.lesion = true;
+        files.lesionOnReference = l->kind == "reference";
         for (int a = 0; a < 3; ++a)
             files.lesionVoxel[a] = int(std::lround(l->centroid[a]));
         files.lesionText = std::string(l->status == "FN"   ? "missed "

@@ -60,7 +60,8 @@ struct ReviewCaseFiles {
     // worst lesion (ReviewModel::WorstLesion) and what it is.
     bool lesion = false;
     int lesionVoxel[3] = {0, 0, 0};
-    std::string lesionText;  // e.g. "missed reference lesion 1 (133 voxels)"
+    std::string lesionText;          // e.g. "missed reference lesion 1 (133 voxels)"
+    bool lesionOnReference = false;  // a reference lesion (FN, or TP of the lowest Dice), not a component
     // The run's status map of the case and label (--lesion-maps), "" when
     // there is none: 1 detected, 2 missed, 3 false positive, 4 matching
     // prediction outside the reference, 5 ignored.
