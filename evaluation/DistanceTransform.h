@@ -38,7 +38,11 @@ void SquaredDistanceTransform(const uint8_t* mask, const int dims[3], const doub
 
 // The same squared distances as SquaredDistanceTransform, bit for bit, but
 // only at the `count` voxels `voxels[k]` (box indices), written to out[k].
-// The box is taken one plane (x) at a time: the z pass keeps the integer
+// Each voxel is first looked up from the features near it
+// (LocalDistances.h); the voxels whose nearest feature lies beyond that
+// search's reach, or that come after it has read about eight times the
+// box's voxel count, go through the passes.
+// For those the box is taken one plane (x) at a time: the z pass keeps the integer
 // offset of each voxel's nearest feature in its row, the y pass runs only
 // for the z that hold a voxel asked for and is read only at the rows (y, z)
 // holding one, and the x pass runs on those rows alone, every value made in

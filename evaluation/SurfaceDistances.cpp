@@ -101,31 +101,54 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         std::vector<int64_t> voxels;                      // the voxel index of each distance, when asked
     };
     std::vector<Part> parts(static_cast<size_t>(workers));
+    // The steps as index offsets, for voxels far enough from the box's
+    // faces that no step leaves it.
+    std::vector<int64_t> deltas;
+    int reach = 0;
+    for (const Step& s : steps) {
+        deltas.push_back(s.delta);
+        reach = std::max({reach, std::abs(s.d[0]), std::abs(s.d[1]), std::abs(s.d[2])});
+    }
+    const int64_t stepCount = int64_t(steps.size());
     ForChunks(workers, m.dims[0], [&](int64_t begin, int64_t end, int w) {
         Part& part = parts[size_t(w)];
         for (int64_t i0 = begin; i0 < end && !Cancelled(cancel); ++i0)
-            for (int i1 = 0; i1 < d1; ++i1)
+            for (int i1 = 0; i1 < d1; ++i1) {
+                const bool innerRow = i0 >= reach && i0 + reach < m.dims[0] && i1 >= reach && i1 + reach < d1;
+                const int64_t row = i0 * plane + int64_t(i1) * d2;
                 for (int i2 = 0; i2 < d2; ++i2) {
-                    const int64_t i = i0 * plane + int64_t(i1) * d2 + i2;
+                    const int64_t i = row + i2;
                     if (!(bits[i] & from))
                         continue;
-                    double found = -1.0;
-                    for (const Step& s : steps) {
-                        const int64_t j0 = i0 + s.d[0];
-                        const int j1 = i1 + s.d[1], j2 = i2 + s.d[2];
-                        if (j0 < 0 || j0 >= m.dims[0] || j1 < 0 || j1 >= d1 || j2 < 0 || j2 >= d2)
-                            continue;
-                        if (bits[i + s.delta] & to) {
-                            found = s.length;
-                            break;
+                    int64_t hit = -1;
+                    if (innerRow && i2 >= reach && i2 + reach < d2) {
+                        const uint8_t* at = bits + i;
+                        for (int64_t k = 0; k < stepCount; ++k)
+                            if (at[deltas[size_t(k)]] & to) {
+                                hit = k;
+                                break;
+                            }
+                    } else {
+                        for (int64_t k = 0; k < stepCount; ++k) {
+                            const Step& s = steps[size_t(k)];
+                            const int64_t j0 = i0 + s.d[0];
+                            const int j1 = i1 + s.d[1], j2 = i2 + s.d[2];
+                            if (j0 < 0 || j0 >= m.dims[0] || j1 < 0 || j1 >= d1 || j2 < 0 || j2 >= d2)
+                                continue;
+                            if (bits[i + s.delta] & to) {
+                                hit = k;
+                                break;
+                            }
                         }
                     }
+                    const double found = hit < 0 ? -1.0 : steps[size_t(hit)].length;
                     if (found < 0.0)
                         part.pending.push_back({part.distances.size(), i});
                     part.distances.push_back(found);
                     if (voxels)
                         part.voxels.push_back(i);
                 }
+            }
     });
     if (Cancelled(cancel))
         return false;
