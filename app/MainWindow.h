@@ -69,7 +69,8 @@ public:
     // Zoom/pan tool on (mode 1) and the "Load Grey Data" origins and
     // spacings back to their defaults.
     void ResetDisplay();
-    // Closes the main window; the program ends once no other window is open.
+    // Closes the main window, with the Review and side-by-side windows
+    // (which need it); the program ends once no other window is open.
     void Quit();
     // Redraws the "YZ", "XZ" and "XY" views, the result view, the legend and
     // the 3D view.

@@ -587,6 +587,10 @@ TEST_F(ReviewWindowTest, RunsFromTheCommandLine)
     EXPECT_FALSE(window->OpenEvaluations({missing}));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(Review().Model().RunNames().size(), 2u);
+    // Quit closes the Review window too, so that the program ends.
+    ASSERT_TRUE(Review().window->shown());
+    window->Quit();
+    EXPECT_FALSE(Review().window->shown());
 }
 
 // The real program with those arguments: one line on the error stream for
