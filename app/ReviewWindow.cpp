@@ -583,8 +583,8 @@ void ReviewWindow::OpenRow(int displayed)
         return;
     }
     const bool opened = actions.openCase(files, row.label, message);
-    ShowLesions(opened && run == 0 ? r : size_t(-1));  // the lesions are those of this run
-    HighlightWorstLesion(opened && run == 0 ? r : size_t(-1));
+    ShowLesions(opened ? r : size_t(-1), run);  // the lesions of the chosen run's prediction
+    HighlightWorstLesion(opened ? r : size_t(-1), run);
     caseHasMap_ = opened && !files.lesionMap.empty();
     if (caseHasMap_)
         lesionMapButton->activate();
@@ -602,10 +602,10 @@ void ReviewWindow::OpenRow(int displayed)
                      : "Cannot open " + name + ": " + message);
 }
 
-void ReviewWindow::HighlightWorstLesion(size_t row)
+void ReviewWindow::HighlightWorstLesion(size_t row, size_t run)
 {
     lesionList->deselect();
-    const ReviewLesion* worst = row == size_t(-1) ? nullptr : model_.WorstLesion(row);
+    const ReviewLesion* worst = row == size_t(-1) ? nullptr : model_.WorstLesion(row, run);
     for (size_t i = 0; worst && i < lesions_.size(); ++i)
         if (lesions_[i].kind == worst->kind && lesions_[i].id == worst->id) {
             lesionList->select(int(i) + 1);
@@ -627,10 +627,10 @@ void ReviewWindow::ToggleLesionMap()
                      : "The slices show the prediction, the 3D view its signed distance to the reference.");
 }
 
-void ReviewWindow::ShowLesions(size_t row)
+void ReviewWindow::ShowLesions(size_t row, size_t run)
 {
     lesionList->clear();
-    lesions_ = row == size_t(-1) ? std::vector<ReviewLesion>() : model_.Lesions(row);
+    lesions_ = row == size_t(-1) ? std::vector<ReviewLesion>() : model_.Lesions(row, run);
     for (const ReviewLesion& l : lesions_)
         lesionList->add(ReviewModel::LesionLine(l).c_str());
 }
