@@ -1,6 +1,7 @@
 #include "SurfaceDistances.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -50,7 +51,7 @@ std::vector<Step> NearSteps(const BoundaryMask& m, int radius)
 constexpr double kDirectPerBoxVoxel = 16.0;
 
 // Planes of the box a worker of the near search takes at a time.
-constexpr int64_t kPlanesPerBlock = 2;
+constexpr int64_t kPlanesPerBlock = 8;
 
 // The distances of a few voxels (box indices) to the nearest voxel carrying
 // `to`, by comparing every pair, written to out[where[k]].
@@ -108,6 +109,19 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         reach = std::max({reach, std::abs(s.d[0]), std::abs(s.d[1]), std::abs(s.d[2])});
     }
     const int64_t stepCount = int64_t(steps.size());
+    // A voxel's distance differs from its face neighbours' by at most the
+    // spacing along their axis, so the steps shorter than the largest
+    // neighbour's distance less that spacing cannot hit: the search starts
+    // after them.  startAt[j] is the first step at least j * unit long.
+    const double limit = steps.empty() ? 0.0 : steps.back().length;
+    const int kStarts = 256;
+    const double unit = limit / kStarts;
+    std::vector<int64_t> startAt(kStarts + 1);
+    for (int j = 0, k = 0; j <= kStarts; ++j) {
+        while (k < stepCount && steps[size_t(k)].length < j * unit)
+            ++k;
+        startAt[size_t(j)] = k;
+    }
     // The planes are taken a few at a time by whichever worker is free (the
     // boundary gathers in some planes).  A first pass counts each block's
     // voxels, so that every block writes its distances straight to their
@@ -131,13 +145,22 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
     if (voxels)
         voxels->resize(out.size());
     std::vector<std::vector<std::pair<size_t, int64_t>>> pendingOf(static_cast<size_t>(blocks));  // (position in out, voxel index)
+    std::vector<std::array<std::vector<float>, 2>> nearPlanes(static_cast<size_t>(workers));
     ForBlocks(
         workers, m.dims[0], kPlanesPerBlock,
-        [&](int64_t begin, int64_t end, int) {
+        [&](int64_t begin, int64_t end, int w) {
             const size_t block = size_t(begin / kPlanesPerBlock);
             std::vector<std::pair<size_t, int64_t>>& pending = pendingOf[block];
             size_t at = size_t(first[block]);
-            for (int64_t i0 = begin; i0 < end; ++i0)
+            // The distances (rounded down to float) of this and the last plane's
+            // `from` voxels as far as this block made them; a voxel without a
+            // hit keeps the search's limit, below which its distance cannot lie.
+            std::vector<float>* near = nearPlanes[size_t(w)].data();
+            if (near[0].empty())
+                near[0].resize(size_t(plane)), near[1].resize(size_t(plane));
+            for (int64_t i0 = begin; i0 < end; ++i0) {
+                float* here = near[i0 & 1].data();
+                const float* before = i0 > begin ? near[(i0 - 1) & 1].data() : nullptr;
                 for (int i1 = 0; i1 < d1; ++i1) {
                     const bool innerRow = i0 >= reach && i0 + reach < m.dims[0] && i1 >= reach && i1 + reach < d1;
                     const int64_t row = i0 * plane + int64_t(i1) * d2;
@@ -145,16 +168,28 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
                         const int64_t i = row + i2;
                         if (!(bits[i] & from))
                             continue;
+                        const int64_t r = int64_t(i1) * d2 + i2;
+                        double low = 0.0;
+                        if (before && (bits[i - plane] & from))
+                            low = std::max(low, double(before[r]) - m.spacing[0]);
+                        if (i1 > 0 && (bits[i - d2] & from))
+                            low = std::max(low, double(here[r - d2]) - m.spacing[1]);
+                        if (i2 > 0 && (bits[i - 1] & from))
+                            low = std::max(low, double(here[r - 1]) - m.spacing[2]);
+                        // A margin far above the float rounding of the bounds.
+                        low -= 1e-6 * limit + 1e-9;
+                        const int64_t start =
+                            low <= 0.0 ? 0 : startAt[size_t(std::min<double>(kStarts, std::floor(low / unit)))];
                         int64_t hit = -1;
                         if (innerRow && i2 >= reach && i2 + reach < d2) {
-                            const uint8_t* near = bits + i;
-                            for (int64_t k = 0; k < stepCount; ++k)
-                                if (near[deltas[size_t(k)]] & to) {
+                            const uint8_t* probe = bits + i;
+                            for (int64_t k = start; k < stepCount; ++k)
+                                if (probe[deltas[size_t(k)]] & to) {
                                     hit = k;
                                     break;
                                 }
                         } else {
-                            for (int64_t k = 0; k < stepCount; ++k) {
+                            for (int64_t k = start; k < stepCount; ++k) {
                                 const Step& s = steps[size_t(k)];
                                 const int64_t j0 = i0 + s.d[0];
                                 const int j1 = i1 + s.d[1], j2 = i2 + s.d[2];
@@ -167,6 +202,10 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
                             }
                         }
                         const double found = hit < 0 ? -1.0 : steps[size_t(hit)].length;
+                        float bound = float(hit < 0 ? limit : found);
+                        if (double(bound) > (hit < 0 ? limit : found))
+                            bound = std::nextafter(bound, 0.0f);
+                        here[r] = bound;
                         if (found < 0.0)
                             pending.push_back({at, i});
                         if (voxels)
@@ -174,6 +213,7 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
                         out[at++] = found;
                     }
                 }
+            }
         },
         cancel);
     if (Cancelled(cancel))
@@ -199,8 +239,10 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         Nearest(m, to, pending, workers, out, where, cancel);
     } else if (!pending.empty()) {
         std::vector<double> squared(pending.size());
+        // No feature lies within the steps' reach of a pending voxel.
+        const double nearest = steps.empty() ? 0.0 : steps.back().length;
         if (!SquaredDistancesAt(bits, m.dims, m.spacing, to, pending.data(), pending.size(), squared.data(), workers,
-                                cancel))
+                                cancel, nearest))
             return false;
         for (size_t k = 0; k < pending.size(); ++k)
             out[where[k]] = std::sqrt(squared[k]);
