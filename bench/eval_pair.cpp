@@ -67,7 +67,7 @@ bool Load(const char* name, Loaded& out)
         return false;
     }
     out.file.length = size_t(st.st_size);
-    out.file.address = mmap(nullptr, out.file.length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    out.file.address = mmap(nullptr, out.file.length, PROT_READ, MAP_PRIVATE, fd, 0);
     close(fd);
     if (out.file.address == MAP_FAILED) {
         std::fprintf(stderr, "%s: cannot map the file\n", name);

@@ -71,7 +71,7 @@ std::unique_ptr<void, BigBlockDeleter> MapFileBlock(int fd, int64_t offset, size
     const size_t head = size_t(offset % page);
     if (bytes > SIZE_MAX - head)
         return Block(nullptr, BigBlockDeleter{bytes});
-    void* p = mmap(nullptr, head + bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, fd, offset - int64_t(head));
+    void* p = mmap(nullptr, head + bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, offset - int64_t(head));
     if (p == MAP_FAILED)
         return Block(nullptr, BigBlockDeleter{bytes});
     return Block(static_cast<char*>(p) + head, BigBlockDeleter{bytes, head, true});

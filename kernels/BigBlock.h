@@ -24,10 +24,12 @@ struct BigBlockDeleter {
 // A zeroed block of `bytes` bytes, or null when it cannot be had.
 std::unique_ptr<void, BigBlockDeleter> AllocateBigBlock(size_t bytes);
 
-// The `bytes` bytes of the open file `fd` from `offset` on, mapped privately
-// and read in at once: writes to the block change the process's copy only,
-// never the file.  Reading a file this way takes its pages from the page
-// cache instead of copying them into fresh memory.  Null when the file
+// The `bytes` bytes of the open file `fd` from `offset` on, mapped
+// privately: writes to the block change the process's copy only, never the
+// file.  Reading a file this way takes its pages from the page cache instead
+// of copying them into fresh memory, as the threads that first use them
+// touch them (a mapping filled at once costs more system time, on one
+// thread).  Null when the file
 // cannot be mapped (the caller then reads it).  The file must hold the
 // bytes and must not be cut short while the block lives.
 std::unique_ptr<void, BigBlockDeleter> MapFileBlock(int fd, int64_t offset, size_t bytes);
