@@ -590,13 +590,10 @@ void ReviewWindow::OpenRow(int displayed)
         lesionMapButton->activate();
     else
         lesionMapButton->deactivate();
-    std::string shown;
-    if (caseHasMap_ && lesionMapButton->value() && actions.showLesionMap) {
-        std::string why;
-        shown = actions.showLesionMap(true, why) ? "; lesions coloured by status (TP, FN, FP)" : "; " + why;
-    } else if (opened && files.lesion && files.lesionMap.empty()) {
-        shown = "; no lesion map (zepris-eval --lesion-maps writes one)";
-    }
+    // With "Lesion map" ticked the main window has shown the map.
+    const std::string shown = opened && files.lesion && files.lesionMap.empty()
+                                  ? "; no lesion map (zepris-eval --lesion-maps writes one)"
+                                  : "";
     const std::string with = run > 0 ? " (prediction of " + model_.RunNames()[run] + ")" : "";
     SetStatus(opened ? name + " label " + row.label + with + (message.empty() ? "" : ": " + message) + shown
                      : "Cannot open " + name + ": " + message);
