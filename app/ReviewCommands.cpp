@@ -247,6 +247,8 @@ bool MainWindow::ShowLesionMap(bool on, std::string& message)
             ShowReviewSlot();
         }
         RedrawViews();
+        message = std::string("The slices show the ") + (reviewShownSlot == 0 ? "reference" : "prediction") +
+                  ", the 3D view the prediction's signed distance to the reference.";
         return true;
     }
     imageSelector->value(2);
@@ -281,6 +283,8 @@ bool MainWindow::ShowLesionMap(bool on, std::string& message)
     RedrawViews();
     mainWindow->redraw();
     lesionMapShown = true;
+    if (message.empty())
+        message = "The slices show the lesion map, the 3D view one surface per status (TP, FN, FP).";
     return true;
 }
 

@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Busy.h"
 #include "FormWidgets.h"
@@ -41,6 +43,16 @@ int Decimals(const std::string& column)
     if (column == "tp" || column == "fp" || column == "fn" || column == "tn")
         return 0;
     return WorseDirection(column) < 0 ? 4 : 3;
+}
+
+// The reviewer to start with: USER, else LOGNAME, else the account's name.
+std::string LoginName()
+{
+    for (const char* variable : {"USER", "LOGNAME"})
+        if (const char* name = std::getenv(variable); name && *name)
+            return name;
+    const passwd* account = getpwuid(getuid());
+    return account && account->pw_name ? account->pw_name : "";
 }
 
 bool IsFolder(const std::string& path)
@@ -192,8 +204,7 @@ ReviewWindow::ReviewWindow(Session& session) : SessionWindow(session)
     Button(5, 5, 70, 24, "Open...", OwnedCallback<ChooseRunCallback>);
     runOutput = new Fl_Output(115, 5, 420, 24, "Run");
     reviewerInput = new Fl_Input(610, 5, 120, 24, "Reviewer");
-    if (const char* user = std::getenv("USER"))
-        reviewerInput->value(user);
+    reviewerInput->value(LoginName().c_str());
     measuresInput = new Fl_Input(70, 35, 260, 24, "Measures");
     measuresInput->tooltip("run columns, comma-separated; Enter applies");
     measuresInput->when(FL_WHEN_ENTER_KEY | FL_WHEN_NOT_CHANGED);
@@ -616,12 +627,9 @@ void ReviewWindow::ToggleLesionMap()
     if (!caseHasMap_ || !actions.showLesionMap)
         return;
     const bool on = lesionMapButton->value() != 0;
-    std::string why;
-    if (!actions.showLesionMap(on, why))
-        SetStatus(why);
-    else
-        SetStatus(on ? "The slices show the lesion map, the 3D view one surface per status (TP, FN, FP)."
-                     : "The slices show the prediction, the 3D view its signed distance to the reference.");
+    std::string said;
+    actions.showLesionMap(on, said);
+    SetStatus(said);
 }
 
 void ReviewWindow::ShowLesions(size_t row, size_t run)

@@ -471,6 +471,7 @@ TEST_F(ReviewWindowTest, LesionsShowInTheirStatusColoursInTheSlicesAndIn3D)
     Review().lesionMapButton->value(0);
     Review().lesionMapButton->do_callback();
     EXPECT_EQ(window->session.Displayed(), window->session.Volume(0));
+    EXPECT_EQ(Review().StatusText().rfind("The slices show the reference, ", 0), 0u) << Review().StatusText();
     EXPECT_TRUE(set.Slot(2).Empty());
     float codeColours[256][3];
     BuildColorTable(codeColours);
