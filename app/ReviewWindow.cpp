@@ -243,6 +243,7 @@ ReviewWindow::ReviewWindow(Session& session) : SessionWindow(session)
         lesionLegend[i]->copy_label((std::string(c.name) + ": " + c.meaning).c_str());
         lesionLegend[i]->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
         lesionLegend[i]->labelsize(11);
+        lesionLegend[i]->deactivate();  // until a case with a map opens
     }
     Button(5, 470, 80, 24, "Open case", OwnedCallback<&ReviewWindow::OpenSelected>);
     Button(90, 470, 80, 24, "Previous", OwnedCallback<&ReviewWindow::Previous>);
@@ -597,10 +598,13 @@ void ReviewWindow::OpenRow(int displayed)
     ShowLesions(opened ? r : size_t(-1), run);  // the lesions of the chosen run's prediction
     HighlightWorstLesion(opened ? r : size_t(-1), run);
     caseHasMap_ = opened && !files.lesionMap.empty();
-    if (caseHasMap_)
-        lesionMapButton->activate();
-    else
-        lesionMapButton->deactivate();
+    for (Fl_Widget* w : {static_cast<Fl_Widget*>(lesionMapButton), static_cast<Fl_Widget*>(lesionLegend[0]),
+                         static_cast<Fl_Widget*>(lesionLegend[1]), static_cast<Fl_Widget*>(lesionLegend[2]),
+                         static_cast<Fl_Widget*>(lesionLegend[3]), static_cast<Fl_Widget*>(lesionLegend[4])})
+        if (caseHasMap_)
+            w->activate();
+        else
+            w->deactivate();
     // With "Lesion map" ticked the main window has shown the map.
     const std::string shown = opened && files.lesion && files.lesionMap.empty()
                                   ? "; no lesion map (zepris-eval --lesion-maps writes one)"
