@@ -11,6 +11,7 @@
 #include <FL/Fl_Window.H>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "session/LesionStatusColours.h"
 #include "session/NeutralGrey.h"
 #include "view3d/Window3D.h"
+#include "views/Window2D.h"
 
 namespace zepris {
 
@@ -84,6 +86,24 @@ bool MainWindow::OpenEvaluation(const std::string& folder)
         return false;
     }
     return true;
+}
+
+void MainWindow::BringCursorIntoViews()
+{
+    int cursor[3];
+    session.display.GetCursor(cursor);
+    for (Window2D* view : sliceViews) {
+        if (!view->Initialised())
+            continue;
+        const SliceViewData& f = view->Fields();
+        const float wx = (float(cursor[f.width_axis]) + 0.5f) * f.spacing_x;
+        const float wy = (float(cursor[f.height_axis]) + 0.5f) * f.spacing_y;
+        const float halfW = float(view->w()) / (2.0f * f.zoom), halfH = float(view->h()) / (2.0f * f.zoom);
+        if (std::fabs(wx - f.center_x) > halfW || std::fabs(wy - f.center_y) > halfH) {
+            view->ResetView();
+            view->redraw();
+        }
+    }
 }
 
 bool MainWindow::OpenEvaluations(const std::vector<std::string>& folders)

@@ -467,7 +467,25 @@ TEST_F(ReviewWindowTest, LesionsShowInTheirStatusColoursInTheSlicesAndIn3D)
         EXPECT_GT(matching, 5) << "status " << int(code);
     }
 
-    // A click on the FP line: highlighted, the cursor in that component.
+    // Zoomed in on the middle of the XY slice with a right drag, far from
+    // the FP component.
+    const float fitZoom = xy->Fields().zoom, yzZoom = window->sliceViews[VIEW_YZ]->Fields().zoom;
+    const auto mouse = [&](int event, int ex, int ey) {
+        Fl::e_x = xy->x() + ex;
+        Fl::e_y = xy->y() + ey;
+        Fl::e_x_root = top->x() + Fl::e_x;
+        Fl::e_y_root = top->y() + Fl::e_y;
+        Fl::e_keysym = FL_Button + FL_RIGHT_MOUSE;
+        Fl::e_state = event == FL_RELEASE ? 0 : FL_BUTTON(FL_RIGHT_MOUSE);
+        Fl::e_is_click = 0;
+        Fl::handle(event, top);
+    };
+    mouse(FL_PUSH, 80, 100);
+    mouse(FL_DRAG, 80, 40);
+    mouse(FL_RELEASE, 80, 40);
+    ASSERT_GT(xy->Fields().zoom, 4 * fitZoom);
+    // A click on the FP line: highlighted, the cursor in that component,
+    // and the XY view, which no longer showed it, shows its whole slice.
     const int fpLine = [&] {
         for (int i = 1; i <= Review().lesionList->size(); ++i)
             if (std::string(Review().lesionList->text(i)).rfind("FP", 0) == 0)
@@ -481,6 +499,8 @@ TEST_F(ReviewWindowTest, LesionsShowInTheirStatusColoursInTheSlicesAndIn3D)
     Display().GetCursor(cursor);
     EXPECT_EQ(cursor[0], 14);
     EXPECT_EQ(cursor[1], 23);  // the centroid (14, 22.5, 5.5) rounded
+    EXPECT_FLOAT_EQ(xy->Fields().zoom, fitZoom);
+    EXPECT_FLOAT_EQ(window->sliceViews[VIEW_YZ]->Fields().zoom, yzZoom);  // it was not zoomed
 
     // Off: the slices on the reference (the worst lesion is the missed B),
     // the 3D view on the prediction's surface coloured by signed distance.
