@@ -164,8 +164,13 @@ struct Envelope1D {
 // only: along x the nearest feature of each row, along y the envelope of
 // each column of the features' planes, along z the envelope of those
 // planes, as the transform's three passes make them.
-void SmallSetTransformAt(const BoundaryPoints& features, const Metric& m, const std::vector<BoundaryPoints::Point>& at,
-                         std::vector<double>& out)
+//
+// With `exact`, the same walk gives the exact smallest squared distance
+// instead: a sum of squares grows with each term (rounding keeps the order),
+// so the minimum over the features is the minimum along z of (the minimum
+// along y of (the nearest along x + y term)) + z term.
+void SmallSetDistancesAt(const BoundaryPoints& features, const Metric& m, const std::vector<BoundaryPoints::Point>& at,
+                         bool exact, std::vector<double>& out)
 {
     out.assign(at.size(), kInf);
     if (features.points.empty() || at.empty())
@@ -221,24 +226,49 @@ void SmallSetTransformAt(const BoundaryPoints& features, const Metric& m, const 
         });
     std::vector<Envelope1D> columns(static_cast<size_t>(nz));
     std::vector<int> columnAt(static_cast<size_t>(nz));
-    std::vector<double> line(size_t(std::max(ny, nz)));
+    std::vector<double> line(size_t(std::max(ny, nz))), nearest(size_t(ny) * size_t(nz));
     Envelope1D planes;
     for (size_t i = 0; i < order.size();) {
         const int x = at[order[i]].x;
         for (int z = 0; z < nz; ++z) {
+            double* values = nearest.data() + size_t(z) * size_t(ny);
             for (int y = 0; y < ny; ++y)
-                line[size_t(y)] = rowValue(rows[size_t(z) * size_t(ny) + size_t(y)], x);
-            columns[size_t(z)].Build(line.data(), ny, m.sy);
-            columnAt[size_t(z)] = 0;
+                values[y] = rowValue(rows[size_t(z) * size_t(ny) + size_t(y)], x);
+            if (!exact) {
+                columns[size_t(z)].Build(values, ny, m.sy);
+                columnAt[size_t(z)] = 0;
+            }
         }
         while (i < order.size() && at[order[i]].x == x) {
             const int y = at[order[i]].y;
-            for (int z = 0; z < nz; ++z)
-                line[size_t(z)] = columns[size_t(z)].At(y - lo[1], columnAt[size_t(z)]);
-            planes.Build(line.data(), nz, m.sz);
+            for (int z = 0; z < nz; ++z) {
+                if (!exact) {
+                    line[size_t(z)] = columns[size_t(z)].At(y - lo[1], columnAt[size_t(z)]);
+                    continue;
+                }
+                const double* values = nearest.data() + size_t(z) * size_t(ny);
+                double best = kInf;
+                for (int r = 0; r < ny; ++r) {
+                    const double t = double(lo[1] + r - y) * m.sy;
+                    best = std::min(best, values[r] + t * t);
+                }
+                line[size_t(z)] = best;
+            }
+            if (!exact)
+                planes.Build(line.data(), nz, m.sz);
             int planeAt = 0;
-            for (; i < order.size() && at[order[i]].x == x && at[order[i]].y == y; ++i)
-                out[order[i]] = planes.At(at[order[i]].z - lo[2], planeAt);
+            for (; i < order.size() && at[order[i]].x == x && at[order[i]].y == y; ++i) {
+                if (!exact) {
+                    out[order[i]] = planes.At(at[order[i]].z - lo[2], planeAt);
+                    continue;
+                }
+                double best = kInf;
+                for (int z = 0; z < nz; ++z) {
+                    const double t = double(lo[2] + z - at[order[i]].z) * m.sz;
+                    best = std::min(best, line[size_t(z)] + t * t);
+                }
+                out[order[i]] = best;
+            }
         }
     }
 }
@@ -489,13 +519,13 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
     // j-th; the rest are measured.
     uint64_t below = 0;
     std::vector<double> values;
-    std::vector<BoundaryPoints::Point> transformAt;
+    std::vector<BoundaryPoints::Point> transformAt, exactAt;
     auto measurePoint = [&](const BoundaryPoints::Point& p, double lo, double hi) {
         if (hi < lowBound)
             ++below;
         else if (lo <= highBound) {
             if (few)
-                values.push_back(Nearest(lesion, m, smallest, p.x, p.y, p.z, hi));
+                exactAt.push_back(p);
             else
                 transformAt.push_back(p);
         }
@@ -522,7 +552,12 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
     }
     if (!transformAt.empty()) {
         std::vector<double> squared;
-        SmallSetTransformAt(lesion, m, transformAt, squared);
+        SmallSetDistancesAt(lesion, m, transformAt, false, squared);
+        values.insert(values.end(), squared.begin(), squared.end());
+    }
+    if (!exactAt.empty()) {
+        std::vector<double> squared;
+        SmallSetDistancesAt(lesion, m, exactAt, true, squared);
         values.insert(values.end(), squared.begin(), squared.end());
     }
     const size_t a = size_t(ranks.i - below), b = size_t(ranks.j - below);
