@@ -516,20 +516,28 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
         highBound = WeightedRank(v, ranks.j);
     }
     // Values below lowBound rank before the i-th, above highBound after the
-    // j-th; the rest are measured.
-    uint64_t below = 0;
-    std::vector<double> values;
-    std::vector<BoundaryPoints::Point> transformAt, exactAt;
-    auto measurePoint = [&](const BoundaryPoints::Point& p, double lo, double hi) {
-        if (hi < lowBound)
-            ++below;
-        else if (lo <= highBound) {
-            if (few)
-                exactAt.push_back(p);
-            else
-                transformAt.push_back(p);
+    // j-th (they are counted in `below` or left out); the rest are bounded
+    // voxel by voxel and sifted once more by the same rule, with the ranks
+    // less `below`, and what is left is measured.  Where the distances are
+    // exact, the distance to one voxel of the lesion (the nearest to its
+    // box's centre) bounds them from above too.
+    BoundaryPoints::Point centre = lesion.points[0];
+    {
+        double best = kInf;
+        const int c[3] = {(box[0][0] + box[0][1]) / 2, (box[1][0] + box[1][1]) / 2, (box[2][0] + box[2][1]) / 2};
+        for (const BoundaryPoints::Point& p : lesion.points) {
+            const double d = m.Squared(p.x - c[0], p.y - c[1], p.z - c[2]);
+            if (d < best) {
+                best = d;
+                centre = p;
+            }
         }
+    }
+    auto exactHigh = [&](const BoundaryPoints::Point& p, double hi) {
+        return few ? std::min(hi, m.Squared(p.x - centre.x, p.y - centre.y, p.z - centre.z)) : hi;
     };
+    uint64_t below = 0;
+    std::vector<Item> sifted;
     for (const Item& it : items) {
         if (it.hi < lowBound) {
             below += it.weight;
@@ -538,16 +546,49 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
         if (it.lo > highBound)
             continue;
         const BoundaryPoints& s = *matches[it.set];
-        switch (it.kind) {
-        case kExact: values.push_back(it.lo); break;
-        case kNearPending: transformAt.push_back(s.points[it.where]); break;
-        case kPoint: measurePoint(s.points[it.where], it.lo, it.hi); break;
-        case kCellItem:
+        if (it.kind == kPoint) {
+            sifted.push_back(it);
+            sifted.back().hi = exactHigh(s.points[it.where], it.hi);
+        } else if (it.kind != kCellItem) {
+            sifted.push_back(it);
+        } else {
             if (Cancelled(cancel))
                 return false;
-            for (uint32_t i = s.cellStart[it.where]; i < s.cellStart[it.where + 1]; ++i)
-                measurePoint(s.points[i], pointLow(s.points[i]), pointHigh(s.points[i]));
-            break;
+            for (uint32_t i = s.cellStart[it.where]; i < s.cellStart[it.where + 1]; ++i) {
+                const BoundaryPoints::Point& p = s.points[i];
+                sifted.push_back(Item{pointLow(p), exactHigh(p, pointHigh(p)), 1, it.set, i, kPoint});
+            }
+        }
+    }
+    items = std::vector<Item>();
+    {
+        std::vector<double> v(sifted.size());
+        auto rank = [&](size_t r) {
+            std::nth_element(v.begin(), v.begin() + ptrdiff_t(r), v.end());
+            return v[r];
+        };
+        for (size_t k = 0; k < sifted.size(); ++k)
+            v[k] = sifted[k].lo;
+        lowBound = rank(size_t(ranks.i - below));
+        for (size_t k = 0; k < sifted.size(); ++k)
+            v[k] = sifted[k].hi;
+        highBound = rank(size_t(ranks.j - below));
+    }
+    std::vector<double> values;
+    std::vector<BoundaryPoints::Point> transformAt, exactAt;
+    for (const Item& it : sifted) {
+        if (it.hi < lowBound) {
+            ++below;
+            continue;
+        }
+        if (it.lo > highBound)
+            continue;
+        const BoundaryPoints::Point& p = matches[it.set]->points[it.where];
+        switch (it.kind) {
+        case kExact: values.push_back(it.lo); break;
+        case kNearPending: transformAt.push_back(p); break;
+        case kPoint: (few ? exactAt : transformAt).push_back(p); break;
+        case kCellItem: break;  // expanded above
         }
     }
     if (!transformAt.empty()) {
