@@ -7,6 +7,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Slider.H>
+#include <FL/Fl_Window.H>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,12 +46,35 @@ bool LabelValue(const std::string& text, int& value)
 
 void MenuOpenEvaluation(MainWindow& owner)
 {
+    owner.PlaceReviewWindow();
     owner.reviewWindow->Show();
     owner.reviewWindow->ChooseRun();
 }
 
+void MainWindow::PlaceReviewWindow()
+{
+    Fl_Window* review = reviewWindow->window;
+    if (review->shown())
+        return;  // where the user left it
+    int X = 0, Y = 0, W = 0, H = 0;
+    Fl::screen_work_area(X, Y, W, H, mainWindow->x(), mainWindow->y());
+    const int gap = 30;  // room for a title bar
+    const int right = mainWindow->x() + mainWindow->w() + 8, below = mainWindow->y() + mainWindow->h() + gap;
+    if (right + review->w() <= X + W) {
+        review->position(right, mainWindow->y());
+    } else if (below + review->h() <= Y + H) {
+        review->position(mainWindow->x(), below);
+    } else {
+        // At the screen's right edge under the slice views (and their
+        // "reset view" row), which stay in sight.
+        const int views = mainWindow->y() + resetViewButtons[0]->y() + resetViewButtons[0]->h() + gap;
+        review->position(std::max(X, X + W - review->w()), std::max(Y, std::min(views, Y + H - review->h())));
+    }
+}
+
 bool MainWindow::OpenEvaluation(const std::string& folder)
 {
+    PlaceReviewWindow();
     reviewWindow->Show();
     std::string error;
     if (!reviewWindow->OpenRun(folder, error)) {
@@ -105,6 +129,7 @@ bool MainWindow::OpenReviewCase(const ReviewCaseFiles& files, const std::string&
     session.StopBackgroundWork();
     reviewLesionMap = nullptr;
     reviewLabel = 0;
+    reviewShownSlot = 1;
     lesionMapShown = false;
     std::vector<std::string> loaded = {grey, files.reference, files.prediction};
     if (!files.lesionMap.empty())
@@ -144,12 +169,12 @@ bool MainWindow::OpenReviewCase(const ReviewCaseFiles& files, const std::string&
     reviewLabel = value;
     ShowDisagreement();
     evaluation::LargestPlace place;
-    std::string where = evaluation::FindLargestDistance(*distances, place)
-                            ? "largest distance " + CellNumber(place.distance, 3) + " mm at voxel (" +
-                                  std::to_string(place.x) + ", " + std::to_string(place.y) + ", " +
-                                  std::to_string(place.z) + ") on the " +
-                                  (place.onReference ? "reference" : "prediction") + " boundary"
-                            : "no boundary to place the cursor on";
+    const bool placed = evaluation::FindLargestDistance(*distances, place);
+    std::string where = placed ? "largest distance " + CellNumber(place.distance, 3) + " mm at voxel (" +
+                                     std::to_string(place.x) + ", " + std::to_string(place.y) + ", " +
+                                     std::to_string(place.z) + ") on the " +
+                                     (place.onReference ? "reference" : "prediction") + " boundary"
+                               : "no boundary to place the cursor on";
     if (files.lesion) {
         // Lesion-wise results: the cursor goes to the worst lesion instead.
         int voxel[3];
@@ -161,12 +186,28 @@ bool MainWindow::OpenReviewCase(const ReviewCaseFiles& files, const std::string&
         where = "worst lesion: " + files.lesionText + " at voxel (" + std::to_string(voxel[0]) + ", " +
                 std::to_string(voxel[1]) + ", " + std::to_string(voxel[2]) + "); " + where;
     }
+    // The slices show the image whose boundary holds the place: a missed
+    // part is seen on the reference, an extra one on the prediction.
+    reviewShownSlot = (files.lesion ? files.lesionOnReference : placed && place.onReference) ? 0 : 1;
+    ShowReviewSlot();
+    where += reviewShownSlot == 0 ? "; the slices show the reference" : "; the slices show the prediction";
     OverlayResult2D();
     if (!files.lesionMap.empty() && !reviewLesionMap)
         message += std::string(message.empty() ? "" : "; ") + "the lesion map did not load";
     message = where + (message.empty() ? "" : "; " + message);
     statusOutput->value(("Review: " + where).c_str());
     return true;
+}
+
+void MainWindow::ShowReviewSlot()
+{
+    if (session.study.Count() <= reviewShownSlot || imageSelector->value() == reviewShownSlot)
+        return;
+    imageSelector->value(reviewShownSlot);
+    ReadSelection();
+    ReloadSliceViews();
+    ShowDisplayedImageName();
+    RedrawViews();
 }
 
 bool MainWindow::ShowLesionMap(bool on, std::string& message)
@@ -185,6 +226,7 @@ bool MainWindow::ShowLesionMap(bool on, std::string& message)
             ShowDisagreement();  // moves the cursor to the largest distance: put it back
             session.display.SetCursor(cursor[0], cursor[1], cursor[2]);
             SyncSliceScrollbars();
+            ShowReviewSlot();
         }
         RedrawViews();
         return true;

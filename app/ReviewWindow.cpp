@@ -324,6 +324,8 @@ bool ReviewWindow::OpenRun(const std::string& folder, std::string& error)
     size_t verdicts = 0;
     for (size_t r = 0; r < model_.Rows().size(); ++r)
         verdicts += model_.Entry(r) != nullptr;
+    // Enter opens the selected (top) row at once.
+    table->take_focus();
     SetStatus(std::to_string(model_.Run().cases.size()) + " cases, " + std::to_string(model_.Rows().size()) +
               " rows, " + std::to_string(verdicts) + " with a verdict" +
               (order_.worstFirst ? "; worst " + order_.worstMeasure + " first" : "") +
@@ -360,6 +362,9 @@ bool ReviewWindow::AddRun(const std::string& folder, std::string& error)
 std::vector<std::string> ReviewWindow::AddRuns(const std::vector<std::string>& folders)
 {
     std::vector<std::string> failures, failed;
+    if (folders.empty())
+        return failures;
+    const std::string opened = status_;  // what opening the run said
     for (const std::string& folder : folders) {
         std::string error;
         if (!AddRun(folder, error)) {
@@ -371,9 +376,9 @@ std::vector<std::string> ReviewWindow::AddRuns(const std::vector<std::string>& f
         return failures;
     predictionChoice->value(0);
     const std::vector<std::string> names = model_.RunNames();
-    std::string text = std::to_string(model_.Run().cases.size()) + " cases";
+    std::string text = "Cases open with the prediction of " + names[0];
     if (names.size() > 1) {
-        text += "; cases open with the prediction of " + names[0] + ", \"Prediction\" chooses among";
+        text += ", \"Prediction\" chooses among";
         for (size_t i = 0; i < names.size(); ++i)
             text += std::string(i == 0 ? " " : ", ") + names[i];
     }
@@ -382,7 +387,7 @@ std::vector<std::string> ReviewWindow::AddRuns(const std::vector<std::string>& f
         for (size_t i = 0; i < failed.size(); ++i)
             text += std::string(i == 0 ? " " : ", ") + failed[i];
     }
-    SetStatus(text + ".");
+    SetStatus(text + ". " + opened);
     return failures;
 }
 
@@ -578,8 +583,8 @@ void ReviewWindow::OpenRow(int displayed)
         return;
     }
     const bool opened = actions.openCase(files, row.label, message);
-    ShowLesions(opened && run == 0 ? r : size_t(-1));  // the lesions are those of this run
-    HighlightWorstLesion(opened && run == 0 ? r : size_t(-1));
+    ShowLesions(opened ? r : size_t(-1), run);  // the lesions of the chosen run's prediction
+    HighlightWorstLesion(opened ? r : size_t(-1), run);
     caseHasMap_ = opened && !files.lesionMap.empty();
     if (caseHasMap_)
         lesionMapButton->activate();
@@ -597,10 +602,10 @@ void ReviewWindow::OpenRow(int displayed)
                      : "Cannot open " + name + ": " + message);
 }
 
-void ReviewWindow::HighlightWorstLesion(size_t row)
+void ReviewWindow::HighlightWorstLesion(size_t row, size_t run)
 {
     lesionList->deselect();
-    const ReviewLesion* worst = row == size_t(-1) ? nullptr : model_.WorstLesion(row);
+    const ReviewLesion* worst = row == size_t(-1) ? nullptr : model_.WorstLesion(row, run);
     for (size_t i = 0; worst && i < lesions_.size(); ++i)
         if (lesions_[i].kind == worst->kind && lesions_[i].id == worst->id) {
             lesionList->select(int(i) + 1);
@@ -622,10 +627,10 @@ void ReviewWindow::ToggleLesionMap()
                      : "The slices show the prediction, the 3D view its signed distance to the reference.");
 }
 
-void ReviewWindow::ShowLesions(size_t row)
+void ReviewWindow::ShowLesions(size_t row, size_t run)
 {
     lesionList->clear();
-    lesions_ = row == size_t(-1) ? std::vector<ReviewLesion>() : model_.Lesions(row);
+    lesions_ = row == size_t(-1) ? std::vector<ReviewLesion>() : model_.Lesions(row, run);
     for (const ReviewLesion& l : lesions_)
         lesionList->add(ReviewModel::LesionLine(l).c_str());
 }

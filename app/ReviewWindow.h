@@ -118,9 +118,10 @@ private:
     void Refill();  // the filter and order applied, the table redrawn
     void Select(int displayed);
 
-    void ShowLesions(size_t row);
+    // The lesions of a row as run `run` measured them (none for size_t(-1)).
+    void ShowLesions(size_t row, size_t run);
     // Selects the list line of the row's worst lesion (none: no line).
-    void HighlightWorstLesion(size_t row);
+    void HighlightWorstLesion(size_t row, size_t run);
     bool caseHasMap_ = false;  // the case opened last has a status map
 
     ReviewModel model_;

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Boundary.h"
@@ -134,9 +135,22 @@ struct ComponentOverlap {
 };
 std::vector<ComponentOverlap> OverlapComponents(const RunMask& maskA, const Components& a, const RunMask& maskB,
                                                 const Components& b);
-// The same from the component numbers of the runs (LabelRuns).
+// The same from the component numbers of the runs (LabelRuns), for the
+// components b of the second mask with takeB(b) only (null: all).  Takes
+// 16 bytes per pair and at most as much again while they are gathered.
 std::vector<ComponentOverlap> OverlapRuns(const RunMask& maskA, const std::vector<uint32_t>& runComponentA,
-                                          const RunMask& maskB, const std::vector<uint32_t>& runComponentB);
+                                          const RunMask& maskB, const std::vector<uint32_t>& runComponentB,
+                                          const std::function<bool(uint32_t)>& takeB = nullptr);
+
+// How many component records ForComponentRecords makes in one sweep of `mask`.
+size_t RecordsPerSweep(const RunMask& mask);
+
+// For a mask `inner` within `outer` (every voxel of inner in outer), the
+// component of outer (1..) holding each component c of inner, at
+// outerOf[c] (outerOf[0] is 0); 4 bytes per component of inner.
+std::vector<uint32_t> HoldingComponents(const RunMask& inner, const std::vector<uint32_t>& innerRuns,
+                                        size_t innerCount, const RunMask& outer,
+                                        const std::vector<uint32_t>& outerRuns);
 
 // Calls f(x, y, z, length, run) in image voxels for every run of `mask` in
 // rows that meet `box` (image voxels), the run clipped to the box: a run
@@ -193,8 +207,7 @@ template <class Unit, class F>
 bool ForComponentRecords(const RunMask& mask, const std::vector<uint32_t>& runComponent, size_t count, Unit&& unit,
                          F&& f, const std::atomic<bool>* cancel)
 {
-    const int64_t voxels = int64_t(mask.dims[0]) * mask.dims[1] * mask.dims[2];
-    const size_t chunk = std::max(size_t(1) << 16, size_t(voxels / 64));
+    const size_t chunk = RecordsPerSweep(mask);
     std::vector<Component> records(std::min(chunk, count));
     std::vector<Run> scratch;
     const int n1 = mask.dims[1], n2 = mask.dims[2];

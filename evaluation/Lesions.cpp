@@ -38,6 +38,39 @@ struct Taking {
     size_t IndexOf(uint32_t id) const { return size_t(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin()); }
 };
 
+// The records of a mask's components (or lesions), made by sweeps of the
+// mask each time they are asked for, or once and kept when one sweep makes
+// them all (under one byte per voxel).
+template <class Unit>
+class Records {
+public:
+    Records(const RunMask& mask, const std::vector<uint32_t>& runs, size_t count, Unit unit)
+        : mask_(mask), runs_(runs), count_(count), unit_(unit)
+    {
+    }
+    // Calls f(k, record) for k = 1 .. count; false when cancelled.
+    template <class F>
+    bool Visit(F&& f, const std::atomic<bool>* cancel)
+    {
+        if (count_ > RecordsPerSweep(mask_))
+            return ForComponentRecords(mask_, runs_, count_, unit_, f, cancel);
+        if (kept_.size() != count_ && !ForComponentRecords(
+                                          mask_, runs_, count_, unit_,
+                                          [&](size_t, const Component& c) { kept_.push_back(c); }, cancel))
+            return false;
+        for (size_t k = 0; k < count_; ++k)
+            f(k + 1, static_cast<const Component&>(kept_[k]));
+        return true;
+    }
+
+private:
+    const RunMask& mask_;
+    const std::vector<uint32_t>& runs_;
+    size_t count_;
+    Unit unit_;
+    std::vector<Component> kept_;
+};
+
 // State byte of a lesion or component: LesionStatus | belowSize << 2.
 constexpr uint8_t kBelow = 4;
 
@@ -106,11 +139,25 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
         return options.sizeUnit == SizeUnit::kVoxels ? double(voxels) : double(voxels) * voxelVolume;
     };
 
+    // The prediction components that are kept (at or above the minimum).
+    std::vector<uint8_t> state(nComps, 0);
+    auto same = [](uint32_t c) -> size_t { return c; };
+    Records<decltype(same)> compRecords(testMask, testComps.runComponent, nComps, same);
+    if (!compRecords.Visit(
+            [&](size_t k, const Component& c) {
+                if (!(size(c.voxels) >= options.minimumSize))
+                    state[k - 1] = kBelow;
+            },
+            cancel) ||
+        cancelled())
+        return -1;
+
     // Reference lesions: one per component, or one per component of the
     // dilated reference (lesionOf: the lesion 1.. of each reference
     // component, the component itself when empty).
     std::vector<uint32_t> lesionOf;
-    std::vector<ComponentOverlap> candidates;  // (lesion, component) pairs that may match
+    std::vector<ComponentOverlap> candidates;  // (lesion, kept component) pairs that may match
+    const std::function<bool(uint32_t)> keptComponent = [&](uint32_t c) { return (state[c - 1] & kBelow) == 0; };
     size_t nUnits = refCount;
     if (options.matching == LesionMatching::kDilate) {
         RunMask dilated = Dilate18(refMask, options.dilation);
@@ -119,18 +166,19 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
         if (cancelled())
             return -1;
         // Each reference component lies in one dilated component.
-        lesionOf.assign(refCount + 1, 0);
-        for (const ComponentOverlap& o : OverlapRuns(refMask, refComps.runComponent, dilated, dilatedRuns))
-            lesionOf[o.a] = o.b;
-        candidates = OverlapRuns(dilated, dilatedRuns, testMask, testComps.runComponent);
+        lesionOf = HoldingComponents(refMask, refComps.runComponent, refCount, dilated, dilatedRuns);
+        candidates = OverlapRuns(dilated, dilatedRuns, testMask, testComps.runComponent, keptComponent);
     } else {
-        candidates = OverlapRuns(refMask, refComps.runComponent, testMask, testComps.runComponent);
+        candidates = OverlapRuns(refMask, refComps.runComponent, testMask, testComps.runComponent, keptComponent);
     }
+    if (cancelled())
+        return -1;
     auto lesionOfRun = [&](uint32_t c) -> size_t { return lesionOf.empty() ? c : lesionOf[c]; };
-    auto same = [](uint32_t c) -> size_t { return c; };
+    Records<decltype(lesionOfRun)> lesionRecords(refMask, refComps.runComponent, nUnits, lesionOfRun);
 
-    // The states, and what the candidates need of their lesions and components.
-    std::vector<uint8_t> state(nUnits + nComps, 0);
+    // The states (lesions first), and what the candidates need of their
+    // lesions and components.
+    state.insert(state.begin(), nUnits, 0);
     std::vector<uint32_t> ids;
     ids.reserve(candidates.size());
     for (const ComponentOverlap& o : candidates)
@@ -150,19 +198,12 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
         }
     };
     size_t cursor = 0;
-    if (!ForComponentRecords(
-            testMask, testComps.runComponent, nComps, same,
-            [&](size_t k, const Component& c) {
-                if (!(size(c.voxels) >= options.minimumSize))
-                    state[nUnits + k - 1] = kBelow;
-                note(compsTaking, cursor, k, c);
-            },
-            cancel) ||
-        cancelled())
+    if (!compsTaking.ids.empty() &&
+        (!compRecords.Visit([&](size_t k, const Component& c) { note(compsTaking, cursor, k, c); }, cancel) ||
+         cancelled()))
         return -1;
     cursor = 0;
-    if (!ForComponentRecords(
-            refMask, refComps.runComponent, nUnits, lesionOfRun,
+    if (!lesionRecords.Visit(
             [&](size_t k, const Component& c) {
                 if (!(size(c.voxels) > options.minimumSize))
                     state[k - 1] = kBelow;
@@ -171,11 +212,8 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
             cancel) ||
         cancelled())
         return -1;
-    auto kept = [&](uint32_t c) { return (state[nUnits + c - 1] & kBelow) == 0; };
     auto counted = [&](uint32_t u) { return (state[u - 1] & kBelow) == 0; };
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                    [&](const ComponentOverlap& o) { return !kept(o.b); }),
-                     candidates.end());
+    auto kept = [&](uint32_t c) { return (state[nUnits + c - 1] & kBelow) == 0; };
 
     // The matched pairs, by (lesion, component) and by (component, lesion).
     std::vector<std::pair<uint32_t, uint32_t>> matches;
@@ -464,8 +502,7 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
     size_t next = 0;
     m = 0;
     double diceSum = 0.0, hdSum = 0.0;
-    if (!ForComponentRecords(
-            refMask, refComps.runComponent, nUnits, lesionOfRun,
+    if (!lesionRecords.Visit(
             [&](size_t k, const Component& c) {
                 const LesionStatus st = status(k - 1);
                 double dice = kNaN, hd = kNaN;
@@ -496,8 +533,7 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
         cancelled())
         return -1;
     m = 0;
-    if (!ForComponentRecords(
-            testMask, testComps.runComponent, nComps, same,
+    if (!compRecords.Visit(
             [&](size_t k, const Component& c) {
                 LesionRecord r = emit(false, k, c);
                 if (r.status == LesionStatus::kFalsePositive)

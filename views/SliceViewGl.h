@@ -3,6 +3,7 @@
 // programming-error exit and the OpenGL texture and drawing steps.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "views/SliceDisplay.h"
@@ -14,6 +15,16 @@ namespace zepris {
 // error stream and ends the program with exit code -1.
 [[noreturn]] void SliceViewMisuse(const char* className, int id, const char* message);
 
+// How the texture images reach the card.  kLevelZero keeps each texture
+// and replaces its levels in place with 8-bit images made on the CPU: the
+// smaller levels box-filtered from the full-size one in its own 16 or 8
+// bits, each rounded to the 8 bits a colour channel holds, as the GLU
+// mipmap builder and OpenGL's conversion make them.  kFullRebuild makes a
+// new texture at each upload and hands the images to the GLU mipmap builder
+// (the card converts the 16-bit grey).  Both show the same pixels;
+// kFullRebuild is the simple reference kept for comparisons.
+enum class TextureUpload { kLevelZero, kFullRebuild };
+
 // OpenGL textures of a view.  The images are built on the CPU whenever the
 // view asks; the upload waits for the next draw, where the view's context is
 // current, so that a view that is not shown yet can still be loaded.
@@ -24,11 +35,21 @@ struct SliceTextures {
     bool label_pending = false;
     unsigned grey_builds = 0;   // CPU rebuilds of the grey image, for tests
     unsigned label_builds = 0;  // CPU rebuilds of the label image
+    TextureUpload upload = TextureUpload::kLevelZero;
 
     // Called first in draw: a new context holds none of the old textures.
     void NewContext(bool haveImages);
     // Uploads the images asked for since the last draw.
     void UploadPending(const SliceViewData& data);
+
+private:
+    // The size of each texture on the card (0 for none).
+    int grey_size[2] = {0, 0};
+    int label_size[2] = {0, 0};
+    // Scratch images of the levels.
+    std::vector<uint16_t> grey_half[2];
+    std::vector<uint8_t> label_half[2];
+    std::vector<uint8_t> bytes;
 };
 
 // The drawing steps, in order: Begin (projection, scaling to voxel units,

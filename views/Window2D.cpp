@@ -116,12 +116,15 @@ void Window2D::SetOutline(bool on)
 
 int Window2D::handle(int event)
 {
+    // The O key toggles the view under the mouse, once a key press: the
+    // used key goes no further (the toolkit would offer it to the view
+    // again through the window).
     if (event == FL_SHORTCUT && initialised && (Fl::event_key() == 'o' || Fl::event_key() == 'O') &&
-        !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) && Fl::event_x() >= 0 && Fl::event_y() >= 0 &&
-        Fl::event_x() < w() && Fl::event_y() < h()) {  // the view's own coordinates: the mouse is over it
+        !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) && MouseOver()) {
         SetOutline(!outline);
         if (outline_toggled)
             outline_toggled();
+        return 1;
     }
     return SliceView::handle(event);
 }

@@ -466,10 +466,11 @@ TEST_F(ReviewWindowTest, LesionsShowInTheirStatusColoursInTheSlicesAndIn3D)
     EXPECT_EQ(cursor[0], 14);
     EXPECT_EQ(cursor[1], 23);  // the centroid (14, 22.5, 5.5) rounded
 
-    // Off: the prediction again, its surface coloured by signed distance.
+    // Off: the slices on the reference (the worst lesion is the missed B),
+    // the 3D view on the prediction's surface coloured by signed distance.
     Review().lesionMapButton->value(0);
     Review().lesionMapButton->do_callback();
-    EXPECT_EQ(window->session.Displayed(), window->session.Volume(1));
+    EXPECT_EQ(window->session.Displayed(), window->session.Volume(0));
     EXPECT_TRUE(set.Slot(2).Empty());
     float codeColours[256][3];
     BuildColorTable(codeColours);
@@ -547,6 +548,32 @@ TEST_F(ReviewWindowTest, RunsFromTheCommandLine)
                                          Data()),
               std::string::npos)
         << Review().StatusText();
+    EXPECT_NE(Review().StatusText().find("Enter or a double click opens a row"), std::string::npos);
+    // The keys go to the table: Enter opens its top row.
+    EXPECT_EQ(Fl::focus(), Review().TableWidget());
+    // The window leaves the slice views in sight: a case opened from it is seen.
+    Settle();
+    const Fl_Window* review = Review().window;
+    for (const Window2D* view : window->sliceViews) {
+        const int vx = window->mainWindow->x() + view->x(), vy = window->mainWindow->y() + view->y();
+        const bool apart = review->x() >= vx + view->w() || review->x() + review->w() <= vx ||
+                           review->y() >= vy + view->h() || review->y() + review->h() <= vy;
+        EXPECT_TRUE(apart) << "review at " << review->x() << "," << review->y() << " over the view at " << vx << ","
+                           << vy;
+    }
+    // Enter opens the worst row, case000 label 2, which the prediction
+    // misses: the slices show the reference, whose label is at the cursor.
+    ASSERT_EQ(Review().CellText(0, 0) + " " + Review().CellText(0, 1) + " " + Review().CellText(0, 2),
+              "case000 2 test empty");
+    TableKey(FL_Enter);
+    EXPECT_EQ(Review().Current(), 0);
+    EXPECT_EQ(window->session.Displayed(), window->session.Volume(0));
+    int cursor[3];
+    Display().GetCursor(cursor);
+    uint8_t value = 0;
+    window->session.Displayed()->GetLabel(cursor[0], cursor[1], cursor[2], &value);
+    EXPECT_EQ(value, 2);
+    EXPECT_NE(Review().StatusText().find("the slices show the reference"), std::string::npos) << Review().StatusText();
     // A run of other cases is refused too.
     const std::string strangers = dir_->File("strangers");
     test::WriteText(Data() + "/strangers.csv",
@@ -560,6 +587,10 @@ TEST_F(ReviewWindowTest, RunsFromTheCommandLine)
     EXPECT_FALSE(window->OpenEvaluations({missing}));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(Review().Model().RunNames().size(), 2u);
+    // Quit closes the Review window too, so that the program ends.
+    ASSERT_TRUE(Review().window->shown());
+    window->Quit();
+    EXPECT_FALSE(Review().window->shown());
 }
 
 // The real program with those arguments: one line on the error stream for
