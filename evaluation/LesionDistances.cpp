@@ -561,6 +561,8 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
         }
     }
     items = std::vector<Item>();
+    if (ranks.i < below || ranks.j - below >= sifted.size())
+        return false;  // cannot happen: the bounds hold every value
     {
         std::vector<double> v(sifted.size());
         auto rank = [&](size_t r) {
