@@ -148,6 +148,30 @@ LabelPalette MakeSingleLabelPalette(const LabelVolume& volume, uint8_t opacity, 
     return palette;
 }
 
+PixelBox VisibleLabelBox(const LabelPalette& palette, const uint8_t* labels, int width, int height)
+{
+    bool visible[256];
+    for (int v = 0; v < 256; ++v)
+        visible[v] = palette.rgba[v][3] != 0;
+    PixelBox box{width, height, 0, 0};
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* in = labels + size_t(row) * width;
+        int first = 0;
+        while (first < width && !visible[in[first]])
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (!visible[in[last]])
+            --last;
+        box.x0 = std::min(box.x0, first);
+        box.x1 = std::max(box.x1, last + 1);
+        box.y0 = std::min(box.y0, row);
+        box.y1 = row + 1;
+    }
+    return box.Empty() ? PixelBox() : box;
+}
+
 void FillLabelImage(const LabelPalette& palette, const uint8_t* labels, int width, int height, uint8_t* image,
                     int imageWidth)
 {
@@ -391,6 +415,7 @@ bool SliceViewData::Size(const LabelVolume& volume)
     label_slice.clear();
     grey_image.clear();
     label_image.clear();
+    label_box = PixelBox();
     if (dims[0] < 1 || dims[1] < 1 || dims[2] < 1) {
         slice_width = slice_height = padding_x = padding_y = 0;
         return false;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -144,6 +145,48 @@ TEST(SliceDisplay, LabelPaletteAndImage)
                 EXPECT_EQ(image[(size_t(c) + size_t(r) * 4) * 4 + size_t(k)], expect[labels[c + r * 3]][k]);
     EXPECT_EQ(image[3 * 4], 77) << "padding column untouched";
     EXPECT_EQ(image[2 * 16], 77) << "padding row untouched";
+}
+
+// The box of the visible label pixels: only values whose palette alpha is
+// above 0 count, and a slice showing none gives an empty box.
+TEST(SliceDisplay, VisibleLabelBox)
+{
+    LabelPalette palette;
+    palette.rgba[1][3] = 128;
+    palette.rgba[2][3] = 1;  // value 3 stays transparent
+    const int w = 5, h = 4;
+    const struct {
+        std::vector<uint8_t> labels;  // row 0 first
+        PixelBox box;
+    } cases[] = {
+        {std::vector<uint8_t>(w * h, 0), {}},
+        {std::vector<uint8_t>(w * h, 3), {}},
+        {{0, 0, 0, 0, 0,  //
+          0, 0, 0, 0, 0,  //
+          0, 0, 0, 0, 0,  //
+          0, 0, 0, 0, 1},
+         {4, 3, 5, 4}},
+        {{0, 3, 3, 3, 0,  //
+          0, 0, 2, 0, 3,  //
+          1, 0, 0, 0, 0,  //
+          0, 0, 3, 0, 0},
+         {0, 1, 3, 3}},
+        {{2, 0, 0, 0, 0,  //
+          0, 0, 0, 0, 0,  //
+          0, 0, 0, 0, 0,  //
+          0, 0, 0, 0, 2},
+         {0, 0, 5, 4}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const PixelBox b = VisibleLabelBox(palette, cases[i].labels.data(), w, h);
+        EXPECT_EQ(b.Empty(), cases[i].box.Empty()) << i;
+        if (!cases[i].box.Empty()) {
+            EXPECT_EQ(b.x0, cases[i].box.x0) << i;
+            EXPECT_EQ(b.y0, cases[i].box.y0) << i;
+            EXPECT_EQ(b.x1, cases[i].box.x1) << i;
+            EXPECT_EQ(b.y1, cases[i].box.y1) << i;
+        }
+    }
 }
 
 TEST(SliceDisplay, SliceCopiesMatchTheVolumeModel)
