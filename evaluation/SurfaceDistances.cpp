@@ -101,31 +101,90 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         std::vector<int64_t> voxels;                      // the voxel index of each distance, when asked
     };
     std::vector<Part> parts(static_cast<size_t>(workers));
+    // The steps as index offsets, for voxels far enough from the box's
+    // faces that no step leaves it.
+    std::vector<int64_t> deltas;
+    int reach = 0;
+    for (const Step& s : steps) {
+        deltas.push_back(s.delta);
+        reach = std::max({reach, std::abs(s.d[0]), std::abs(s.d[1]), std::abs(s.d[2])});
+    }
+    const int64_t stepCount = int64_t(steps.size());
+    // A voxel's distance differs from its face neighbours' by at most the
+    // spacing along their axis, so the steps shorter than the largest
+    // neighbour's distance less that spacing cannot hit: the search starts
+    // after them.  startAt[j] is the first step at least j * unit long.
+    const double limit = steps.empty() ? 0.0 : steps.back().length;
+    const int kStarts = 256;
+    const double unit = limit / kStarts;
+    std::vector<int64_t> startAt(kStarts + 1);
+    for (int j = 0, k = 0; j <= kStarts; ++j) {
+        while (k < stepCount && steps[size_t(k)].length < j * unit)
+            ++k;
+        startAt[size_t(j)] = k;
+    }
     ForChunks(workers, m.dims[0], [&](int64_t begin, int64_t end, int w) {
         Part& part = parts[size_t(w)];
-        for (int64_t i0 = begin; i0 < end && !Cancelled(cancel); ++i0)
-            for (int i1 = 0; i1 < d1; ++i1)
+        // The distances (rounded down to float) of this and the last plane's
+        // `from` voxels as far as this worker made them; a voxel without a
+        // hit keeps the search's limit, below which its distance cannot lie.
+        std::vector<float> near[2] = {std::vector<float>(size_t(plane)), std::vector<float>(size_t(plane))};
+        for (int64_t i0 = begin; i0 < end && !Cancelled(cancel); ++i0) {
+            float* here = near[i0 & 1].data();
+            const float* before = i0 > begin ? near[(i0 - 1) & 1].data() : nullptr;
+            for (int i1 = 0; i1 < d1; ++i1) {
+                const bool innerRow = i0 >= reach && i0 + reach < m.dims[0] && i1 >= reach && i1 + reach < d1;
+                const int64_t row = i0 * plane + int64_t(i1) * d2;
                 for (int i2 = 0; i2 < d2; ++i2) {
-                    const int64_t i = i0 * plane + int64_t(i1) * d2 + i2;
+                    const int64_t i = row + i2;
                     if (!(bits[i] & from))
                         continue;
-                    double found = -1.0;
-                    for (const Step& s : steps) {
-                        const int64_t j0 = i0 + s.d[0];
-                        const int j1 = i1 + s.d[1], j2 = i2 + s.d[2];
-                        if (j0 < 0 || j0 >= m.dims[0] || j1 < 0 || j1 >= d1 || j2 < 0 || j2 >= d2)
-                            continue;
-                        if (bits[i + s.delta] & to) {
-                            found = s.length;
-                            break;
+                    const int64_t r = int64_t(i1) * d2 + i2;
+                    double low = 0.0;
+                    if (before && (bits[i - plane] & from))
+                        low = std::max(low, double(before[r]) - m.spacing[0]);
+                    if (i1 > 0 && (bits[i - d2] & from))
+                        low = std::max(low, double(here[r - d2]) - m.spacing[1]);
+                    if (i2 > 0 && (bits[i - 1] & from))
+                        low = std::max(low, double(here[r - 1]) - m.spacing[2]);
+                    // A margin far above the float rounding of the bounds.
+                    low -= 1e-6 * limit + 1e-9;
+                    const int64_t first =
+                        low <= 0.0 ? 0 : startAt[size_t(std::min<double>(kStarts, std::floor(low / unit)))];
+                    int64_t hit = -1;
+                    if (innerRow && i2 >= reach && i2 + reach < d2) {
+                        const uint8_t* at = bits + i;
+                        for (int64_t k = first; k < stepCount; ++k)
+                            if (at[deltas[size_t(k)]] & to) {
+                                hit = k;
+                                break;
+                            }
+                    } else {
+                        for (int64_t k = first; k < stepCount; ++k) {
+                            const Step& s = steps[size_t(k)];
+                            const int64_t j0 = i0 + s.d[0];
+                            const int j1 = i1 + s.d[1], j2 = i2 + s.d[2];
+                            if (j0 < 0 || j0 >= m.dims[0] || j1 < 0 || j1 >= d1 || j2 < 0 || j2 >= d2)
+                                continue;
+                            if (bits[i + s.delta] & to) {
+                                hit = k;
+                                break;
+                            }
                         }
                     }
+                    const double found = hit < 0 ? -1.0 : steps[size_t(hit)].length;
+                    float bound = float(hit < 0 ? limit : found);
+                    if (double(bound) > (hit < 0 ? limit : found))
+                        bound = std::nextafter(bound, 0.0f);
+                    here[r] = bound;
                     if (found < 0.0)
                         part.pending.push_back({part.distances.size(), i});
                     part.distances.push_back(found);
                     if (voxels)
                         part.voxels.push_back(i);
                 }
+            }
+        }
     });
     if (Cancelled(cancel))
         return false;
@@ -151,8 +210,10 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         Nearest(m, to, pending, workers, out, where, cancel);
     } else if (!pending.empty()) {
         std::vector<double> squared(pending.size());
+        // No feature lies within the steps' reach of a pending voxel.
+        const double nearest = steps.empty() ? 0.0 : steps.back().length;
         if (!SquaredDistancesAt(bits, m.dims, m.spacing, to, pending.data(), pending.size(), squared.data(), workers,
-                                cancel))
+                                cancel, nearest))
             return false;
         for (size_t k = 0; k < pending.size(); ++k)
             out[where[k]] = std::sqrt(squared[k]);
