@@ -450,6 +450,22 @@ TEST_F(ReviewWindowTest, LesionsShowInTheirStatusColoursInTheSlicesAndIn3D)
                 EXPECT_FLOAT_EQ(set.ColorEntry(code)[k], colour(code)[size_t(k)] / 255.0f) << slot;
     }
     EXPECT_EQ(window->view3D->DisplayMode(), 3);
+    // And as drawn: the view holds lit pixels of each status's hue.
+    const Window3D* view3D = window->view3D;
+    for (uint8_t code : {1, 2, 3}) {
+        const std::array<int, 3> c = colour(code);
+        const double cn = std::sqrt(double(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]));
+        int matching = 0;
+        for (int ey = 0; ey < view3D->h(); ++ey)
+            for (int ex = 0; ex < view3D->w(); ++ex) {
+                const size_t i = (size_t(view3D->y() + ey) * top->w() + size_t(view3D->x() + ex)) * 3;
+                const double p[3] = {double(screen[i]), double(screen[i + 1]), double(screen[i + 2])};
+                const double pn = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                if (pn > 60 && (p[0] * c[0] + p[1] * c[1] + p[2] * c[2]) / (pn * cn) > 0.995)
+                    ++matching;
+            }
+        EXPECT_GT(matching, 5) << "status " << int(code);
+    }
 
     // A click on the FP line: highlighted, the cursor in that component.
     const int fpLine = [&] {
@@ -471,6 +487,7 @@ TEST_F(ReviewWindowTest, LesionsShowInTheirStatusColoursInTheSlicesAndIn3D)
     Review().lesionMapButton->value(0);
     Review().lesionMapButton->do_callback();
     EXPECT_EQ(window->session.Displayed(), window->session.Volume(0));
+    EXPECT_EQ(Review().StatusText().rfind("The slices show the reference, ", 0), 0u) << Review().StatusText();
     EXPECT_TRUE(set.Slot(2).Empty());
     float codeColours[256][3];
     BuildColorTable(codeColours);
