@@ -16,7 +16,8 @@
 #                 positive of its own (one lesions.csv row per voxel)
 #   one           one component filling the grid on each side
 #   balls         200 lesions of 5 to 5,000 voxels (the lesion benchmark's case)
-# Rules: overlap:1 and brats-gli, connectivity 6, one case at a time (-j 1),
+# Rules: overlap:1 (boundary voxels) and brats-gli (surfels, as the preset
+# measures), connectivity 6, one case at a time (-j 1),
 # with the whole-mask measures of MEASURES (default all; MEASURES=counts
 # leaves out the distance work, whose peak otherwise hides the lesions').
 # Printed per run: peak kB with and without --lesions, and bytes a voxel as
@@ -43,12 +44,16 @@ printf '%-13s %-10s %12s %12s %16s %16s\n' case rule "without kB" "with kB" "B/v
 for kind in checkerboard one balls; do
     mkdir -p "$WORK/$kind/ref" "$WORK/$kind/pred"
     "$MAKE" "$kind" "$NX" "$NY" "$NZ" "$WORK/$kind/ref/case.mha" "$WORK/$kind/pred/case.mha"
-    rm -rf "$WORK/out"
-    without=$(peak "$EVAL" -q -j 1 -m "$MEASURES" -o "$WORK/out" "$WORK/$kind/ref" "$WORK/$kind/pred")
     for rule in overlap:1 brats-gli; do
+        # The run without lesions measures the same surfaces (the preset's surfels).
+        surface=voxels
+        [ "$rule" = brats-gli ] && surface=surfels
         rm -rf "$WORK/out"
-        with=$(peak "$EVAL" -q -j 1 -m "$MEASURES" --lesions "$rule" --lesion-connectivity 6 -o "$WORK/out" "$WORK/$kind/ref" \
+        without=$(peak "$EVAL" -q -j 1 -m "$MEASURES" --surface $surface -o "$WORK/out" "$WORK/$kind/ref" \
             "$WORK/$kind/pred")
+        rm -rf "$WORK/out"
+        with=$(peak "$EVAL" -q -j 1 -m "$MEASURES" --surface $surface --lesions "$rule" --lesion-connectivity 6 \
+            -o "$WORK/out" "$WORK/$kind/ref" "$WORK/$kind/pred")
         awk -v k="$kind" -v r="$rule" -v a="$without" -v b="$with" -v n="$VOXELS" 'BEGIN {
             printf "%-13s %-10s %12d %12d %16.2f %16.2f\n", k, r, a, b, (b - a) * 1024 / n, (b * 1024 - 2 * n) / n }'
     done
