@@ -81,6 +81,35 @@ void Nearest(const BoundaryMask& m, uint8_t to, const std::vector<int64_t>& voxe
     });
 }
 
+// The distances of the voxels that the near steps left without a hit
+// (box indices `pending`) to the nearest voxel carrying `to`, written to
+// out[where[k]]: by comparing every pair when they are few, else from the
+// distance transform at those voxels.  False when the memory cannot be had
+// or `cancel` was set.
+bool Far(const BoundaryMask& m, uint8_t to, const std::vector<Step>& steps, int64_t pairVoxels, int workers,
+         const std::atomic<bool>* cancel, const std::vector<int64_t>& pending, const std::vector<size_t>& where,
+         std::vector<double>& out)
+{
+    if (pending.empty())
+        return true;
+    const int64_t targets = to == kTestBoundary ? m.testBoundary : m.referenceBoundary;
+    // Without near steps (radius 0) the transform gives every distance.
+    const bool few = double(pending.size()) * double(targets) <= kDirectPerBoxVoxel * double(pairVoxels);
+    if (!steps.empty() && few) {
+        Nearest(m, to, pending, workers, out, where, cancel);
+        return !Cancelled(cancel);
+    }
+    std::vector<double> squared(pending.size());
+    // No feature lies within the steps' reach of a pending voxel.
+    const double nearest = steps.empty() ? 0.0 : steps.back().length;
+    if (!SquaredDistancesAt(m.bits.get(), m.dims, m.spacing, to, pending.data(), pending.size(), squared.data(),
+                            workers, cancel, nearest))
+        return false;
+    for (size_t k = 0; k < pending.size(); ++k)
+        out[where[k]] = std::sqrt(squared[k]);
+    return true;
+}
+
 // Distances from the voxels carrying `from` to the nearest voxel carrying
 // `to`, in box-index order of the `from` voxels (their indices into
 // `voxels` when not null).  Each voxel first looks through the near steps, nearest
@@ -88,9 +117,13 @@ void Nearest(const BoundaryMask& m, uint8_t to, const std::vector<int64_t>& voxe
 // theirs from the distance transform, run once for the rows holding them,
 // or, when they are few, by comparing them with every voxel carrying `to`.
 // Which way a voxel goes depends on the masks only, never on the workers.
+// With `sorted` the distances come in ascending order instead (and
+// `voxels` must be null): the near steps' hits are counted per step, the
+// steps being in ascending order of length, and the few others merged in.
 // False when the memory cannot be had or `cancel` was set.
 bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector<Step>& steps, int64_t pairVoxels,
-              int workers, const std::atomic<bool>* cancel, std::vector<double>& out, std::vector<int64_t>* voxels)
+              int workers, const std::atomic<bool>* cancel, bool sorted, std::vector<double>& out,
+              std::vector<int64_t>* voxels)
 {
     const int d1 = m.dims[1], d2 = m.dims[2];
     const int64_t plane = int64_t(d1) * d2;
@@ -99,6 +132,7 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         std::vector<double> distances;
         std::vector<std::pair<size_t, int64_t>> pending;  // (position in distances, voxel index)
         std::vector<int64_t> voxels;                      // the voxel index of each distance, when asked
+        std::vector<int64_t> hits;                        // per step, its hits when sorted
     };
     std::vector<Part> parts(static_cast<size_t>(workers));
     // The steps as index offsets, for voxels far enough from the box's
@@ -125,6 +159,8 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
     }
     ForChunks(workers, m.dims[0], [&](int64_t begin, int64_t end, int w) {
         Part& part = parts[size_t(w)];
+        if (sorted)
+            part.hits.assign(steps.size(), 0);
         // The distances (rounded down to float) of this and the last plane's
         // `from` voxels as far as this worker made them; a voxel without a
         // hit keeps the search's limit, below which its distance cannot lie.
@@ -177,6 +213,13 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
                     if (double(bound) > (hit < 0 ? limit : found))
                         bound = std::nextafter(bound, 0.0f);
                     here[r] = bound;
+                    if (sorted) {
+                        if (hit < 0)
+                            part.pending.push_back({0, i});
+                        else
+                            ++part.hits[size_t(hit)];
+                        continue;
+                    }
                     if (found < 0.0)
                         part.pending.push_back({part.distances.size(), i});
                     part.distances.push_back(found);
@@ -193,6 +236,34 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         voxels->clear();
     std::vector<int64_t> pending;
     std::vector<size_t> where;
+    if (sorted) {
+        std::vector<int64_t> hits(steps.size(), 0);
+        for (Part& p : parts) {
+            for (size_t k = 0; k < p.hits.size(); ++k)
+                hits[k] += p.hits[k];
+            for (const auto& entry : p.pending)
+                pending.push_back(entry.second);
+            p = Part();
+        }
+        std::vector<double> far(pending.size());
+        where.resize(pending.size());
+        for (size_t k = 0; k < where.size(); ++k)
+            where[k] = k;
+        if (!Far(m, to, steps, pairVoxels, workers, cancel, pending, where, far))
+            return false;
+        std::sort(far.begin(), far.end());
+        size_t total = far.size();
+        for (int64_t h : hits)
+            total += size_t(h);
+        out.reserve(total);
+        for (size_t k = 0; k < hits.size(); ++k)
+            out.insert(out.end(), size_t(hits[k]), steps[k].length);
+        const size_t near = out.size();
+        out.insert(out.end(), far.begin(), far.end());
+        if (near > 0 && near < out.size() && out[near] < out[near - 1])
+            std::inplace_merge(out.begin(), out.begin() + std::ptrdiff_t(near), out.end());
+        return !Cancelled(cancel);
+    }
     for (Part& p : parts) {
         for (const auto& [pos, voxel] : p.pending) {
             where.push_back(out.size() + pos);
@@ -203,21 +274,8 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
             voxels->insert(voxels->end(), p.voxels.begin(), p.voxels.end());
         p = Part();
     }
-    const int64_t targets = to == kTestBoundary ? m.testBoundary : m.referenceBoundary;
-    // Without near steps (radius 0) the transform gives every distance.
-    const bool few = double(pending.size()) * double(targets) <= kDirectPerBoxVoxel * double(pairVoxels);
-    if (!pending.empty() && !steps.empty() && few) {
-        Nearest(m, to, pending, workers, out, where, cancel);
-    } else if (!pending.empty()) {
-        std::vector<double> squared(pending.size());
-        // No feature lies within the steps' reach of a pending voxel.
-        const double nearest = steps.empty() ? 0.0 : steps.back().length;
-        if (!SquaredDistancesAt(bits, m.dims, m.spacing, to, pending.data(), pending.size(), squared.data(), workers,
-                                cancel, nearest))
-            return false;
-        for (size_t k = 0; k < pending.size(); ++k)
-            out[where[k]] = std::sqrt(squared[k]);
-    }
+    if (!Far(m, to, steps, pairVoxels, workers, cancel, pending, where, out))
+        return false;
     return !Cancelled(cancel);
 }
 
@@ -242,9 +300,13 @@ void BoundaryVoxels(const BoundaryMask& m, uint8_t bit, int workers, const std::
 
 }  // namespace
 
-bool ComputeBoundaryDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
-                              int workers, int searchRadius, const std::atomic<bool>* cancel, bool withVoxels,
-                              BoundaryDistances& out)
+namespace {
+
+// ComputeBoundaryDistances, with the lists in ascending order when `sorted`
+// (and `withVoxels` false).
+bool BoundaryDistancesOf(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
+                         int workers, int searchRadius, const std::atomic<bool>* cancel, bool withVoxels, bool sorted,
+                         BoundaryDistances& out)
 {
     // The boundary and distance work of a label is the bulk of a case:
     // idle threads of a dataset run join here.
@@ -274,13 +336,22 @@ bool ComputeBoundaryDistances(const LabelView& ref, const LabelView& test, const
         // The choice between comparing pairs and the transform is made on
         // the pair's own box, which no crop changes.
         const int64_t pairVoxels = box.VoxelCount();
-        return Directed(m, kReferenceBoundary, kTestBoundary, steps, pairVoxels, workers, cancel, out.referenceToTest,
-                        referenceVoxels) &&
-               Directed(m, kTestBoundary, kReferenceBoundary, steps, pairVoxels, workers, cancel, out.testToReference,
-                        testVoxels);
+        return Directed(m, kReferenceBoundary, kTestBoundary, steps, pairVoxels, workers, cancel, sorted,
+                        out.referenceToTest, referenceVoxels) &&
+               Directed(m, kTestBoundary, kReferenceBoundary, steps, pairVoxels, workers, cancel, sorted,
+                        out.testToReference, testVoxels);
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+}  // namespace
+
+bool ComputeBoundaryDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
+                              int workers, int searchRadius, const std::atomic<bool>* cancel, bool withVoxels,
+                              BoundaryDistances& out)
+{
+    return BoundaryDistancesOf(ref, test, labels, box, workers, searchRadius, cancel, withVoxels, false, out);
 }
 
 bool ComputeSurfaceDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
@@ -289,14 +360,12 @@ bool ComputeSurfaceDistances(const LabelView& ref, const LabelView& test, const 
     out.referenceToTest.clear();
     out.testToReference.clear();
     BoundaryDistances d;
-    if (!ComputeBoundaryDistances(ref, test, labels, box, workers, searchRadius, cancel, false, d))
+    if (!BoundaryDistancesOf(ref, test, labels, box, workers, searchRadius, cancel, false, true, d))
         return false;
     out.boxVoxels = d.mask.box.VoxelCount();
     d.mask.bits.reset();
     out.referenceToTest = std::move(d.referenceToTest);
     out.testToReference = std::move(d.testToReference);
-    std::sort(out.referenceToTest.begin(), out.referenceToTest.end());
-    std::sort(out.testToReference.begin(), out.testToReference.end());
     return true;
 }
 
