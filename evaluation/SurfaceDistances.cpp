@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -161,6 +162,11 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         Part& part = parts[size_t(w)];
         if (sorted)
             part.hits.assign(steps.size(), 0);
+        // Copies the loops can keep in registers.
+        const uint8_t* const mask = bits;
+        const uint8_t fromBit = from, toBit = to;
+        const uint64_t fromWord = 0x0101010101010101ull * from;
+        const int64_t* const offsets = deltas.data();
         // The distances (rounded down to float) of this and the last plane's
         // `from` voxels as far as this worker made them; a voxel without a
         // hit keeps the search's limit, below which its distance cannot lie.
@@ -172,16 +178,29 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
                 const bool innerRow = i0 >= reach && i0 + reach < m.dims[0] && i1 >= reach && i1 + reach < d1;
                 const int64_t row = i0 * plane + int64_t(i1) * d2;
                 for (int i2 = 0; i2 < d2; ++i2) {
+                    // Eight voxels at a time up to the next one carrying `from`.
+                    while (i2 + 8 <= d2) {
+                        uint64_t word;
+                        std::memcpy(&word, mask + row + i2, 8);
+                        word &= fromWord;
+                        if (word) {
+                            i2 += __builtin_ctzll(word) / 8;
+                            break;
+                        }
+                        i2 += 8;
+                    }
+                    if (i2 >= d2)
+                        break;
                     const int64_t i = row + i2;
-                    if (!(bits[i] & from))
+                    if (!(mask[i] & fromBit))
                         continue;
                     const int64_t r = int64_t(i1) * d2 + i2;
                     double low = 0.0;
-                    if (before && (bits[i - plane] & from))
+                    if (before && (mask[i - plane] & fromBit))
                         low = std::max(low, double(before[r]) - m.spacing[0]);
-                    if (i1 > 0 && (bits[i - d2] & from))
+                    if (i1 > 0 && (mask[i - d2] & fromBit))
                         low = std::max(low, double(here[r - d2]) - m.spacing[1]);
-                    if (i2 > 0 && (bits[i - 1] & from))
+                    if (i2 > 0 && (mask[i - 1] & fromBit))
                         low = std::max(low, double(here[r - 1]) - m.spacing[2]);
                     // A margin far above the float rounding of the bounds.
                     low -= 1e-6 * limit + 1e-9;
@@ -189,9 +208,9 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
                         low <= 0.0 ? 0 : startAt[size_t(std::min<double>(kStarts, std::floor(low / unit)))];
                     int64_t hit = -1;
                     if (innerRow && i2 >= reach && i2 + reach < d2) {
-                        const uint8_t* at = bits + i;
+                        const uint8_t* at = mask + i;
                         for (int64_t k = first; k < stepCount; ++k)
-                            if (at[deltas[size_t(k)]] & to) {
+                            if (at[offsets[k]] & toBit) {
                                 hit = k;
                                 break;
                             }
