@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ParallelSort.h"
+#include "MergedRank.h"
 
 namespace zepris::evaluation {
 namespace {

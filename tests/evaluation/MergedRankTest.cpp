@@ -1,16 +1,13 @@
-// The parallel sort against std::sort, byte for byte, for lengths around the
-// size where work is split and for several worker counts, on values with
-// many ties and infinities as distance lists have; the k-th element of two
-// sorted lists against their merge, with either list empty.
+// The k-th element of two sorted lists against their merge, on values with
+// many ties and infinities as distance lists have, with either list empty.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
-#include "evaluation/ParallelSort.h"
+#include "evaluation/MergedRank.h"
 
 using namespace zepris::evaluation;
 
@@ -29,20 +26,7 @@ std::vector<double> Distances(size_t n, unsigned seed)
 
 }  // namespace
 
-TEST(ParallelSort, SameBytesAsStdSortForAnyWorkerCount)
-{
-    for (size_t n : {size_t(0), size_t(1), size_t(97), size_t(1) << 15, (size_t(1) << 16) + 1, size_t(300001)})
-        for (int workers : {1, 2, 3, 4, 7}) {
-            std::vector<double> v = Distances(n, unsigned(n) + 5);
-            std::vector<double> expected = v;
-            std::sort(expected.begin(), expected.end());
-            ParallelSort(v, workers);
-            ASSERT_EQ(v.size(), n);
-            EXPECT_TRUE(n == 0 || std::memcmp(v.data(), expected.data(), n * sizeof(double)) == 0) << n << " " << workers;
-        }
-}
-
-TEST(ParallelSort, KthOfTwoSortedListsIsTheirMergesKth)
+TEST(MergedRank, KthOfTwoSortedListsIsTheirMergesKth)
 {
     const size_t sizes[][2] = {{0, 5}, {5, 0}, {1, 1}, {40, 3}, {3, 40}, {500, 731}};
     for (const auto& size : sizes) {
