@@ -156,6 +156,7 @@ MainWindow::MainWindow()
                                   std::max(0, std::min(session.viewDims[1] - 1, y)),
                                   std::max(0, std::min(session.viewDims[2] - 1, z)));
         SyncSliceScrollbars();
+        BringCursorIntoViews();
         RedrawViews();
     };
     reviewWindow->actions.showLesionMap = [this](bool on, std::string& message) { return ShowLesionMap(on, message); };
@@ -214,6 +215,10 @@ void MainWindow::ResetDisplay()
 void MainWindow::Quit()
 {
     mainWindow->hide();
+    // The Review and side-by-side windows work through the main window:
+    // they close with it, so that the program ends.
+    reviewWindow->window->hide();
+    sideBySide->window->hide();
 }
 
 void MainWindow::RedrawViews()

@@ -344,7 +344,8 @@ bool PlaneByPlane(const uint8_t* mask, const int dims[3], const double spacing[3
 }  // namespace
 
 bool SquaredDistancesAt(const uint8_t* mask, const int dims[3], const double spacing[3], uint8_t featureBit,
-                        const int64_t* voxels, size_t count, double* out, int workers, const std::atomic<bool>* cancel)
+                        const int64_t* voxels, size_t count, double* out, int workers, const std::atomic<bool>* cancel,
+                        double nearest)
 {
     const int nx = dims[0], ny = dims[1], nz = dims[2];
     if (count == 0 || nx <= 0 || ny <= 0 || nz <= 0)
@@ -358,8 +359,8 @@ bool SquaredDistancesAt(const uint8_t* mask, const int dims[3], const double spa
         // the passes spend on a voxel of the box.
         std::vector<uint8_t> found(count);
         const int64_t budget = kLocalReadsPerBoxVoxel * int64_t(nx) * ny * nz;
-        const size_t settled = LocalSquaredDistances(mask, dims, spacing, featureBit, voxels, count, kLocalRadius,
-                                                     budget, out, found.data(), workers, cancel);
+        const size_t settled = LocalSquaredDistances(mask, dims, spacing, featureBit, voxels, count, nearest,
+                                                     kLocalRadius, budget, out, found.data(), workers, cancel);
         if (Cancelled(cancel))
             return false;
         if (settled == count)

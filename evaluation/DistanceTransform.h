@@ -51,8 +51,11 @@ void SquaredDistanceTransform(const uint8_t* mask, const int dims[3], const doub
 // x (so at most the full map's 8 bytes per voxel when every row is needed).
 // Boxes with a side above 32767 voxels fall back to the full map.  False
 // when memory cannot be had or `cancel` was set.
+// `nearest` (mm), when above 0: no voxel asked for lies nearer than this to
+// a feature (the caller's search found none), which spares the search near
+// the voxels looking there.
 bool SquaredDistancesAt(const uint8_t* mask, const int dims[3], const double spacing[3], uint8_t featureBit,
                         const int64_t* voxels, size_t count, double* out, int workers,
-                        const std::atomic<bool>* cancel = nullptr);
+                        const std::atomic<bool>* cancel = nullptr, double nearest = 0.0);
 
 }  // namespace zepris::evaluation

@@ -7,6 +7,7 @@
 
 #include "Assignment.h"
 #include "LabelScan.h"
+#include "LesionDistances.h"
 #include "PairEvaluation.h"
 #include "Workers.h"
 
@@ -297,22 +298,107 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
     for (size_t k = 1; k <= nUnits; ++k)
         if (status(k - 1) == LesionStatus::kTruePositive)
             measured.push_back(Measured{uint32_t(k), kNaN, kNaN});
+    // A lesion whose box, grown by the reach of the near steps, is smaller
+    // than the box it shares with its matches (a large component matching
+    // many small lesions) is measured from the boundary voxels of both
+    // (LesionDistances.h), each matched component's found once for every
+    // lesion it matches; the others, and surfels, on their common box.
+    auto matchesOf = [&](uint32_t k) {
+        const auto m0 = std::lower_bound(matches.begin(), matches.end(), std::make_pair(k, uint32_t(0)));
+        auto m1 = m0;
+        while (m1 != matches.end() && m1->first == k)
+            ++m1;
+        return std::make_pair(m0, m1);
+    };
+    auto pairBoxOf = [&](uint32_t k) {
+        VoxelBox box = lesionsTaking.boxes[lesionsTaking.IndexOf(k)];
+        const auto [m0, m1] = matchesOf(k);
+        for (auto q = m0; q != m1; ++q)
+            box.Merge(compsTaking.boxes[compsTaking.IndexOf(q->second)]);
+        return box;
+    };
+    auto onPoints = [&](uint32_t k) {
+        return !measures.surfels && pairBoxOf(k).VoxelCount() > lesionsTaking.boxes[lesionsTaking.IndexOf(k)]
+                                                                     .Grown(kDefaultSearchRadius + 1, reference.dims)
+                                                                     .VoxelCount();
+    };
+    std::vector<uint8_t> pointsWay(measured.size(), 0);
+    std::vector<uint32_t> pointIds;  // the components whose boundary points are needed, ascending
+    for (size_t i = 0; i < measured.size(); ++i)
+        if (onPoints(measured[i].lesion)) {
+            pointsWay[i] = 1;
+            const auto [m0, m1] = matchesOf(measured[i].lesion);
+            for (auto q = m0; q != m1; ++q)
+                pointIds.push_back(q->second);
+        }
+    std::sort(pointIds.begin(), pointIds.end());
+    pointIds.erase(std::unique(pointIds.begin(), pointIds.end()), pointIds.end());
+    std::vector<BoundaryPoints> componentPoints(pointIds.size());
     std::atomic<bool> failed{false};
+    ForBlocks(
+        WorkerCount(workers), int64_t(pointIds.size()), 1,
+        [&](int64_t begin, int64_t end, int) {
+            for (int64_t i = begin; i < end; ++i) {
+                const uint32_t id = pointIds[size_t(i)];
+                const ComponentSet set{&testMask, &testComps, &id, 1};
+                try {
+                    FindBoundaryPoints(set, compsTaking.boxes[compsTaking.IndexOf(id)], reference.dims,
+                                       componentPoints[size_t(i)]);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                    return;
+                }
+            }
+        },
+        cancel);
     ForBlocks(
         WorkerCount(workers), int64_t(measured.size()), 1,
         [&](int64_t begin, int64_t end, int) {
             std::vector<uint8_t> a, b;
             std::vector<int32_t> mine;
-            for (int64_t i = begin; i < end; ++i) {
+            for (int64_t i = begin; i < end && !failed; ++i) {
                 Measured& r = measured[size_t(i)];
                 const uint32_t k = r.lesion;
-                VoxelBox box = lesionsTaking.boxes[lesionsTaking.IndexOf(k)];
-                const auto m0 = std::lower_bound(matches.begin(), matches.end(), std::make_pair(k, uint32_t(0)));
-                mine.clear();
-                for (auto q = m0; q != matches.end() && q->first == k; ++q) {
-                    mine.push_back(int32_t(q->second));
-                    box.Merge(compsTaking.boxes[compsTaking.IndexOf(q->second)]);
+                const VoxelBox box = pairBoxOf(k);
+                const auto [m0, m1] = matchesOf(k);
+                if (pointsWay[size_t(i)]) {
+                    try {
+                        std::vector<uint32_t> matched;
+                        std::vector<const BoundaryPoints*> matchPoints;
+                        OverlapCounts counts;
+                        counts.voxels = box.VoxelCount();
+                        counts.referenceVoxels = lesionsTaking.voxels[lesionsTaking.IndexOf(k)];
+                        for (auto q = m0; q != m1; ++q) {
+                            matched.push_back(q->second);
+                            counts.testVoxels += compsTaking.voxels[compsTaking.IndexOf(q->second)];
+                            matchPoints.push_back(&componentPoints[size_t(
+                                std::lower_bound(pointIds.begin(), pointIds.end(), q->second) - pointIds.begin())]);
+                        }
+                        const VoxelBox lesionBox = lesionsTaking.boxes[lesionsTaking.IndexOf(k)];
+                        ComponentSet lesion{&refMask, &refComps, &k, 1};
+                        lesion.lesionOf = lesionOf.empty() ? nullptr : &lesionOf;
+                        const ComponentSet matchSet{&testMask, &testComps, matched.data(), matched.size()};
+                        BoundaryPoints lesionPoints;
+                        FindBoundaryPoints(lesion, lesionBox, reference.dims, lesionPoints, &matchSet,
+                                           &counts.bothVoxels);
+                        MeasureOptions mo;
+                        mo.percentile = measures.percentile;
+                        mo.tolerances.clear();
+                        r.dice = ComputeMeasures(counts, reference.spacing, SurfaceDistances(), mo).dice;
+                        if (!LesionPercentileDistance(lesionPoints, lesionBox, matchPoints, box, reference.spacing,
+                                                      measures.percentile, kDefaultSearchRadius, cancel, r.hd)) {
+                            failed = true;
+                            return;
+                        }
+                    } catch (const std::bad_alloc&) {
+                        failed = true;
+                        return;
+                    }
+                    continue;
                 }
+                mine.clear();
+                for (auto q = m0; q != m1; ++q)
+                    mine.push_back(int32_t(q->second));
                 auto isPart = [&](uint32_t c) { return lesionOfRun(c) == k; };
                 auto isMatch = [&](uint32_t c) { return std::binary_search(mine.begin(), mine.end(), int32_t(c)); };
                 const int nx = box.hi[0] - box.lo[0], ny = box.hi[1] - box.lo[1], nz = box.hi[2] - box.lo[2];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -143,6 +144,12 @@ double LocalTolerance(double best, const int dims[3], const double spacing[3])
 
 namespace {
 
+// The bytes of a little-endian word that hold positions 0..n-1.
+inline uint64_t Lowest(int n)
+{
+    return n >= 8 ? ~uint64_t(0) : n <= 0 ? 0 : (uint64_t(1) << (8 * n)) - 1;
+}
+
 // One voxel's search.
 class VoxelSearch {
 public:
@@ -156,12 +163,43 @@ public:
             reachX_ = std::max(reachX_, std::abs(c.dx));
             reachY_ = std::max(reachY_, std::abs(c.dy));
         }
+        // The squares of the columns' offsets, as PlaneColumns makes them.
+        for (int dx = -reachX_; dx <= reachX_; ++dx) {
+            const double t = dx * spacing[0];
+            xTerms_.push_back(t * t);
+        }
+        for (int dy = -reachY_; dy <= reachY_; ++dy) {
+            const double t = dy * spacing[1];
+            yTerms_.push_back(t * t);
+        }
         zTerms_.resize(size_t(dims[2]) + 1);
         for (int d = 0; d < dims[2]; ++d) {
             const double t = double(d) * spacing[2];
             zTerms_[size_t(d)] = t * t;
         }
         zTerms_[size_t(dims[2])] = kInf;
+        total_ = int64_t(dims[0]) * plane_;
+        // firstAbove_[j]: the offset along z to start from when a feature's
+        // (dz * sz)^2 must reach j units of a quarter of sz^2: one less than
+        // the largest offset whose square stays within j units (the last
+        // entry stands for every larger j).
+        const double unit = 0.25 * spacing[2] * spacing[2];
+        perUnit_ = 1.0 / unit;
+        const size_t units = size_t(std::min<int64_t>(4 * int64_t(dims[2]) * dims[2], 4096)) + 2;
+        firstAbove_.resize(units);
+        for (size_t j = 0, d = 0; j < units; ++j) {
+            while (d + 1 < size_t(dims[2]) && zTerms_[d + 1] <= double(j) * unit)
+                ++d;
+            firstAbove_[j] = int(d > 0 ? d - 1 : 0);
+        }
+        // lastWithin_[j]: the largest offset along z whose square stays
+        // within j units.
+        lastWithin_.resize(units);
+        for (size_t j = 0, d = 0; j < units; ++j) {
+            while (d + 1 < size_t(dims[2]) && zTerms_[d + 1] <= double(j) * unit)
+                ++d;
+            lastWithin_[j] = int(d);
+        }
         rounding_ = LocalTolerance(0.0, dims, spacing);
     }
 
@@ -172,8 +210,10 @@ public:
     // feature is known not to exceed, or +inf); false when the nearest
     // feature may lie beyond the columns of the list.  `reads` grows by the
     // voxels read.
-    bool Find(int64_t v, double bound, SearchWork& w, double& value, int64_t& reads) const
+    bool Find(int64_t v, double low, double bound, SearchWork& w, double& value, int64_t& reads) const
     {
+        // Room for the rounding of the lower bound and of the sums.
+        low = low * (1.0 - 1e-9) - 1e-9;
         const int nx = dims_[0], ny = dims_[1], nz = dims_[2];
         const int x0 = int(v / plane_), y0 = int(v % plane_ / nz), z0 = int(v % nz);
         const bool inside = x0 >= reachX_ && x0 + reachX_ < nx && y0 >= reachY_ && y0 + reachY_ < ny;
@@ -182,42 +222,80 @@ public:
         double best = kInf;
         bool complete = false;
         w.candidates.clear();
-        for (size_t i = 0; i < columns_.size(); ++i) {
-            const Column& c = columns_[i];
-            if (c.reach > bound) {
-                complete = true;
-                break;
-            }
-            if (!inside) {
-                const int x = x0 + c.dx, y = y0 + c.dy;
-                if (x < 0 || x >= nx || y < 0 || y >= ny)
-                    continue;
-            }
-            // The nearest feature of the column whose sum can stay within
-            // the bound (with room for the rounding of the sum).
-            const uint8_t* p = mask_ + v + offsets_[i];
+        // One column: its nearest feature whose sum can stay within the
+        // bound (with room for the rounding of the sum), as a candidate.
+        auto visit = [&](int dx, int dy, double yTerm, double xTerm, double reach, int64_t offset) {
+            const uint8_t* p = mask_ + v + offset;
             const double limit = std::min(bound, cover_);
-            const double room = (limit - c.reach) + 1e-9 * limit;
-            int d = 0, hit = -1;
-            for (; zTerms[d] <= room; ++d) {
-                if ((d <= up && (p[d] & bit_)) || (d <= down && (p[-d] & bit_))) {
-                    hit = d;
-                    break;
+            const double room = (limit - reach) + 1e-9 * limit;
+            // No feature of the column lies nearer than the lower bound.
+            const double below = low - reach;
+            int d = 0;
+            if (below > 0.0)
+                d = firstAbove_[size_t(std::min(below * perUnit_, double(firstAbove_.size() - 1)))];
+            const int start = d;
+            // The last offset whose square can stay within the room (one
+            // more does no harm: its sum is then above the bound).
+            const double rooms = room * perUnit_;
+            const int end = std::min(std::max(up, down),
+                                     rooms < double(lastWithin_.size() - 1) ? lastWithin_[size_t(rooms) + 1] : nz);
+            const int64_t at = v + offset;
+            int hit = -1;
+            if (at - end - 8 >= 0 && at + end + 8 <= total_) {
+                // Eight offsets at a time on both sides: the lowest set byte
+                // of the two words, the one above turned to run the same way.
+                const uint64_t bits = 0x0101010101010101ull * bit_;
+                for (; d <= end; d += 8) {
+                    uint64_t above, under;
+                    std::memcpy(&above, p + d, 8);
+                    std::memcpy(&under, p - d - 7, 8);
+                    const uint64_t any =
+                        (above & Lowest(up - d + 1)) | (__builtin_bswap64(under) & Lowest(down - d + 1));
+                    if (any & bits) {
+                        hit = d + __builtin_ctzll(any & bits) / 8;
+                        break;
+                    }
                 }
-                if (d >= up && d >= down)
-                    break;
+                if (hit > end)
+                    hit = -1;
+                d = hit < 0 ? std::min(d, end) : hit;
+            } else {
+                for (; zTerms[d] <= room; ++d) {
+                    if ((d <= up && (p[d] & bit_)) || (d <= down && (p[-d] & bit_))) {
+                        hit = d;
+                        break;
+                    }
+                    if (d >= up && d >= down)
+                        break;
+                }
             }
-            reads += d + 1;
+            reads += d - start + 2;  // the column itself, and its voxels
             if (hit < 0)
-                continue;
+                return;
             const double zTerm = zTerms[hit];
-            const double sum = (zTerm + c.yTerm) + c.xTerm;
+            const double sum = (zTerm + yTerm) + xTerm;
             if (sum > bound)
-                continue;
-            w.candidates.push_back({c.dx, c.dy, zTerm, sum});
+                return;
+            w.candidates.push_back({dx, dy, zTerm, sum});
             if (sum < best) {
                 best = sum;
                 bound = std::min(bound, best + 4.0 * Tolerance(best));
+            }
+        };
+        {
+            for (size_t i = 0; i < columns_.size(); ++i) {
+                const Column& c = columns_[i];
+                if (c.reach > bound) {
+                    complete = true;
+                    break;
+                }
+                if (!inside) {
+                    const int x = x0 + c.dx, y = y0 + c.dy;
+                    if (x < 0 || x >= nx || y < 0 || y >= ny)
+                        continue;
+                }
+                __builtin_prefetch(mask_ + v + offsets_[std::min(i + 8, columns_.size() - 1)] - 8);
+                visit(c.dx, c.dy, c.yTerm, c.xTerm, c.reach, offsets_[i]);
             }
         }
         // Every column of the list was visited: no other one can hold a
@@ -228,17 +306,23 @@ public:
         return true;
     }
 
-    // A bound on the squared distance at box index v from the value at
-    // box index u: the nearest feature of u is at most |u - v| farther.
-    double BoundFrom(int64_t u, double valueAtU, int64_t v) const
+    // Bounds on the squared distance at box index v from the value at box
+    // index u: the nearest feature of v is at most |u - v| nearer or
+    // farther than that of u.
+    void BoundsFrom(int64_t u, double valueAtU, int64_t v, double& low, double& high) const
     {
         if (valueAtU == kInf)
-            return kInf;
+            return;
         const double dx = double(u / plane_ - v / plane_) * spacing_[0];
         const double dy = double(u % plane_ / dims_[2] - v % plane_ / dims_[2]) * spacing_[1];
         const double dz = double(u % dims_[2] - v % dims_[2]) * spacing_[2];
-        const double r = std::sqrt(valueAtU) + std::sqrt(dx * dx + dy * dy + dz * dz);
-        return r * r * (1.0 + 1e-9) + 4.0 * Tolerance(r * r) + 1e-9;
+        const double step = std::sqrt(dx * dx + dy * dy + dz * dz) * (1.0 + 1e-9);
+        const double r = std::sqrt(valueAtU);
+        const double far = r + step;
+        high = far * far * (1.0 + 1e-9) + 4.0 * Tolerance(far * far) + 1e-9;
+        const double near = r * (1.0 - 1e-9) - step;
+        if (near > 0.0)
+            low = std::max(low, near * near);
     }
 
 private:
@@ -248,8 +332,10 @@ private:
     uint8_t bit_;
     std::vector<Column> columns_;
     std::vector<int64_t> offsets_;
-    std::vector<double> zTerms_;
-    double cover_ = 0.0, rounding_ = 0.0;
+    std::vector<double> xTerms_, yTerms_, zTerms_;
+    std::vector<int> firstAbove_, lastWithin_;
+    int64_t total_ = 0;  // voxels of the box
+    double cover_ = 0.0, rounding_ = 0.0, perUnit_ = 0.0;
     int64_t plane_ = 0;
     int reachX_ = 0, reachY_ = 0;
 };
@@ -257,9 +343,10 @@ private:
 }  // namespace
 
 size_t LocalSquaredDistances(const uint8_t* mask, const int dims[3], const double spacing[3], uint8_t featureBit,
-                             const int64_t* voxels, size_t count, int radius, int64_t budget, double* out,
-                             uint8_t* found, int workers, const std::atomic<bool>* cancel)
+                             const int64_t* voxels, size_t count, double nearest, int radius, int64_t budget,
+                             double* out, uint8_t* found, int workers, const std::atomic<bool>* cancel)
 {
+    const double floorSquared = nearest * nearest;
     std::fill(found, found + count, uint8_t(0));
     if (count == 0 || dims[0] <= 0 || dims[1] <= 0 || dims[2] <= 0)
         return 0;
@@ -277,8 +364,10 @@ size_t LocalSquaredDistances(const uint8_t* mask, const int dims[3], const doubl
             int64_t last = -1;  // the last voxel settled, whose value bounds the next one's
             for (int64_t k = begin; k < end && spent.load(std::memory_order_relaxed) + reads < budget; ++k) {
                 const int64_t v = voxels[k];
-                const double bound = last < 0 ? kInf : search.BoundFrom(voxels[last], out[last], v);
-                if (!search.Find(v, bound, w, out[k], reads))
+                double low = floorSquared, high = kInf;
+                if (last >= 0)
+                    search.BoundsFrom(voxels[last], out[last], v, low, high);
+                if (!search.Find(v, low, high, w, out[k], reads))
                     continue;
                 found[k] = 1;
                 last = k;

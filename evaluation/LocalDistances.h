@@ -33,12 +33,13 @@ constexpr int kLocalRadius = 48;
 
 // The squared distances (mm^2) at voxels[0..count) (box indices), written to
 // out[k] with found[k] = 1 for each voxel the search settles, found[k] = 0
-// for the others.  Returns the count settled.  `workers`: thread count, 0 for
+// for the others.  `nearest` (mm): no voxel asked for lies nearer than this
+// to a feature (0 when nothing is known), so the search looks no nearer.  Returns the count settled.  `workers`: thread count, 0 for
 // the hardware's.  Results never depend on the worker count; which voxels are
 // settled may, through `budget`.  Sides of the box must be at most 32767.
 size_t LocalSquaredDistances(const uint8_t* mask, const int dims[3], const double spacing[3], uint8_t featureBit,
-                             const int64_t* voxels, size_t count, int radius, int64_t budget, double* out,
-                             uint8_t* found, int workers, const std::atomic<bool>* cancel = nullptr);
+                             const int64_t* voxels, size_t count, double nearest, int radius, int64_t budget,
+                             double* out, uint8_t* found, int workers, const std::atomic<bool>* cancel = nullptr);
 
 // The margin (mm^2) within which two candidates' squared distances may be
 // taken in either order by the transform's passes, for a best squared

@@ -62,18 +62,20 @@ TEST(LocalDistances, SettledValuesEqualTheFullMapBitForBit)
         const std::vector<uint8_t> mask = Features(c, rng);
         std::vector<double> full(mask.size());
         SquaredDistanceTransform(mask.data(), c.dims, c.spacing, 4, nullptr, full.data(), 1);
-        std::vector<int64_t> voxels(mask.size());
-        for (size_t i = 0; i < voxels.size(); ++i)
-            voxels[i] = int64_t(i);
-        std::shuffle(voxels.begin(), voxels.end(), rng);
         // A reach over the whole box settles every voxel; a short one
-        // leaves the far ones, and the passes give those.
-        for (int radius : {100, 3}) {
-            SCOPED_TRACE(radius);
+        // leaves the far ones, and the passes give those.  With a known
+        // nearest distance (here 2 mm) the search looks no nearer.
+        for (const auto& [radius, nearest] : {std::pair{100, 0.0}, {3, 0.0}, {100, 2.0}}) {
+            SCOPED_TRACE(testing::Message() << "radius " << radius << " nearest " << nearest);
+            std::vector<int64_t> voxels;
+            for (size_t i = 0; i < mask.size(); ++i)
+                if (full[i] > nearest * nearest)
+                    voxels.push_back(int64_t(i));
+            std::shuffle(voxels.begin(), voxels.end(), rng);
             std::vector<double> local(voxels.size(), -1.0);
             std::vector<uint8_t> found(voxels.size());
             const size_t settled =
-                LocalSquaredDistances(mask.data(), c.dims, c.spacing, 4, voxels.data(), voxels.size(), radius,
+                LocalSquaredDistances(mask.data(), c.dims, c.spacing, 4, voxels.data(), voxels.size(), nearest, radius,
                                       int64_t(1) << 40, local.data(), found.data(), 3);
             if (radius == 100) {
                 EXPECT_EQ(settled, voxels.size());
@@ -105,12 +107,12 @@ TEST(LocalDistances, VoxelsBeyondTheReachOrTheBudgetAreLeft)
         voxels[i] = int64_t(i);
     std::vector<double> local(voxels.size());
     std::vector<uint8_t> found(voxels.size());
-    LocalSquaredDistances(mask.data(), dims, spacing, 4, voxels.data(), voxels.size(), kLocalRadius, int64_t(1) << 40,
-                          local.data(), found.data(), 2);
+    LocalSquaredDistances(mask.data(), dims, spacing, 4, voxels.data(), voxels.size(), 0.0, kLocalRadius,
+                          int64_t(1) << 40, local.data(), found.data(), 2);
     for (size_t k = 0; k < voxels.size(); ++k)
         EXPECT_EQ(found[k] != 0, voxels[k] / (dims[1] * dims[2]) <= kLocalRadius - 1) << voxels[k];
     // Without any budget nothing is settled.
-    EXPECT_EQ(LocalSquaredDistances(mask.data(), dims, spacing, 4, voxels.data(), voxels.size(), kLocalRadius, 0,
+    EXPECT_EQ(LocalSquaredDistances(mask.data(), dims, spacing, 4, voxels.data(), voxels.size(), 0.0, kLocalRadius, 0,
                                     local.data(), found.data(), 2),
               0u);
     std::vector<double> at(voxels.size());
