@@ -246,10 +246,21 @@ void SmallSetDistancesAt(const BoundaryPoints& features, const Metric& m, const 
                     line[size_t(z)] = columns[size_t(z)].At(y - lo[1], columnAt[size_t(z)]);
                     continue;
                 }
+                // Outward from y: a row farther along y than the best found
+                // cannot do better.
                 const double* values = nearest.data() + size_t(z) * size_t(ny);
                 double best = kInf;
-                for (int r = 0; r < ny; ++r) {
+                const int from = std::clamp(y - lo[1], 0, ny - 1);
+                for (int r = from; r < ny; ++r) {
                     const double t = double(lo[1] + r - y) * m.sy;
+                    if (t * t > best)
+                        break;
+                    best = std::min(best, values[r] + t * t);
+                }
+                for (int r = from - 1; r >= 0; --r) {
+                    const double t = double(lo[1] + r - y) * m.sy;
+                    if (t * t > best)
+                        break;
                     best = std::min(best, values[r] + t * t);
                 }
                 line[size_t(z)] = best;
@@ -263,8 +274,17 @@ void SmallSetDistancesAt(const BoundaryPoints& features, const Metric& m, const 
                     continue;
                 }
                 double best = kInf;
-                for (int z = 0; z < nz; ++z) {
-                    const double t = double(lo[2] + z - at[order[i]].z) * m.sz;
+                const int qz = at[order[i]].z, from = std::clamp(qz - lo[2], 0, nz - 1);
+                for (int z = from; z < nz; ++z) {
+                    const double t = double(lo[2] + z - qz) * m.sz;
+                    if (t * t > best)
+                        break;
+                    best = std::min(best, line[size_t(z)] + t * t);
+                }
+                for (int z = from - 1; z >= 0; --z) {
+                    const double t = double(lo[2] + z - qz) * m.sz;
+                    if (t * t > best)
+                        break;
                     best = std::min(best, line[size_t(z)] + t * t);
                 }
                 out[order[i]] = best;
@@ -392,6 +412,11 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
     const double smallest = std::min({spacing[0], spacing[1], spacing[2]});
     // The near steps reach this far (SurfaceDistances.cpp).
     const double limit = searchRadius * std::min({spacing[2], spacing[1], spacing[0]});
+    // A voxel within the near steps lies at most this many voxels away along
+    // each axis (one more than the length allows, against rounding).
+    int reach[3];
+    for (int a = 0; a < 3; ++a)
+        reach[a] = std::min(searchRadius, int(limit / spacing[a]) + 1);
     const double pairVoxels = double(pairBox.VoxelCount());
     size_t matchPoints = 0;
     for (const BoundaryPoints* s : matches)
@@ -447,8 +472,8 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
     // A voxel of a component can have a voxel of the lesion within the near
     // steps only inside the lesion's box grown by the radius.
     auto nearLesion = [&](int x, int y, int z) {
-        return Gap(x, box[0][0], box[0][1]) <= searchRadius && Gap(y, box[1][0], box[1][1]) <= searchRadius &&
-               Gap(z, box[2][0], box[2][1]) <= searchRadius;
+        return Gap(x, box[0][0], box[0][1]) <= reach[0] && Gap(y, box[1][0], box[1][1]) <= reach[1] &&
+               Gap(z, box[2][0], box[2][1]) <= reach[2];
     };
     enum Kind : uint8_t { kCellItem, kExact, kNearPending, kPoint };
     struct Item {
@@ -467,16 +492,16 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
                       cz = int(c / (uint32_t(s.cellDims[0]) * uint32_t(s.cellDims[1])));
             const int lo[3] = {(s.cellLo[0] + cx) << kCellShift, (s.cellLo[1] + cy) << kCellShift,
                                (s.cellLo[2] + cz) << kCellShift};
-            int gap[3], reach[3];
+            int gap[3], far[3];
             bool near = true;
             for (int a = 0; a < 3; ++a) {
                 const int hiA = lo[a] + kCell - 1;
                 gap[a] = lo[a] > box[a][1] ? lo[a] - box[a][1] : box[a][0] > hiA ? box[a][0] - hiA : 0;
-                reach[a] = std::max(std::abs(hiA - box[a][0]), std::abs(box[a][1] - lo[a]));
-                near = near && gap[a] <= searchRadius;
+                far[a] = std::max(std::abs(hiA - box[a][0]), std::abs(box[a][1] - lo[a]));
+                near = near && gap[a] <= reach[a];
             }
             if (!near) {
-                items.push_back(Item{m.Squared(gap[0], gap[1], gap[2]), m.Squared(reach[0], reach[1], reach[2]),
+                items.push_back(Item{m.Squared(gap[0], gap[1], gap[2]), m.Squared(far[0], far[1], far[2]),
                                      s.cellStart[c + 1] - s.cellStart[c], si, c, kCellItem});
                 continue;
             }
