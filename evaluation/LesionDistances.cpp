@@ -293,6 +293,57 @@ void SmallSetDistancesAt(const BoundaryPoints& features, const Metric& m, const 
     }
 }
 
+// The boundary voxels of a lesion and of its matches near it on one grid,
+// for the near-step search of the surface distances: the steps of length at
+// most the limit, nearest first, and the first voxel of the other boundary a
+// step meets gives the distance (the steps' lengths are the sums of squares
+// the distances form, so this is the exact smallest one).  The grid covers
+// the lesion's box grown by twice the steps' reach, so that a step from any
+// voxel within one reach of the box stays on it.
+struct NearGrid {
+    static constexpr uint8_t kLesion = 1, kMatch = 2;
+    struct Step {
+        int64_t delta;
+        double squared;  // the length is its square root
+    };
+    int lo[3] = {0, 0, 0}, dims[3] = {0, 0, 0};
+    std::vector<uint8_t> bits;
+    std::vector<Step> steps;
+
+    NearGrid(const VoxelBox& box, const int reach[3], const Metric& m, double limit)
+    {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = box.lo[a] - 2 * reach[a];
+            dims[a] = box.hi[a] - box.lo[a] + 4 * reach[a];
+        }
+        bits.assign(size_t(dims[0]) * size_t(dims[1]) * size_t(dims[2]), 0);
+        for (int dz = -reach[2]; dz <= reach[2]; ++dz)
+            for (int dy = -reach[1]; dy <= reach[1]; ++dy)
+                for (int dx = -reach[0]; dx <= reach[0]; ++dx) {
+                    const double squared = m.Squared(dx, dy, dz);
+                    if (std::sqrt(squared) <= limit)
+                        steps.push_back(Step{(int64_t(dz) * dims[1] + dy) * dims[0] + dx, squared});
+                }
+        std::stable_sort(steps.begin(), steps.end(),
+                         [](const Step& a, const Step& b) { return a.squared < b.squared; });
+    }
+    int64_t Index(const BoundaryPoints::Point& p) const
+    {
+        return (int64_t(p.z - lo[2]) * dims[1] + (p.y - lo[1])) * dims[0] + (p.x - lo[0]);
+    }
+    void Mark(const BoundaryPoints::Point& p, uint8_t bit) { bits[size_t(Index(p))] |= bit; }
+    // The squared distance from p (within one reach of the box) to the
+    // nearest voxel carrying `bit` within the steps, or -1 when there is none.
+    double NearestWithin(const BoundaryPoints::Point& p, uint8_t bit) const
+    {
+        const uint8_t* at = bits.data() + Index(p);
+        for (const Step& s : steps)
+            if (at[s.delta] & bit)
+                return s.squared;
+        return -1.0;
+    }
+};
+
 // The value at 0-based rank `rank` of the values repeated by their weights.
 double WeightedRank(std::vector<std::pair<double, uint32_t>>& v, uint64_t rank)
 {
@@ -424,6 +475,32 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
     if (lesion.points.empty() || matchPoints == 0)
         return false;
 
+    // Both boundaries near the lesion: the lesion's voxels, and the
+    // components' within one reach of its box.
+    NearGrid grid(lesionBox, reach, m, limit);
+    for (const BoundaryPoints::Point& p : lesion.points)
+        grid.Mark(p, NearGrid::kLesion);
+    for (const BoundaryPoints* s : matches)
+        for (uint32_t c : s->filled) {
+            const int cell[3] = {int(c % uint32_t(s->cellDims[0])),
+                                 int(c / uint32_t(s->cellDims[0]) % uint32_t(s->cellDims[1])),
+                                 int(c / (uint32_t(s->cellDims[0]) * uint32_t(s->cellDims[1])))};
+            bool near = true;
+            for (int a = 0; a < 3; ++a) {
+                const int lo = (s->cellLo[a] + cell[a]) << kCellShift, hi = lo + kCell - 1;
+                near = near && lo <= lesionBox.hi[a] - 1 + reach[a] && hi >= lesionBox.lo[a] - reach[a];
+            }
+            if (!near)
+                continue;
+            for (uint32_t i = s->cellStart[c]; i < s->cellStart[c + 1]; ++i) {
+                const BoundaryPoints::Point& p = s->points[i];
+                if (Gap(p.x, lesionBox.lo[0], lesionBox.hi[0] - 1) <= reach[0] &&
+                    Gap(p.y, lesionBox.lo[1], lesionBox.hi[1] - 1) <= reach[1] &&
+                    Gap(p.z, lesionBox.lo[2], lesionBox.hi[2] - 1) <= reach[2])
+                    grid.Mark(p, NearGrid::kMatch);
+            }
+        }
+
     // Lesion to components: every distance.
     std::vector<double> ab(lesion.size());
     {
@@ -433,14 +510,17 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
             if (k % 1024 == 0 && Cancelled(cancel))
                 return false;
             const BoundaryPoints::Point& p = lesion.points[k];
+            const double near = grid.NearestWithin(p, NearGrid::kMatch);
+            if (near >= 0.0) {
+                ab[k] = std::sqrt(near);
+                continue;
+            }
             double best = kInf;
             for (const BoundaryPoints* s : matches)
                 best = Nearest(*s, m, smallest, p.x, p.y, p.z, best);
             ab[k] = std::sqrt(best);
-            if (!(ab[k] <= limit)) {
-                pending.push_back(p);
-                where.push_back(k);
-            }
+            pending.push_back(p);
+            where.push_back(k);
         }
         if (!pending.empty() && double(pending.size()) * double(matchPoints) > kDirectPerBoxVoxel * pairVoxels) {
             std::vector<double> squared;
@@ -475,7 +555,9 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
         return Gap(x, box[0][0], box[0][1]) <= reach[0] && Gap(y, box[1][0], box[1][1]) <= reach[1] &&
                Gap(z, box[2][0], box[2][1]) <= reach[2];
     };
-    enum Kind : uint8_t { kCellItem, kExact, kNearPending, kPoint };
+    // A cell of voxels, a voxel whose distance is known (a hit of the near
+    // steps), a voxel bounded only.
+    enum Kind : uint8_t { kCellItem, kExact, kPoint };
     struct Item {
         double lo, hi;
         uint32_t weight;
@@ -513,21 +595,19 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
                     items.push_back(Item{pointLow(p), pointHigh(p), 1, si, i, kPoint});
                     continue;
                 }
-                const double squared = Nearest(lesion, m, smallest, p.x, p.y, p.z, kInf);
-                const bool hit = std::sqrt(squared) <= limit;
-                hits += hit;
-                items.push_back(Item{squared, hit ? squared : pointHigh(p), 1, si, i, hit ? kExact : kNearPending});
+                const double lo = pointLow(p);
+                const double d = std::sqrt(lo) <= limit ? grid.NearestWithin(p, NearGrid::kLesion) : -1.0;
+                if (d >= 0.0) {
+                    ++hits;
+                    items.push_back(Item{d, d, 1, si, i, kExact});
+                } else {
+                    items.push_back(Item{lo, pointHigh(p), 1, si, i, kPoint});
+                }
             }
         }
     }
     const uint64_t n = matchPoints, pending = n - hits;
     const bool few = double(pending) * double(lesion.size()) <= kDirectPerBoxVoxel * pairVoxels;
-    if (few)
-        for (Item& it : items)
-            if (it.kind == kNearPending) {
-                it.kind = kExact;
-                it.hi = it.lo;
-            }
 
     const PercentileRanks ranks(n, percentile);
     double lowBound, highBound;
@@ -613,7 +693,6 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
         const BoundaryPoints::Point& p = matches[it.set]->points[it.where];
         switch (it.kind) {
         case kExact: values.push_back(it.lo); break;
-        case kNearPending: transformAt.push_back(p); break;
         case kPoint: (few ? exactAt : transformAt).push_back(p); break;
         case kCellItem: break;  // expanded above
         }
