@@ -204,26 +204,30 @@ void SmallSetDistancesAt(const BoundaryPoints& features, const Metric& m, const 
     };
     // Queries by x, then y, then z: the column envelopes along y of each
     // plane depend on x alone, the envelope along z on x and y.
-    // Bucketed by x, then each bucket sorted by y and z.
-    int xLo = INT32_MAX, xHi = INT32_MIN;
-    for (const BoundaryPoints::Point& p : at) {
-        xLo = std::min(xLo, p.x);
-        xHi = std::max(xHi, p.x);
-    }
-    std::vector<uint32_t> xStart(size_t(xHi - xLo) + 2, 0), order(at.size());
-    for (const BoundaryPoints::Point& p : at)
-        ++xStart[size_t(p.x - xLo) + 1];
-    for (size_t b = 1; b < xStart.size(); ++b)
-        xStart[b] += xStart[b - 1];
-    {
-        std::vector<uint32_t> next(xStart.begin(), xStart.end() - 1);
-        for (size_t k = 0; k < at.size(); ++k)
-            order[next[size_t(at[k].x - xLo)]++] = uint32_t(k);
-    }
-    for (size_t b = 0; b + 1 < xStart.size(); ++b)
-        std::sort(order.begin() + xStart[b], order.begin() + xStart[b + 1], [&](uint32_t u, uint32_t v) {
-            return at[u].y != at[v].y ? at[u].y < at[v].y : at[u].z < at[v].z;
-        });
+    // Ordered by x, then y, then z: counting sorts by z, by y and by x, each
+    // keeping the order of the one before.
+    std::vector<uint32_t> order(at.size()), other(at.size());
+    for (size_t k = 0; k < at.size(); ++k)
+        order[k] = uint32_t(k);
+    auto countingSort = [&](auto key) {
+        int kLo = INT32_MAX, kHi = INT32_MIN;
+        for (const BoundaryPoints::Point& p : at) {
+            kLo = std::min(kLo, key(p));
+            kHi = std::max(kHi, key(p));
+        }
+        std::vector<uint32_t> start(size_t(kHi - kLo) + 2, 0);
+        for (const BoundaryPoints::Point& p : at)
+            ++start[size_t(key(p) - kLo) + 1];
+        for (size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (uint32_t k : order)
+            other[start[size_t(key(at[k]) - kLo)]++] = k;
+        order.swap(other);
+    };
+    countingSort([](const BoundaryPoints::Point& p) { return p.z; });
+    countingSort([](const BoundaryPoints::Point& p) { return p.y; });
+    countingSort([](const BoundaryPoints::Point& p) { return p.x; });
+    other = std::vector<uint32_t>();
     std::vector<Envelope1D> columns(static_cast<size_t>(nz));
     std::vector<int> columnAt(static_cast<size_t>(nz));
     std::vector<double> line(size_t(std::max(ny, nz))), nearest(size_t(ny) * size_t(nz));
