@@ -348,17 +348,38 @@ struct NearGrid {
     }
 };
 
-// The value at 0-based rank `rank` of the values repeated by their weights.
+// The value at 0-based rank `rank` of the values repeated by their weights
+// (the largest when the weights add up to no more than `rank`; `v` holds
+// at least one value): a
+// selection that splits the range at its median and keeps the side holding
+// the rank, so that it costs in proportion to the count.
 double WeightedRank(std::vector<std::pair<double, uint32_t>>& v, uint64_t rank)
 {
-    std::sort(v.begin(), v.end());
-    uint64_t seen = 0;
-    for (const auto& [value, weight] : v) {
-        seen += weight;
-        if (seen > rank)
-            return value;
+    auto begin = v.begin(), end = v.end();
+    while (end - begin > 32) {
+        const auto mid = begin + (end - begin) / 2;
+        std::nth_element(begin, mid, end);
+        uint64_t left = 0;
+        for (auto it = begin; it != mid; ++it)
+            left += it->second;
+        if (rank < left) {
+            end = mid;
+        } else if (rank < left + mid->second) {
+            return mid->first;
+        } else {
+            rank -= left + mid->second;
+            begin = mid + 1;
+        }
     }
-    return v.back().first;
+    std::sort(begin, end);
+    uint64_t seen = 0;
+    for (auto it = begin; it != end; ++it) {
+        seen += it->second;
+        if (seen > rank)
+            return it->first;
+    }
+    // Beyond the total: the largest value, the last of the upper parts kept.
+    return end != begin ? (end - 1)->first : (begin - 1)->first;
 }
 
 // The percentile of Measures.h from the two order statistics it reads.
