@@ -10,10 +10,13 @@
 // outline mode (outline:1): a new "XY" slice each time, taken from the plane
 // copies as the program's views take it (the label image and, in outline
 // mode, its segments rebuilt), drawn and finished (glFinish), so that the
-// time includes the rendering.  upload:0 is the views' texture upload
-// (the full-size level replaced in place), upload:1 the reference that
-// builds a new texture with every level at each upload, measured in the
-// same run as the baseline.  Seven repetitions each; compare the medians.
+// time includes the rendering.  path:0 is the views' redraw
+// (SliceRedrawPath::kInPlace: textures refilled in place, the clear and the
+// label blend limited to what can change), path:1 the reference way (a new
+// texture from the GLU mipmap builder at each upload, a full clear and a
+// full blend), measured in the same run as the baseline.  Seven repetitions
+// each; run with --benchmark_enable_random_interleaving=true and compare
+// the medians.
 // Needs a display: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
@@ -127,7 +130,7 @@ void BM_SliceRedraw512(benchmark::State& state)
     view->SetVolume(&volume);
     PlaneCopies planes;
     view->SetPlaneCopies(&planes);
-    view->SetTextureUpload(state.range(1) ? TextureUpload::kFullRebuild : TextureUpload::kLevelZero);
+    view->SetRedrawPath(state.range(1) ? SliceRedrawPath::kReference : SliceRedrawPath::kInPlace);
     frame.show();
     view->show();
     for (int i = 0; i < 20; ++i)  // mapped and drawn once
@@ -152,7 +155,7 @@ void BM_SliceRedraw512(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_SliceRedraw512)
-    ->ArgNames({"outline", "upload"})
+    ->ArgNames({"outline", "path"})
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

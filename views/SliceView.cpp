@@ -19,9 +19,9 @@ SliceView::SliceView(int x, int y, int w, int h, const char* label, const char* 
 // The buffers are vectors; the texture names die with the view's context.
 SliceView::~SliceView() = default;
 
-void SliceView::SetTextureUpload(TextureUpload mode)
+void SliceView::SetRedrawPath(SliceRedrawPath mode)
 {
-    textures.upload = mode;
+    textures.path = mode;
     textures.grey_pending = textures.label_pending = initialised;
     redraw();
 }

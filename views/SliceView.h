@@ -74,9 +74,9 @@ public:
     bool Initialised() const { return initialised; }
     const SliceViewData& Fields() const { return *this; }
     const SliceTextures& Textures() const { return textures; }
-    // How the images reach the card (SliceTextures); both are uploaded
+    // How the view redraws (SliceRedrawPath); both images are uploaded
     // again at the next draw.
-    void SetTextureUpload(TextureUpload mode);
+    void SetRedrawPath(SliceRedrawPath mode);
 
 protected:
     int handle(int event) override;

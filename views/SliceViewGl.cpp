@@ -4,6 +4,8 @@
 #include <FL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
@@ -76,13 +78,20 @@ void Halve(const T* in, int w, int h, std::vector<T>& out)
             *o++ = T((uint32_t(in[size_t(2 * k) * C + c]) + in[size_t(2 * k + 1) * C + c]) / 2);
 }
 
-// OpenGL's conversion of a 16-bit to an 8-bit channel: round(v * 255 / 65535).
+// OpenGL's conversion of a 16-bit to an 8-bit channel, round(v * 255 /
+// 65535) = round(v / 257) = (v + 128) / 257, as opaque grey RGBA bytes:
+// the card stores those in its RGB texture with the least work.
 void ToBytes(const uint16_t* in, size_t n, std::vector<uint8_t>& out)
 {
-    out.resize(n);
+    out.resize(n * 4);
     uint8_t* o = out.data();
-    for (size_t i = 0; i < n; ++i)
-        o[i] = uint8_t((uint32_t(in[i]) * 255u + 32767u) / 65535u);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t g = uint8_t((uint32_t(in[i]) + 128u) / 257u);
+        o[4 * i] = g;
+        o[4 * i + 1] = g;
+        o[4 * i + 2] = g;
+        o[4 * i + 3] = 255;
+    }
 }
 
 // Binds `name` (a new one when the size changed) and stores level `level`
@@ -126,7 +135,7 @@ void SliceTextures::UploadPending(const SliceViewData& data)
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     // The mipmap builder scales other sizes first: those go through it.
     const bool own =
-        upload == TextureUpload::kLevelZero && PowerOfTwo(w) && PowerOfTwo(h) && w <= largest && h <= largest;
+        path == SliceRedrawPath::kInPlace && PowerOfTwo(w) && PowerOfTwo(h) && w <= largest && h <= largest;
     if (!own) {
         if (grey_pending && !data.grey_image.empty())
             BuildTexture(grey, 3, w, h, GL_LUMINANCE, GL_UNSIGNED_SHORT, data.grey_image.data());
@@ -141,7 +150,7 @@ void SliceTextures::UploadPending(const SliceViewData& data)
         int lw = w, lh = h;
         for (int k = 0;; ++k) {
             ToBytes(level, size_t(lw) * size_t(lh), bytes);
-            StoreLevel(grey, grey_size, 3, k, lw, lh, GL_LUMINANCE, bytes.data());
+            StoreLevel(grey, grey_size, 3, k, lw, lh, GL_RGBA, bytes.data());
             if (lw == 1 && lh == 1)
                 break;
             std::vector<uint16_t>& next = grey_half[k % 2];
@@ -174,7 +183,8 @@ void SliceTextures::UploadPending(const SliceViewData& data)
 
 // ---- Drawing --------------------------------------------------------------------
 
-void BeginSliceDraw(SliceViewData& data, int windowWidth, int windowHeight, int pixelWidth, int pixelHeight)
+void BeginSliceDraw(SliceViewData& data, int windowWidth, int windowHeight, int pixelWidth, int pixelHeight,
+                    SliceRedrawPath path, bool opaqueGrey)
 {
     data.Project(windowWidth, windowHeight);
     glMatrixMode(GL_PROJECTION);
@@ -186,9 +196,22 @@ void BeginSliceDraw(SliceViewData& data, int windowWidth, int windowHeight, int 
     glPushMatrix();
     glLoadIdentity();
     glScalef(data.spacing_x, data.spacing_y, 1.0f);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_LIGHTING);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    if (path == SliceRedrawPath::kReference) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    // Nothing tests depth.  The grey quad (from the origin to the padded
+    // texture's far corner, in world units) paints every pixel when it
+    // holds the visible rectangle.
+    const float quadWidth = float(data.TextureWidth()) * data.spacing_x;
+    const float quadHeight = float(data.TextureHeight()) * data.spacing_y;
+    const bool covered = opaqueGrey && data.center_x - data.half_width >= 0.0f &&
+                         data.center_x + data.half_width <= quadWidth && data.center_y - data.half_height >= 0.0f &&
+                         data.center_y + data.half_height <= quadHeight;
+    if (!covered)
+        glClear(GL_COLOR_BUFFER_BIT);
 }
 
 namespace {
@@ -223,10 +246,45 @@ void DrawGreyQuad(const SliceViewData& data, unsigned texture)
     glDisable(GL_TEXTURE_2D);
 }
 
-void DrawLabelQuad(const SliceViewData& data, unsigned texture)
+namespace {
+
+// Sets the scissor to the screen pixels that can show a texel of `box`:
+// the box widened by the texels the filter reaches (the nearest one when
+// magnified; the footprint of the coarser of the two levels sampled when
+// minified), then to whole pixels and one more.
+void ScissorToBox(const SliceViewData& data, const PixelBox& box, int pixelWidth, int pixelHeight)
+{
+    // Screen pixels per world unit and texels per screen pixel.
+    const double sx = pixelWidth / (2.0 * data.half_width), sy = pixelHeight / (2.0 * data.half_height);
+    const double texels = std::max(1.0 / (sx * data.spacing_x), 1.0 / (sy * data.spacing_y));
+    double margin = 1.0;
+    if (texels > 1.0)
+        margin = std::ldexp(1.0, int(std::ceil(std::log2(texels))) + 2);
+    const double left = data.center_x - data.half_width, bottom = data.center_y - data.half_height;
+    const double x0 = std::floor(((box.x0 - margin) * data.spacing_x - left) * sx) - 1.0;
+    const double x1 = std::ceil(((box.x1 + margin) * data.spacing_x - left) * sx) + 1.0;
+    const double y0 = std::floor(((box.y0 - margin) * data.spacing_y - bottom) * sy) - 1.0;
+    const double y1 = std::ceil(((box.y1 + margin) * data.spacing_y - bottom) * sy) + 1.0;
+    const auto clamp = [](double v, int n) { return int(std::min(std::max(v, 0.0), double(n))); };
+    const int cx0 = clamp(x0, pixelWidth), cx1 = clamp(x1, pixelWidth);
+    const int cy0 = clamp(y0, pixelHeight), cy1 = clamp(y1, pixelHeight);
+    glScissor(cx0, cy0, cx1 - cx0, cy1 - cy0);
+}
+
+}  // namespace
+
+void DrawLabelQuad(const SliceViewData& data, unsigned texture, int pixelWidth, int pixelHeight, SliceRedrawPath path)
 {
     if (!texture)
         return;
+    const bool clipped = path == SliceRedrawPath::kInPlace;
+    if (clipped) {
+        // Blending a texel of alpha 0 leaves the pixel as it is.
+        if (data.label_box.Empty())
+            return;
+        ScissorToBox(data, data.label_box, pixelWidth, pixelHeight);
+        glEnable(GL_SCISSOR_TEST);
+    }
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -236,6 +294,8 @@ void DrawLabelQuad(const SliceViewData& data, unsigned texture)
     TexturedQuad(data);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
+    if (clipped)
+        glDisable(GL_SCISSOR_TEST);
 }
 
 void DrawOutlines(const std::vector<OutlineSegment>& segments, const LabelPalette& palette)

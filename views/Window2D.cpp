@@ -95,6 +95,7 @@ void Window2D::CreateSegSliceTexture()
         label_image_stale = true;
     } else {
         FillLabelImage(palette, label_slice.data(), slice_width, slice_height, label_image.data(), TextureWidth());
+        label_box = VisibleLabelBox(palette, label_slice.data(), slice_width, slice_height);
         textures.label_pending = true;
         label_image_stale = false;
     }
@@ -143,12 +144,12 @@ void Window2D::draw()
         return;
     }
     textures.UploadPending(*this);
-    BeginSliceDraw(*this, w(), h(), pixel_w(), pixel_h());
+    BeginSliceDraw(*this, w(), h(), pixel_w(), pixel_h(), textures.path, textures.grey != 0);
     DrawGreyQuad(*this, textures.grey);
     if (outline)
         DrawOutlines(outline_segments, palette);
     else
-        DrawLabelQuad(*this, textures.label);
+        DrawLabelQuad(*this, textures.label, pixel_w(), pixel_h(), textures.path);
     int cursor[3];
     Display().GetCursor(cursor);
     DrawCrosshair(*this, cursor, 0.0f, 0.0f, 1.0f);
