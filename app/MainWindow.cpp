@@ -156,6 +156,7 @@ MainWindow::MainWindow()
                                   std::max(0, std::min(session.viewDims[1] - 1, y)),
                                   std::max(0, std::min(session.viewDims[2] - 1, z)));
         SyncSliceScrollbars();
+        BringCursorIntoViews();
         RedrawViews();
     };
     reviewWindow->actions.showLesionMap = [this](bool on, std::string& message) { return ShowLesionMap(on, message); };

@@ -131,6 +131,9 @@ public:
     // the screen has room for both, else at the screen's right edge below
     // the slice views, so that the views show a case opened from it.
     void PlaceReviewWindow();
+    // A slice view whose zoom and pan leave the cursor out of sight shows
+    // its whole slice again (a lesion chosen in the Review window is seen).
+    void BringCursorIntoViews();
     // Opens a reviewed case: its grey image (or a neutral grey volume on the
     // reference's grid), the reference into the first segmentation slot and
     // the prediction into the second, then for a label value the pair and

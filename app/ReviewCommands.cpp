@@ -4,12 +4,14 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Window.H>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "session/LesionStatusColours.h"
 #include "session/NeutralGrey.h"
 #include "view3d/Window3D.h"
+#include "views/Window2D.h"
 
 namespace zepris {
 
@@ -83,6 +86,24 @@ bool MainWindow::OpenEvaluation(const std::string& folder)
         return false;
     }
     return true;
+}
+
+void MainWindow::BringCursorIntoViews()
+{
+    int cursor[3];
+    session.display.GetCursor(cursor);
+    for (Window2D* view : sliceViews) {
+        if (!view->Initialised())
+            continue;
+        const SliceViewData& f = view->Fields();
+        const float wx = (float(cursor[f.width_axis]) + 0.5f) * f.spacing_x;
+        const float wy = (float(cursor[f.height_axis]) + 0.5f) * f.spacing_y;
+        const float halfW = float(view->w()) / (2.0f * f.zoom), halfH = float(view->h()) / (2.0f * f.zoom);
+        if (std::fabs(wx - f.center_x) > halfW || std::fabs(wy - f.center_y) > halfH) {
+            view->ResetView();
+            view->redraw();
+        }
+    }
 }
 
 bool MainWindow::OpenEvaluations(const std::vector<std::string>& folders)
@@ -167,7 +188,11 @@ bool MainWindow::OpenReviewCase(const ReviewCaseFiles& files, const std::string&
     m.shownLabel = value;
     m.shownDistances = distances;
     reviewLabel = value;
-    ShowDisagreement();
+    // With the lesion map to show, its surfaces replace the signed-distance
+    // one (not built, then), and the cursor goes to the worst lesion.
+    const bool withMap = reviewLesionMap && reviewWindow->lesionMapButton->value() != 0;
+    if (!withMap)
+        ShowDisagreement();
     evaluation::LargestPlace place;
     const bool placed = evaluation::FindLargestDistance(*distances, place);
     std::string where = placed ? "largest distance " + CellNumber(place.distance, 3) + " mm at voxel (" +
@@ -189,8 +214,21 @@ bool MainWindow::OpenReviewCase(const ReviewCaseFiles& files, const std::string&
     // The slices show the image whose boundary holds the place: a missed
     // part is seen on the reference, an extra one on the prediction.
     reviewShownSlot = (files.lesion ? files.lesionOnReference : placed && place.onReference) ? 0 : 1;
-    ShowReviewSlot();
-    where += reviewShownSlot == 0 ? "; the slices show the reference" : "; the slices show the prediction";
+    std::string mapProblem;
+    if (withMap && ShowLesionMap(true, mapProblem)) {
+        where += "; lesions coloured by status (TP, FN, FP) in the slices and the 3D view";
+    } else {
+        if (withMap) {
+            int cursor[3];
+            session.display.GetCursor(cursor);
+            ShowDisagreement();
+            session.display.SetCursor(cursor[0], cursor[1], cursor[2]);
+            SyncSliceScrollbars();
+            where += "; " + mapProblem;
+        }
+        ShowReviewSlot();
+        where += reviewShownSlot == 0 ? "; the slices show the reference" : "; the slices show the prediction";
+    }
     OverlayResult2D();
     if (!files.lesionMap.empty() && !reviewLesionMap)
         message += std::string(message.empty() ? "" : "; ") + "the lesion map did not load";
@@ -229,6 +267,8 @@ bool MainWindow::ShowLesionMap(bool on, std::string& message)
             ShowReviewSlot();
         }
         RedrawViews();
+        message = std::string("The slices show the ") + (reviewShownSlot == 0 ? "reference" : "prediction") +
+                  ", the 3D view the prediction's signed distance to the reference.";
         return true;
     }
     imageSelector->value(2);
@@ -263,6 +303,8 @@ bool MainWindow::ShowLesionMap(bool on, std::string& message)
     RedrawViews();
     mainWindow->redraw();
     lesionMapShown = true;
+    if (message.empty())
+        message = "The slices show the lesion map, the 3D view one surface per status (TP, FN, FP).";
     return true;
 }
 

@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Busy.h"
 #include "FormWidgets.h"
@@ -41,6 +43,16 @@ int Decimals(const std::string& column)
     if (column == "tp" || column == "fp" || column == "fn" || column == "tn")
         return 0;
     return WorseDirection(column) < 0 ? 4 : 3;
+}
+
+// The reviewer to start with: USER, else LOGNAME, else the account's name.
+std::string LoginName()
+{
+    for (const char* variable : {"USER", "LOGNAME"})
+        if (const char* name = std::getenv(variable); name && *name)
+            return name;
+    const passwd* account = getpwuid(getuid());
+    return account && account->pw_name ? account->pw_name : "";
 }
 
 bool IsFolder(const std::string& path)
@@ -192,8 +204,7 @@ ReviewWindow::ReviewWindow(Session& session) : SessionWindow(session)
     Button(5, 5, 70, 24, "Open...", OwnedCallback<ChooseRunCallback>);
     runOutput = new Fl_Output(115, 5, 420, 24, "Run");
     reviewerInput = new Fl_Input(610, 5, 120, 24, "Reviewer");
-    if (const char* user = std::getenv("USER"))
-        reviewerInput->value(user);
+    reviewerInput->value(LoginName().c_str());
     measuresInput = new Fl_Input(70, 35, 260, 24, "Measures");
     measuresInput->tooltip("run columns, comma-separated; Enter applies");
     measuresInput->when(FL_WHEN_ENTER_KEY | FL_WHEN_NOT_CHANGED);
@@ -232,6 +243,7 @@ ReviewWindow::ReviewWindow(Session& session) : SessionWindow(session)
         lesionLegend[i]->copy_label((std::string(c.name) + ": " + c.meaning).c_str());
         lesionLegend[i]->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
         lesionLegend[i]->labelsize(11);
+        lesionLegend[i]->deactivate();  // until a case with a map opens
     }
     Button(5, 470, 80, 24, "Open case", OwnedCallback<&ReviewWindow::OpenSelected>);
     Button(90, 470, 80, 24, "Previous", OwnedCallback<&ReviewWindow::Previous>);
@@ -586,17 +598,17 @@ void ReviewWindow::OpenRow(int displayed)
     ShowLesions(opened ? r : size_t(-1), run);  // the lesions of the chosen run's prediction
     HighlightWorstLesion(opened ? r : size_t(-1), run);
     caseHasMap_ = opened && !files.lesionMap.empty();
-    if (caseHasMap_)
-        lesionMapButton->activate();
-    else
-        lesionMapButton->deactivate();
-    std::string shown;
-    if (caseHasMap_ && lesionMapButton->value() && actions.showLesionMap) {
-        std::string why;
-        shown = actions.showLesionMap(true, why) ? "; lesions coloured by status (TP, FN, FP)" : "; " + why;
-    } else if (opened && files.lesion && files.lesionMap.empty()) {
-        shown = "; no lesion map (zepris-eval --lesion-maps writes one)";
-    }
+    for (Fl_Widget* w : {static_cast<Fl_Widget*>(lesionMapButton), static_cast<Fl_Widget*>(lesionLegend[0]),
+                         static_cast<Fl_Widget*>(lesionLegend[1]), static_cast<Fl_Widget*>(lesionLegend[2]),
+                         static_cast<Fl_Widget*>(lesionLegend[3]), static_cast<Fl_Widget*>(lesionLegend[4])})
+        if (caseHasMap_)
+            w->activate();
+        else
+            w->deactivate();
+    // With "Lesion map" ticked the main window has shown the map.
+    const std::string shown = opened && files.lesion && files.lesionMap.empty()
+                                  ? "; no lesion map (zepris-eval --lesion-maps writes one)"
+                                  : "";
     const std::string with = run > 0 ? " (prediction of " + model_.RunNames()[run] + ")" : "";
     SetStatus(opened ? name + " label " + row.label + with + (message.empty() ? "" : ": " + message) + shown
                      : "Cannot open " + name + ": " + message);
@@ -619,12 +631,9 @@ void ReviewWindow::ToggleLesionMap()
     if (!caseHasMap_ || !actions.showLesionMap)
         return;
     const bool on = lesionMapButton->value() != 0;
-    std::string why;
-    if (!actions.showLesionMap(on, why))
-        SetStatus(why);
-    else
-        SetStatus(on ? "The slices show the lesion map, the 3D view one surface per status (TP, FN, FP)."
-                     : "The slices show the prediction, the 3D view its signed distance to the reference.");
+    std::string said;
+    actions.showLesionMap(on, said);
+    SetStatus(said);
 }
 
 void ReviewWindow::ShowLesions(size_t row, size_t run)

@@ -35,9 +35,10 @@ public:
     ~ReviewWindow();
 
     struct Actions {
-        // Loads the case's files and places the cursor for the label; false,
-        // with one line in `message`, when it cannot; `message` may also
-        // say something about a case that opened (a neutral grey image).
+        // Loads the case's files and places the cursor for the label (and,
+        // with "Lesion map" ticked and a map, shows it); false, with one
+        // line in `message`, when it cannot; `message` may also say
+        // something about a case that opened (a neutral grey image).
         std::function<bool(const ReviewCaseFiles& files, const std::string& label, std::string& message)> openCase;
         // The slice views' outline mode, all of them.
         std::function<void(bool)> setOutline;

@@ -53,7 +53,8 @@ void WalkPlanes(const LabelView& view, const int axes[3], const int dims[3], int
     }
 }
 
-// Counts each row's runs; the runs are read again from the image when asked for.
+// Counts each row's runs, then stores them or leaves them to be read again
+// from the image when asked for.
 template <class T, class In>
 bool ReadMask(const LabelView& view, In in, int workers, RunMask& out, const std::atomic<bool>* cancel)
 {
@@ -69,7 +70,27 @@ bool ReadMask(const LabelView& view, In in, int workers, RunMask& out, const std
         return false;
     for (size_t r = 1; r < out.rowStart.size(); ++r)
         out.rowStart[r] += out.rowStart[r - 1];
-    return true;
+    // Runs that take at most one byte per voxel are stored, so that they are
+    // not read again; more fragmented masks are read again when needed.
+    const int64_t voxels = int64_t(out.dims[0]) * out.Rows();
+    if (out.RunCount() * int64_t(sizeof(Run)) > voxels)
+        return true;
+    out.runs.assign(size_t(out.RunCount()), Run());
+    ForChunks(count, planes, [&](int64_t begin, int64_t end, int) {
+        int64_t row = -1, next = 0;
+        WalkPlanes<T>(
+            view, out.axes, out.dims, int(begin), int(end), in,
+            [&](int64_t r, int b, int e) {
+                if (r != row) {
+                    row = r;
+                    next = out.rowStart[size_t(r)];
+                }
+                out.runs[size_t(next++)] = Run{b, e};
+            },
+            cancel);
+    });
+    out.stored = true;
+    return !Cancelled(cancel);
 }
 
 // The runs of rows [r0, r1) of plane i2 read from the image into `out`.

@@ -4,12 +4,14 @@
 // maximal intervals of mask voxels along the image axis with the smallest
 // memory step (the run axis), row by row.  Runs make the components, the
 // overlaps of two masks and the dilation cost in proportion to the mask's
-// surface rather than to the image.  A mask read from an image keeps only
-// the number of runs of each row (8 bytes per row) and reads a row's runs
-// from the image again when they are needed; a mask made by a dilation
-// stores its runs (8 bytes each).  A component number takes 4 bytes per
+// surface rather than to the image.  A mask read from an image keeps the
+// number of runs of each row (8 bytes per row) and its runs (8 bytes each)
+// when they take at most one byte per voxel; a more fragmented mask reads a
+// row's runs from the image again when they are needed.  A mask made by a
+// dilation stores its runs.  A component number takes 4 bytes per
 // run, and a mask has at most one run per two voxels, so the labelling of
-// any image takes at most 2 bytes per voxel (plus 8 bytes per row).
+// any image takes at most 2 bytes per voxel (plus 8 bytes per row and the
+// stored runs).
 // Component records (count, box, coordinate sums: 56 bytes) are made on
 // demand, a bounded number at a time (ForComponentRecords), so no memory
 // grows with the number of components but one byte each in the callers.
@@ -77,8 +79,9 @@ struct RunMask {
 };
 
 // Reads the mask {view in labels} (labels sorted, without 0: the background
-// is skipped eight bytes at a time along contiguous rows): the runs per row;
-// the runs themselves are read again from `view`, which must outlive `out`.
+// is skipped eight bytes at a time along contiguous rows): the runs per row,
+// and the runs themselves when they fit one byte per voxel, else they are
+// read again from `view`, which must then outlive `out`.
 // `workers`: threads, 0 for the hardware's.  False when `cancel` (null:
 // never) was set.
 bool ReadRunMask(const LabelView& view, const LabelSet& labels, int workers, RunMask& out,

@@ -164,8 +164,13 @@ struct Envelope1D {
 // only: along x the nearest feature of each row, along y the envelope of
 // each column of the features' planes, along z the envelope of those
 // planes, as the transform's three passes make them.
-void SmallSetTransformAt(const BoundaryPoints& features, const Metric& m, const std::vector<BoundaryPoints::Point>& at,
-                         std::vector<double>& out)
+//
+// With `exact`, the same walk gives the exact smallest squared distance
+// instead: a sum of squares grows with each term (rounding keeps the order),
+// so the minimum over the features is the minimum along z of (the minimum
+// along y of (the nearest along x + y term)) + z term.
+void SmallSetDistancesAt(const BoundaryPoints& features, const Metric& m, const std::vector<BoundaryPoints::Point>& at,
+                         bool exact, std::vector<double>& out)
 {
     out.assign(at.size(), kInf);
     if (features.points.empty() || at.empty())
@@ -221,24 +226,49 @@ void SmallSetTransformAt(const BoundaryPoints& features, const Metric& m, const 
         });
     std::vector<Envelope1D> columns(static_cast<size_t>(nz));
     std::vector<int> columnAt(static_cast<size_t>(nz));
-    std::vector<double> line(size_t(std::max(ny, nz)));
+    std::vector<double> line(size_t(std::max(ny, nz))), nearest(size_t(ny) * size_t(nz));
     Envelope1D planes;
     for (size_t i = 0; i < order.size();) {
         const int x = at[order[i]].x;
         for (int z = 0; z < nz; ++z) {
+            double* values = nearest.data() + size_t(z) * size_t(ny);
             for (int y = 0; y < ny; ++y)
-                line[size_t(y)] = rowValue(rows[size_t(z) * size_t(ny) + size_t(y)], x);
-            columns[size_t(z)].Build(line.data(), ny, m.sy);
-            columnAt[size_t(z)] = 0;
+                values[y] = rowValue(rows[size_t(z) * size_t(ny) + size_t(y)], x);
+            if (!exact) {
+                columns[size_t(z)].Build(values, ny, m.sy);
+                columnAt[size_t(z)] = 0;
+            }
         }
         while (i < order.size() && at[order[i]].x == x) {
             const int y = at[order[i]].y;
-            for (int z = 0; z < nz; ++z)
-                line[size_t(z)] = columns[size_t(z)].At(y - lo[1], columnAt[size_t(z)]);
-            planes.Build(line.data(), nz, m.sz);
+            for (int z = 0; z < nz; ++z) {
+                if (!exact) {
+                    line[size_t(z)] = columns[size_t(z)].At(y - lo[1], columnAt[size_t(z)]);
+                    continue;
+                }
+                const double* values = nearest.data() + size_t(z) * size_t(ny);
+                double best = kInf;
+                for (int r = 0; r < ny; ++r) {
+                    const double t = double(lo[1] + r - y) * m.sy;
+                    best = std::min(best, values[r] + t * t);
+                }
+                line[size_t(z)] = best;
+            }
+            if (!exact)
+                planes.Build(line.data(), nz, m.sz);
             int planeAt = 0;
-            for (; i < order.size() && at[order[i]].x == x && at[order[i]].y == y; ++i)
-                out[order[i]] = planes.At(at[order[i]].z - lo[2], planeAt);
+            for (; i < order.size() && at[order[i]].x == x && at[order[i]].y == y; ++i) {
+                if (!exact) {
+                    out[order[i]] = planes.At(at[order[i]].z - lo[2], planeAt);
+                    continue;
+                }
+                double best = kInf;
+                for (int z = 0; z < nz; ++z) {
+                    const double t = double(lo[2] + z - at[order[i]].z) * m.sz;
+                    best = std::min(best, line[size_t(z)] + t * t);
+                }
+                out[order[i]] = best;
+            }
         }
     }
 }
@@ -486,20 +516,28 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
         highBound = WeightedRank(v, ranks.j);
     }
     // Values below lowBound rank before the i-th, above highBound after the
-    // j-th; the rest are measured.
-    uint64_t below = 0;
-    std::vector<double> values;
-    std::vector<BoundaryPoints::Point> transformAt;
-    auto measurePoint = [&](const BoundaryPoints::Point& p, double lo, double hi) {
-        if (hi < lowBound)
-            ++below;
-        else if (lo <= highBound) {
-            if (few)
-                values.push_back(Nearest(lesion, m, smallest, p.x, p.y, p.z, hi));
-            else
-                transformAt.push_back(p);
+    // j-th (they are counted in `below` or left out); the rest are bounded
+    // voxel by voxel and sifted once more by the same rule, with the ranks
+    // less `below`, and what is left is measured.  Where the distances are
+    // exact, the distance to one voxel of the lesion (the nearest to its
+    // box's centre) bounds them from above too.
+    BoundaryPoints::Point centre = lesion.points[0];
+    {
+        double best = kInf;
+        const int c[3] = {(box[0][0] + box[0][1]) / 2, (box[1][0] + box[1][1]) / 2, (box[2][0] + box[2][1]) / 2};
+        for (const BoundaryPoints::Point& p : lesion.points) {
+            const double d = m.Squared(p.x - c[0], p.y - c[1], p.z - c[2]);
+            if (d < best) {
+                best = d;
+                centre = p;
+            }
         }
+    }
+    auto exactHigh = [&](const BoundaryPoints::Point& p, double hi) {
+        return few ? std::min(hi, m.Squared(p.x - centre.x, p.y - centre.y, p.z - centre.z)) : hi;
     };
+    uint64_t below = 0;
+    std::vector<Item> sifted;
     for (const Item& it : items) {
         if (it.hi < lowBound) {
             below += it.weight;
@@ -508,21 +546,61 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
         if (it.lo > highBound)
             continue;
         const BoundaryPoints& s = *matches[it.set];
-        switch (it.kind) {
-        case kExact: values.push_back(it.lo); break;
-        case kNearPending: transformAt.push_back(s.points[it.where]); break;
-        case kPoint: measurePoint(s.points[it.where], it.lo, it.hi); break;
-        case kCellItem:
+        if (it.kind == kPoint) {
+            sifted.push_back(it);
+            sifted.back().hi = exactHigh(s.points[it.where], it.hi);
+        } else if (it.kind != kCellItem) {
+            sifted.push_back(it);
+        } else {
             if (Cancelled(cancel))
                 return false;
-            for (uint32_t i = s.cellStart[it.where]; i < s.cellStart[it.where + 1]; ++i)
-                measurePoint(s.points[i], pointLow(s.points[i]), pointHigh(s.points[i]));
-            break;
+            for (uint32_t i = s.cellStart[it.where]; i < s.cellStart[it.where + 1]; ++i) {
+                const BoundaryPoints::Point& p = s.points[i];
+                sifted.push_back(Item{pointLow(p), exactHigh(p, pointHigh(p)), 1, it.set, i, kPoint});
+            }
+        }
+    }
+    items = std::vector<Item>();
+    if (ranks.i < below || ranks.j - below >= sifted.size())
+        return false;  // cannot happen: the bounds hold every value
+    {
+        std::vector<double> v(sifted.size());
+        auto rank = [&](size_t r) {
+            std::nth_element(v.begin(), v.begin() + ptrdiff_t(r), v.end());
+            return v[r];
+        };
+        for (size_t k = 0; k < sifted.size(); ++k)
+            v[k] = sifted[k].lo;
+        lowBound = rank(size_t(ranks.i - below));
+        for (size_t k = 0; k < sifted.size(); ++k)
+            v[k] = sifted[k].hi;
+        highBound = rank(size_t(ranks.j - below));
+    }
+    std::vector<double> values;
+    std::vector<BoundaryPoints::Point> transformAt, exactAt;
+    for (const Item& it : sifted) {
+        if (it.hi < lowBound) {
+            ++below;
+            continue;
+        }
+        if (it.lo > highBound)
+            continue;
+        const BoundaryPoints::Point& p = matches[it.set]->points[it.where];
+        switch (it.kind) {
+        case kExact: values.push_back(it.lo); break;
+        case kNearPending: transformAt.push_back(p); break;
+        case kPoint: (few ? exactAt : transformAt).push_back(p); break;
+        case kCellItem: break;  // expanded above
         }
     }
     if (!transformAt.empty()) {
         std::vector<double> squared;
-        SmallSetTransformAt(lesion, m, transformAt, squared);
+        SmallSetDistancesAt(lesion, m, transformAt, false, squared);
+        values.insert(values.end(), squared.begin(), squared.end());
+    }
+    if (!exactAt.empty()) {
+        std::vector<double> squared;
+        SmallSetDistancesAt(lesion, m, exactAt, true, squared);
         values.insert(values.end(), squared.begin(), squared.end());
     }
     const size_t a = size_t(ranks.i - below), b = size_t(ranks.j - below);

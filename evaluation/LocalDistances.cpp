@@ -269,7 +269,7 @@ public:
                         break;
                 }
             }
-            reads += d - start + 1;
+            reads += d - start + 2;  // the column itself, and its voxels
             if (hit < 0)
                 return;
             const double zTerm = zTerms[hit];

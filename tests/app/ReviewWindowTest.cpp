@@ -450,8 +450,42 @@ TEST_F(ReviewWindowTest, LesionsShowInTheirStatusColoursInTheSlicesAndIn3D)
                 EXPECT_FLOAT_EQ(set.ColorEntry(code)[k], colour(code)[size_t(k)] / 255.0f) << slot;
     }
     EXPECT_EQ(window->view3D->DisplayMode(), 3);
+    // And as drawn: the view holds lit pixels of each status's hue.
+    const Window3D* view3D = window->view3D;
+    for (uint8_t code : {1, 2, 3}) {
+        const std::array<int, 3> c = colour(code);
+        const double cn = std::sqrt(double(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]));
+        int matching = 0;
+        for (int ey = 0; ey < view3D->h(); ++ey)
+            for (int ex = 0; ex < view3D->w(); ++ex) {
+                const size_t i = (size_t(view3D->y() + ey) * top->w() + size_t(view3D->x() + ex)) * 3;
+                const double p[3] = {double(screen[i]), double(screen[i + 1]), double(screen[i + 2])};
+                const double pn = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                if (pn > 60 && (p[0] * c[0] + p[1] * c[1] + p[2] * c[2]) / (pn * cn) > 0.995)
+                    ++matching;
+            }
+        EXPECT_GT(matching, 5) << "status " << int(code);
+    }
 
-    // A click on the FP line: highlighted, the cursor in that component.
+    // Zoomed in on the middle of the XY slice with a right drag, far from
+    // the FP component.
+    const float fitZoom = xy->Fields().zoom, yzZoom = window->sliceViews[VIEW_YZ]->Fields().zoom;
+    const auto mouse = [&](int event, int ex, int ey) {
+        Fl::e_x = xy->x() + ex;
+        Fl::e_y = xy->y() + ey;
+        Fl::e_x_root = top->x() + Fl::e_x;
+        Fl::e_y_root = top->y() + Fl::e_y;
+        Fl::e_keysym = FL_Button + FL_RIGHT_MOUSE;
+        Fl::e_state = event == FL_RELEASE ? 0 : FL_BUTTON(FL_RIGHT_MOUSE);
+        Fl::e_is_click = 0;
+        Fl::handle(event, top);
+    };
+    mouse(FL_PUSH, 80, 100);
+    mouse(FL_DRAG, 80, 40);
+    mouse(FL_RELEASE, 80, 40);
+    ASSERT_GT(xy->Fields().zoom, 4 * fitZoom);
+    // A click on the FP line: highlighted, the cursor in that component,
+    // and the XY view, which no longer showed it, shows its whole slice.
     const int fpLine = [&] {
         for (int i = 1; i <= Review().lesionList->size(); ++i)
             if (std::string(Review().lesionList->text(i)).rfind("FP", 0) == 0)
@@ -465,12 +499,15 @@ TEST_F(ReviewWindowTest, LesionsShowInTheirStatusColoursInTheSlicesAndIn3D)
     Display().GetCursor(cursor);
     EXPECT_EQ(cursor[0], 14);
     EXPECT_EQ(cursor[1], 23);  // the centroid (14, 22.5, 5.5) rounded
+    EXPECT_FLOAT_EQ(xy->Fields().zoom, fitZoom);
+    EXPECT_FLOAT_EQ(window->sliceViews[VIEW_YZ]->Fields().zoom, yzZoom);  // it was not zoomed
 
     // Off: the slices on the reference (the worst lesion is the missed B),
     // the 3D view on the prediction's surface coloured by signed distance.
     Review().lesionMapButton->value(0);
     Review().lesionMapButton->do_callback();
     EXPECT_EQ(window->session.Displayed(), window->session.Volume(0));
+    EXPECT_EQ(Review().StatusText().rfind("The slices show the reference, ", 0), 0u) << Review().StatusText();
     EXPECT_TRUE(set.Slot(2).Empty());
     float codeColours[256][3];
     BuildColorTable(codeColours);

@@ -755,5 +755,97 @@ TEST(Lesions, PresetsCarryThePublishedValues)
     }
 }
 
+// The checkerboard (x + y + z even) against its complement or itself: at
+// connectivity 6 every mask voxel is a lesion or a component of its own,
+// numbered in memory order; at 18 and 26 the diagonals join each mask into
+// one.  The large board holds more components than one sweep of records
+// makes, so the records come from two sweeps.  Records handed to a sink are
+// those the list holds.
+TEST(Lesions, CheckerboardsGiveOneLesionPerVoxelInOrder)
+{
+    struct Board {
+        int dims[3];
+        bool matched;
+        int connectivity;
+    };
+    const Board boards[] = {
+        {{64, 64, 34}, false, 6}, {{7, 6, 5}, true, 6}, {{7, 6, 5}, false, 18}, {{7, 6, 5}, true, 26}};
+    for (const Board& board : boards) {
+        const int nx = board.dims[0], ny = board.dims[1], nz = board.dims[2];
+        Image<uint8_t> ref(nx, ny, nz, 0.5, 1.0, 2.0), pred(nx, ny, nz, 0.5, 1.0, 2.0);
+        ref.Fill([](int x, int y, int z) { return uint8_t((x + y + z) % 2 == 0); });
+        pred.Fill([&](int x, int y, int z) { return uint8_t(((x + y + z) % 2 == 0) == board.matched); });
+        LesionOptions o;
+        std::string error;
+        ASSERT_TRUE(ParseLesionRule("overlap:1", o, error));
+        o.connectivity = board.connectivity;
+        std::vector<LesionRecord> sunk;
+        const LesionSink sink = [&](const LesionRecord& r) { sunk.push_back(r); };
+        LesionEvaluation e, listed;
+        ASSERT_EQ(EvaluateLesions(ref.View(), pred.View(), {1}, o, MeasureOptions(), 2, e, error, nullptr, nullptr,
+                                  &sink),
+                  1)
+            << error;
+        EXPECT_TRUE(e.lesions.empty());
+        const std::string name = std::to_string(nx) + (board.matched ? " matched " : " complement ") +
+                                 std::to_string(board.connectivity);
+        const int64_t voxels = int64_t(nx) * ny * nz;
+        const int64_t refVoxels = (voxels + 1) / 2, predVoxels = board.matched ? refVoxels : voxels / 2;
+        const LesionScores& s = e.scores;
+        if (board.connectivity != 6) {
+            ASSERT_EQ(sunk.size(), 2u) << name;
+            EXPECT_EQ(sunk[0].voxels, refVoxels);
+            EXPECT_EQ(sunk[1].voxels, predVoxels);
+            EXPECT_EQ(s.truePositives, board.matched ? 1 : 0) << name;
+            EXPECT_EQ(s.falsePositives, board.matched ? 0 : 1) << name;
+            continue;
+        }
+        ASSERT_EQ(int64_t(sunk.size()), refVoxels + predVoxels) << name;
+        EXPECT_EQ(s.referenceLesions, refVoxels);
+        EXPECT_EQ(s.predictionComponents, predVoxels);
+        EXPECT_EQ(s.truePositives, board.matched ? refVoxels : 0);
+        EXPECT_EQ(s.falseNegatives, board.matched ? 0 : refVoxels);
+        EXPECT_EQ(s.falsePositives, board.matched ? 0 : predVoxels);
+        EXPECT_EQ(s.dice, board.matched ? 1.0 : 0.0);
+        EXPECT_EQ(s.hd, board.matched ? 0.0 : std::numeric_limits<double>::infinity());
+        EXPECT_EQ(s.fnVolume, board.matched ? 0.0 : double(refVoxels));
+        EXPECT_EQ(s.fpVolume, board.matched ? 0.0 : double(predVoxels));
+        // Lesion k and component k are the k-th voxel of their mask in memory order.
+        size_t next[2] = {0, size_t(refVoxels)};
+        int64_t bad = 0;
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x) {
+                    for (int side = 0; side < 2; ++side) {
+                        if ((side == 0 ? ref : pred).at(x, y, z) == 0)
+                            continue;
+                        const LesionRecord& r = sunk[next[side]++];
+                        const int id = int(next[side] - (side == 0 ? 0 : size_t(refVoxels)));
+                        const LesionStatus expected = board.matched ? LesionStatus::kTruePositive
+                                                      : side == 0   ? LesionStatus::kFalseNegative
+                                                                    : LesionStatus::kFalsePositive;
+                        const std::vector<int> matched = board.matched ? std::vector<int>{id} : std::vector<int>{};
+                        const bool right = r.reference == (side == 0) && r.id == id && r.voxels == 1 &&
+                                           r.volume == 1.0 && r.status == expected && r.matched == matched &&
+                                           r.box.lo[0] == x && r.box.hi[0] == x + 1 && r.box.lo[1] == y &&
+                                           r.box.hi[1] == y + 1 && r.box.lo[2] == z && r.box.hi[2] == z + 1 &&
+                                           r.centroid[0] == x && r.centroid[1] == y && r.centroid[2] == z;
+                        bad += !right;
+                    }
+                }
+        EXPECT_EQ(bad, 0) << name;
+        // The same records in the list when no sink is given.
+        ASSERT_EQ(EvaluateLesions(ref.View(), pred.View(), {1}, o, MeasureOptions(), 1, listed, error), 1);
+        ASSERT_EQ(listed.lesions.size(), sunk.size());
+        for (size_t i = 0; i < sunk.size(); ++i) {
+            const LesionRecord &a = listed.lesions[i], &b = sunk[i];
+            ASSERT_TRUE(a.reference == b.reference && a.id == b.id && a.status == b.status &&
+                        a.matched == b.matched && a.voxels == b.voxels &&
+                        (a.dice == b.dice || (std::isnan(a.dice) && std::isnan(b.dice))))
+                << name << " record " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zepris::evaluation
