@@ -214,6 +214,10 @@ void MainWindow::ResetDisplay()
 void MainWindow::Quit()
 {
     mainWindow->hide();
+    // The Review and side-by-side windows work through the main window:
+    // they close with it, so that the program ends.
+    reviewWindow->window->hide();
+    sideBySide->window->hide();
 }
 
 void MainWindow::RedrawViews()

@@ -69,7 +69,8 @@ public:
     // Zoom/pan tool on (mode 1) and the "Load Grey Data" origins and
     // spacings back to their defaults.
     void ResetDisplay();
-    // Closes the main window; the program ends once no other window is open.
+    // Closes the main window, with the Review and side-by-side windows
+    // (which need it); the program ends once no other window is open.
     void Quit();
     // Redraws the "YZ", "XZ" and "XY" views, the result view, the legend and
     // the 3D view.
@@ -126,6 +127,10 @@ public:
     // "Prediction"); each folder that is not a run gives one line on the
     // error stream.  False when none opens.
     bool OpenEvaluations(const std::vector<std::string>& folders);
+    // Before the Review window is first shown: beside the main window when
+    // the screen has room for both, else at the screen's right edge below
+    // the slice views, so that the views show a case opened from it.
+    void PlaceReviewWindow();
     // Opens a reviewed case: its grey image (or a neutral grey volume on the
     // reference's grid), the reference into the first segmentation slot and
     // the prediction into the second, then for a label value the pair and
@@ -142,6 +147,8 @@ public:
     // cursor stays.  False, with one line in `message`, without a map.
     bool ShowLesionMap(bool on, std::string& message);
     bool LesionMapShown() const { return lesionMapShown; }
+    // The slices show the reviewed case's slot `reviewShownSlot`.
+    void ShowReviewSlot();
     // The "Color Label" choice and the session's label become `label`;
     // false when no loaded segmentation holds it.
     bool SelectLabel(int label);
@@ -344,6 +351,7 @@ public:
     const LabelVolume* reviewLesionMap = nullptr;  // the status map of the case opened last, while loaded
     int reviewLabel = 0;                           // its label value (0 for a region)
     bool lesionMapShown = false;
+    int reviewShownSlot = 1;  // the slot the case's slices show without the map: 0 reference, 1 prediction
 
     // The windows in the order they are built (main window first).
     std::vector<Fl_Window*> TopLevelWindows() const;

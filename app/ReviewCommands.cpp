@@ -4,9 +4,11 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Slider.H>
+#include <FL/Fl_Window.H>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,12 +47,35 @@ bool LabelValue(const std::string& text, int& value)
 
 void MenuOpenEvaluation(MainWindow& owner)
 {
+    owner.PlaceReviewWindow();
     owner.reviewWindow->Show();
     owner.reviewWindow->ChooseRun();
 }
 
+void MainWindow::PlaceReviewWindow()
+{
+    Fl_Window* review = reviewWindow->window;
+    if (review->shown())
+        return;  // where the user left it
+    int X = 0, Y = 0, W = 0, H = 0;
+    Fl::screen_work_area(X, Y, W, H, mainWindow->x(), mainWindow->y());
+    const int gap = 30;  // room for a title bar
+    const int right = mainWindow->x() + mainWindow->w() + 8, below = mainWindow->y() + mainWindow->h() + gap;
+    if (right + review->w() <= X + W) {
+        review->position(right, mainWindow->y());
+    } else if (below + review->h() <= Y + H) {
+        review->position(mainWindow->x(), below);
+    } else {
+        // At the screen's right edge under the slice views (and their
+        // "reset view" row), which stay in sight.
+        const int views = mainWindow->y() + resetViewButtons[0]->y() + resetViewButtons[0]->h() + gap;
+        review->position(std::max(X, X + W - review->w()), std::max(Y, std::min(views, Y + H - review->h())));
+    }
+}
+
 bool MainWindow::OpenEvaluation(const std::string& folder)
 {
+    PlaceReviewWindow();
     reviewWindow->Show();
     std::string error;
     if (!reviewWindow->OpenRun(folder, error)) {
@@ -105,6 +130,7 @@ bool MainWindow::OpenReviewCase(const ReviewCaseFiles& files, const std::string&
     session.StopBackgroundWork();
     reviewLesionMap = nullptr;
     reviewLabel = 0;
+    reviewShownSlot = 1;
     lesionMapShown = false;
     std::vector<std::string> loaded = {grey, files.reference, files.prediction};
     if (!files.lesionMap.empty())
@@ -142,14 +168,18 @@ bool MainWindow::OpenReviewCase(const ReviewCaseFiles& files, const std::string&
     m.shownLabel = value;
     m.shownDistances = distances;
     reviewLabel = value;
-    ShowDisagreement();
+    // With the lesion map to show, its surfaces replace the signed-distance
+    // one (not built, then), and the cursor goes to the worst lesion.
+    const bool withMap = reviewLesionMap && reviewWindow->lesionMapButton->value() != 0;
+    if (!withMap)
+        ShowDisagreement();
     evaluation::LargestPlace place;
-    std::string where = evaluation::FindLargestDistance(*distances, place)
-                            ? "largest distance " + CellNumber(place.distance, 3) + " mm at voxel (" +
-                                  std::to_string(place.x) + ", " + std::to_string(place.y) + ", " +
-                                  std::to_string(place.z) + ") on the " +
-                                  (place.onReference ? "reference" : "prediction") + " boundary"
-                            : "no boundary to place the cursor on";
+    const bool placed = evaluation::FindLargestDistance(*distances, place);
+    std::string where = placed ? "largest distance " + CellNumber(place.distance, 3) + " mm at voxel (" +
+                                     std::to_string(place.x) + ", " + std::to_string(place.y) + ", " +
+                                     std::to_string(place.z) + ") on the " +
+                                     (place.onReference ? "reference" : "prediction") + " boundary"
+                               : "no boundary to place the cursor on";
     if (files.lesion) {
         // Lesion-wise results: the cursor goes to the worst lesion instead.
         int voxel[3];
@@ -161,12 +191,41 @@ bool MainWindow::OpenReviewCase(const ReviewCaseFiles& files, const std::string&
         where = "worst lesion: " + files.lesionText + " at voxel (" + std::to_string(voxel[0]) + ", " +
                 std::to_string(voxel[1]) + ", " + std::to_string(voxel[2]) + "); " + where;
     }
+    // The slices show the image whose boundary holds the place: a missed
+    // part is seen on the reference, an extra one on the prediction.
+    reviewShownSlot = (files.lesion ? files.lesionOnReference : placed && place.onReference) ? 0 : 1;
+    std::string mapProblem;
+    if (withMap && ShowLesionMap(true, mapProblem)) {
+        where += "; lesions coloured by status (TP, FN, FP) in the slices and the 3D view";
+    } else {
+        if (withMap) {
+            int cursor[3];
+            session.display.GetCursor(cursor);
+            ShowDisagreement();
+            session.display.SetCursor(cursor[0], cursor[1], cursor[2]);
+            SyncSliceScrollbars();
+            where += "; " + mapProblem;
+        }
+        ShowReviewSlot();
+        where += reviewShownSlot == 0 ? "; the slices show the reference" : "; the slices show the prediction";
+    }
     OverlayResult2D();
     if (!files.lesionMap.empty() && !reviewLesionMap)
         message += std::string(message.empty() ? "" : "; ") + "the lesion map did not load";
     message = where + (message.empty() ? "" : "; " + message);
     statusOutput->value(("Review: " + where).c_str());
     return true;
+}
+
+void MainWindow::ShowReviewSlot()
+{
+    if (session.study.Count() <= reviewShownSlot || imageSelector->value() == reviewShownSlot)
+        return;
+    imageSelector->value(reviewShownSlot);
+    ReadSelection();
+    ReloadSliceViews();
+    ShowDisplayedImageName();
+    RedrawViews();
 }
 
 bool MainWindow::ShowLesionMap(bool on, std::string& message)
@@ -185,8 +244,11 @@ bool MainWindow::ShowLesionMap(bool on, std::string& message)
             ShowDisagreement();  // moves the cursor to the largest distance: put it back
             session.display.SetCursor(cursor[0], cursor[1], cursor[2]);
             SyncSliceScrollbars();
+            ShowReviewSlot();
         }
         RedrawViews();
+        message = std::string("The slices show the ") + (reviewShownSlot == 0 ? "reference" : "prediction") +
+                  ", the 3D view the prediction's signed distance to the reference.";
         return true;
     }
     imageSelector->value(2);
@@ -221,6 +283,8 @@ bool MainWindow::ShowLesionMap(bool on, std::string& message)
     RedrawViews();
     mainWindow->redraw();
     lesionMapShown = true;
+    if (message.empty())
+        message = "The slices show the lesion map, the 3D view one surface per status (TP, FN, FP).";
     return true;
 }
 

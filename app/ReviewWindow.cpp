@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Busy.h"
 #include "FormWidgets.h"
@@ -41,6 +43,16 @@ int Decimals(const std::string& column)
     if (column == "tp" || column == "fp" || column == "fn" || column == "tn")
         return 0;
     return WorseDirection(column) < 0 ? 4 : 3;
+}
+
+// The reviewer to start with: USER, else LOGNAME, else the account's name.
+std::string LoginName()
+{
+    for (const char* variable : {"USER", "LOGNAME"})
+        if (const char* name = std::getenv(variable); name && *name)
+            return name;
+    const passwd* account = getpwuid(getuid());
+    return account && account->pw_name ? account->pw_name : "";
 }
 
 bool IsFolder(const std::string& path)
@@ -192,8 +204,7 @@ ReviewWindow::ReviewWindow(Session& session) : SessionWindow(session)
     Button(5, 5, 70, 24, "Open...", OwnedCallback<ChooseRunCallback>);
     runOutput = new Fl_Output(115, 5, 420, 24, "Run");
     reviewerInput = new Fl_Input(610, 5, 120, 24, "Reviewer");
-    if (const char* user = std::getenv("USER"))
-        reviewerInput->value(user);
+    reviewerInput->value(LoginName().c_str());
     measuresInput = new Fl_Input(70, 35, 260, 24, "Measures");
     measuresInput->tooltip("run columns, comma-separated; Enter applies");
     measuresInput->when(FL_WHEN_ENTER_KEY | FL_WHEN_NOT_CHANGED);
@@ -232,6 +243,7 @@ ReviewWindow::ReviewWindow(Session& session) : SessionWindow(session)
         lesionLegend[i]->copy_label((std::string(c.name) + ": " + c.meaning).c_str());
         lesionLegend[i]->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
         lesionLegend[i]->labelsize(11);
+        lesionLegend[i]->deactivate();  // until a case with a map opens
     }
     Button(5, 470, 80, 24, "Open case", OwnedCallback<&ReviewWindow::OpenSelected>);
     Button(90, 470, 80, 24, "Previous", OwnedCallback<&ReviewWindow::Previous>);
@@ -324,6 +336,8 @@ bool ReviewWindow::OpenRun(const std::string& folder, std::string& error)
     size_t verdicts = 0;
     for (size_t r = 0; r < model_.Rows().size(); ++r)
         verdicts += model_.Entry(r) != nullptr;
+    // Enter opens the selected (top) row at once.
+    table->take_focus();
     SetStatus(std::to_string(model_.Run().cases.size()) + " cases, " + std::to_string(model_.Rows().size()) +
               " rows, " + std::to_string(verdicts) + " with a verdict" +
               (order_.worstFirst ? "; worst " + order_.worstMeasure + " first" : "") +
@@ -360,6 +374,9 @@ bool ReviewWindow::AddRun(const std::string& folder, std::string& error)
 std::vector<std::string> ReviewWindow::AddRuns(const std::vector<std::string>& folders)
 {
     std::vector<std::string> failures, failed;
+    if (folders.empty())
+        return failures;
+    const std::string opened = status_;  // what opening the run said
     for (const std::string& folder : folders) {
         std::string error;
         if (!AddRun(folder, error)) {
@@ -371,9 +388,9 @@ std::vector<std::string> ReviewWindow::AddRuns(const std::vector<std::string>& f
         return failures;
     predictionChoice->value(0);
     const std::vector<std::string> names = model_.RunNames();
-    std::string text = std::to_string(model_.Run().cases.size()) + " cases";
+    std::string text = "Cases open with the prediction of " + names[0];
     if (names.size() > 1) {
-        text += "; cases open with the prediction of " + names[0] + ", \"Prediction\" chooses among";
+        text += ", \"Prediction\" chooses among";
         for (size_t i = 0; i < names.size(); ++i)
             text += std::string(i == 0 ? " " : ", ") + names[i];
     }
@@ -382,7 +399,7 @@ std::vector<std::string> ReviewWindow::AddRuns(const std::vector<std::string>& f
         for (size_t i = 0; i < failed.size(); ++i)
             text += std::string(i == 0 ? " " : ", ") + failed[i];
     }
-    SetStatus(text + ".");
+    SetStatus(text + ". " + opened);
     return failures;
 }
 
@@ -578,29 +595,29 @@ void ReviewWindow::OpenRow(int displayed)
         return;
     }
     const bool opened = actions.openCase(files, row.label, message);
-    ShowLesions(opened && run == 0 ? r : size_t(-1));  // the lesions are those of this run
-    HighlightWorstLesion(opened && run == 0 ? r : size_t(-1));
+    ShowLesions(opened ? r : size_t(-1), run);  // the lesions of the chosen run's prediction
+    HighlightWorstLesion(opened ? r : size_t(-1), run);
     caseHasMap_ = opened && !files.lesionMap.empty();
-    if (caseHasMap_)
-        lesionMapButton->activate();
-    else
-        lesionMapButton->deactivate();
-    std::string shown;
-    if (caseHasMap_ && lesionMapButton->value() && actions.showLesionMap) {
-        std::string why;
-        shown = actions.showLesionMap(true, why) ? "; lesions coloured by status (TP, FN, FP)" : "; " + why;
-    } else if (opened && files.lesion && files.lesionMap.empty()) {
-        shown = "; no lesion map (zepris-eval --lesion-maps writes one)";
-    }
+    for (Fl_Widget* w : {static_cast<Fl_Widget*>(lesionMapButton), static_cast<Fl_Widget*>(lesionLegend[0]),
+                         static_cast<Fl_Widget*>(lesionLegend[1]), static_cast<Fl_Widget*>(lesionLegend[2]),
+                         static_cast<Fl_Widget*>(lesionLegend[3]), static_cast<Fl_Widget*>(lesionLegend[4])})
+        if (caseHasMap_)
+            w->activate();
+        else
+            w->deactivate();
+    // With "Lesion map" ticked the main window has shown the map.
+    const std::string shown = opened && files.lesion && files.lesionMap.empty()
+                                  ? "; no lesion map (zepris-eval --lesion-maps writes one)"
+                                  : "";
     const std::string with = run > 0 ? " (prediction of " + model_.RunNames()[run] + ")" : "";
     SetStatus(opened ? name + " label " + row.label + with + (message.empty() ? "" : ": " + message) + shown
                      : "Cannot open " + name + ": " + message);
 }
 
-void ReviewWindow::HighlightWorstLesion(size_t row)
+void ReviewWindow::HighlightWorstLesion(size_t row, size_t run)
 {
     lesionList->deselect();
-    const ReviewLesion* worst = row == size_t(-1) ? nullptr : model_.WorstLesion(row);
+    const ReviewLesion* worst = row == size_t(-1) ? nullptr : model_.WorstLesion(row, run);
     for (size_t i = 0; worst && i < lesions_.size(); ++i)
         if (lesions_[i].kind == worst->kind && lesions_[i].id == worst->id) {
             lesionList->select(int(i) + 1);
@@ -614,18 +631,15 @@ void ReviewWindow::ToggleLesionMap()
     if (!caseHasMap_ || !actions.showLesionMap)
         return;
     const bool on = lesionMapButton->value() != 0;
-    std::string why;
-    if (!actions.showLesionMap(on, why))
-        SetStatus(why);
-    else
-        SetStatus(on ? "The slices show the lesion map, the 3D view one surface per status (TP, FN, FP)."
-                     : "The slices show the prediction, the 3D view its signed distance to the reference.");
+    std::string said;
+    actions.showLesionMap(on, said);
+    SetStatus(said);
 }
 
-void ReviewWindow::ShowLesions(size_t row)
+void ReviewWindow::ShowLesions(size_t row, size_t run)
 {
     lesionList->clear();
-    lesions_ = row == size_t(-1) ? std::vector<ReviewLesion>() : model_.Lesions(row);
+    lesions_ = row == size_t(-1) ? std::vector<ReviewLesion>() : model_.Lesions(row, run);
     for (const ReviewLesion& l : lesions_)
         lesionList->add(ReviewModel::LesionLine(l).c_str());
 }

@@ -35,9 +35,10 @@ public:
     ~ReviewWindow();
 
     struct Actions {
-        // Loads the case's files and places the cursor for the label; false,
-        // with one line in `message`, when it cannot; `message` may also
-        // say something about a case that opened (a neutral grey image).
+        // Loads the case's files and places the cursor for the label (and,
+        // with "Lesion map" ticked and a map, shows it); false, with one
+        // line in `message`, when it cannot; `message` may also say
+        // something about a case that opened (a neutral grey image).
         std::function<bool(const ReviewCaseFiles& files, const std::string& label, std::string& message)> openCase;
         // The slice views' outline mode, all of them.
         std::function<void(bool)> setOutline;
@@ -118,9 +119,10 @@ private:
     void Refill();  // the filter and order applied, the table redrawn
     void Select(int displayed);
 
-    void ShowLesions(size_t row);
+    // The lesions of a row as run `run` measured them (none for size_t(-1)).
+    void ShowLesions(size_t row, size_t run);
     // Selects the list line of the row's worst lesion (none: no line).
-    void HighlightWorstLesion(size_t row);
+    void HighlightWorstLesion(size_t row, size_t run);
     bool caseHasMap_ = false;  // the case opened last has a status map
 
     ReviewModel model_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 #include "Workers.h"
 
@@ -54,7 +53,8 @@ void WalkPlanes(const LabelView& view, const int axes[3], const int dims[3], int
     }
 }
 
-// Counts each row's runs; the runs are read again from the image when asked for.
+// Counts each row's runs, then stores them or leaves them to be read again
+// from the image when asked for.
 template <class T, class In>
 bool ReadMask(const LabelView& view, In in, int workers, RunMask& out, const std::atomic<bool>* cancel)
 {
@@ -70,7 +70,27 @@ bool ReadMask(const LabelView& view, In in, int workers, RunMask& out, const std
         return false;
     for (size_t r = 1; r < out.rowStart.size(); ++r)
         out.rowStart[r] += out.rowStart[r - 1];
-    return true;
+    // Runs that take at most one byte per voxel are stored, so that they are
+    // not read again; more fragmented masks are read again when needed.
+    const int64_t voxels = int64_t(out.dims[0]) * out.Rows();
+    if (out.RunCount() * int64_t(sizeof(Run)) > voxels)
+        return true;
+    out.runs.assign(size_t(out.RunCount()), Run());
+    ForChunks(count, planes, [&](int64_t begin, int64_t end, int) {
+        int64_t row = -1, next = 0;
+        WalkPlanes<T>(
+            view, out.axes, out.dims, int(begin), int(end), in,
+            [&](int64_t r, int b, int e) {
+                if (r != row) {
+                    row = r;
+                    next = out.rowStart[size_t(r)];
+                }
+                out.runs[size_t(next++)] = Run{b, e};
+            },
+            cancel);
+    });
+    out.stored = true;
+    return !Cancelled(cancel);
 }
 
 // The runs of rows [r0, r1) of plane i2 read from the image into `out`.
@@ -344,10 +364,63 @@ std::vector<ComponentOverlap> OverlapComponents(const RunMask& maskA, const Comp
     return OverlapRuns(maskA, a.runComponent, maskB, b.runComponent);
 }
 
-std::vector<ComponentOverlap> OverlapRuns(const RunMask& maskA, const std::vector<uint32_t>& runComponentA,
-                                          const RunMask& maskB, const std::vector<uint32_t>& runComponentB)
+std::vector<uint32_t> HoldingComponents(const RunMask& inner, const std::vector<uint32_t>& innerRuns,
+                                        size_t innerCount, const RunMask& outer,
+                                        const std::vector<uint32_t>& outerRuns)
 {
-    std::unordered_map<uint64_t, int64_t> shared;
+    std::vector<uint32_t> outerOf(innerCount + 1, 0);
+    std::vector<Run> scratchA, scratchB;
+    const int n1 = inner.dims[1], n2 = inner.dims[2];
+    for (int i2 = 0; i2 < n2; ++i2) {
+        const size_t r0 = size_t(i2) * n1, r1 = r0 + size_t(n1);
+        const int64_t pa = inner.rowStart[r0], pb = outer.rowStart[r0];
+        if (inner.rowStart[r1] == pa)
+            continue;
+        const Run* planeA = inner.Plane(i2, scratchA) - pa;
+        const Run* planeB = outer.Plane(i2, scratchB) - pb;
+        for (size_t r = r0; r < r1; ++r) {
+            int64_t j = outer.rowStart[r];
+            const int64_t j1 = outer.rowStart[r + 1];
+            for (int64_t i = inner.rowStart[r]; i < inner.rowStart[r + 1]; ++i) {
+                // The outer run holding this one.
+                while (j < j1 && planeB[j].end <= planeA[i].begin)
+                    ++j;
+                if (j < j1)
+                    outerOf[innerRuns[size_t(i)]] = outerRuns[size_t(j)];
+            }
+        }
+    }
+    return outerOf;
+}
+
+size_t RecordsPerSweep(const RunMask& mask)
+{
+    const int64_t voxels = int64_t(mask.dims[0]) * mask.dims[1] * mask.dims[2];
+    return std::max(size_t(1) << 16, size_t(voxels / 64));
+}
+
+std::vector<ComponentOverlap> OverlapRuns(const RunMask& maskA, const std::vector<uint32_t>& runComponentA,
+                                          const RunMask& maskB, const std::vector<uint32_t>& runComponentB,
+                                          const std::function<bool(uint32_t)>& takeB)
+{
+    auto byPair = [](const ComponentOverlap& x, const ComponentOverlap& y) {
+        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    };
+    // The overlaps of runs, merged into pairs whenever they have doubled.
+    std::vector<ComponentOverlap> out;
+    size_t merged = 0;
+    auto merge = [&] {
+        std::sort(out.begin(), out.end(), byPair);
+        size_t w = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (w > 0 && out[w - 1].a == out[i].a && out[w - 1].b == out[i].b)
+                out[w - 1].voxels += out[i].voxels;
+            else
+                out[w++] = out[i];
+        }
+        out.resize(w);
+        merged = w;
+    };
     std::vector<Run> scratchA, scratchB;
     const int n1 = maskA.dims[1], n2 = maskA.dims[2];
     for (int i2 = 0; i2 < n2; ++i2) {
@@ -364,8 +437,15 @@ std::vector<ComponentOverlap> OverlapRuns(const RunMask& maskA, const std::vecto
                 const Run& ra = planeA[i];
                 const Run& rb = planeB[j];
                 const int n = std::min(ra.end, rb.end) - std::max(ra.begin, rb.begin);
-                if (n > 0)
-                    shared[(uint64_t(runComponentA[size_t(i)]) << 32) | runComponentB[size_t(j)]] += n;
+                if (n > 0) {
+                    const uint32_t a = runComponentA[size_t(i)], b = runComponentB[size_t(j)];
+                    if (!out.empty() && out.back().a == a && out.back().b == b && out.size() > merged)
+                        out.back().voxels += n;
+                    else if (!takeB || takeB(b))
+                        out.push_back(ComponentOverlap{a, b, n});
+                    if (out.size() >= 2 * merged + 4096 && out.size() == out.capacity())
+                        merge();
+                }
                 if (ra.end < rb.end)
                     ++i;
                 else
@@ -373,12 +453,8 @@ std::vector<ComponentOverlap> OverlapRuns(const RunMask& maskA, const std::vecto
             }
         }
     }
-    std::vector<ComponentOverlap> out;
-    out.reserve(shared.size());
-    for (const auto& [key, n] : shared)
-        out.push_back(ComponentOverlap{uint32_t(key >> 32), uint32_t(key & 0xffffffffu), n});
-    std::sort(out.begin(), out.end(),
-              [](const ComponentOverlap& x, const ComponentOverlap& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    merge();
+    out.shrink_to_fit();
     return out;
 }
 

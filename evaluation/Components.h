@@ -4,12 +4,14 @@
 // maximal intervals of mask voxels along the image axis with the smallest
 // memory step (the run axis), row by row.  Runs make the components, the
 // overlaps of two masks and the dilation cost in proportion to the mask's
-// surface rather than to the image.  A mask read from an image keeps only
-// the number of runs of each row (8 bytes per row) and reads a row's runs
-// from the image again when they are needed; a mask made by a dilation
-// stores its runs (8 bytes each).  A component number takes 4 bytes per
+// surface rather than to the image.  A mask read from an image keeps the
+// number of runs of each row (8 bytes per row) and its runs (8 bytes each)
+// when they take at most one byte per voxel; a more fragmented mask reads a
+// row's runs from the image again when they are needed.  A mask made by a
+// dilation stores its runs.  A component number takes 4 bytes per
 // run, and a mask has at most one run per two voxels, so the labelling of
-// any image takes at most 2 bytes per voxel (plus 8 bytes per row).
+// any image takes at most 2 bytes per voxel (plus 8 bytes per row and the
+// stored runs).
 // Component records (count, box, coordinate sums: 56 bytes) are made on
 // demand, a bounded number at a time (ForComponentRecords), so no memory
 // grows with the number of components but one byte each in the callers.
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Boundary.h"
@@ -76,8 +79,9 @@ struct RunMask {
 };
 
 // Reads the mask {view in labels} (labels sorted, without 0: the background
-// is skipped eight bytes at a time along contiguous rows): the runs per row;
-// the runs themselves are read again from `view`, which must outlive `out`.
+// is skipped eight bytes at a time along contiguous rows): the runs per row,
+// and the runs themselves when they fit one byte per voxel, else they are
+// read again from `view`, which must then outlive `out`.
 // `workers`: threads, 0 for the hardware's.  False when `cancel` (null:
 // never) was set.
 bool ReadRunMask(const LabelView& view, const LabelSet& labels, int workers, RunMask& out,
@@ -134,9 +138,22 @@ struct ComponentOverlap {
 };
 std::vector<ComponentOverlap> OverlapComponents(const RunMask& maskA, const Components& a, const RunMask& maskB,
                                                 const Components& b);
-// The same from the component numbers of the runs (LabelRuns).
+// The same from the component numbers of the runs (LabelRuns), for the
+// components b of the second mask with takeB(b) only (null: all).  Takes
+// 16 bytes per pair and at most as much again while they are gathered.
 std::vector<ComponentOverlap> OverlapRuns(const RunMask& maskA, const std::vector<uint32_t>& runComponentA,
-                                          const RunMask& maskB, const std::vector<uint32_t>& runComponentB);
+                                          const RunMask& maskB, const std::vector<uint32_t>& runComponentB,
+                                          const std::function<bool(uint32_t)>& takeB = nullptr);
+
+// How many component records ForComponentRecords makes in one sweep of `mask`.
+size_t RecordsPerSweep(const RunMask& mask);
+
+// For a mask `inner` within `outer` (every voxel of inner in outer), the
+// component of outer (1..) holding each component c of inner, at
+// outerOf[c] (outerOf[0] is 0); 4 bytes per component of inner.
+std::vector<uint32_t> HoldingComponents(const RunMask& inner, const std::vector<uint32_t>& innerRuns,
+                                        size_t innerCount, const RunMask& outer,
+                                        const std::vector<uint32_t>& outerRuns);
 
 // Calls f(x, y, z, length, run) in image voxels for every run of `mask` in
 // rows that meet `box` (image voxels), the run clipped to the box: a run
@@ -193,8 +210,7 @@ template <class Unit, class F>
 bool ForComponentRecords(const RunMask& mask, const std::vector<uint32_t>& runComponent, size_t count, Unit&& unit,
                          F&& f, const std::atomic<bool>* cancel)
 {
-    const int64_t voxels = int64_t(mask.dims[0]) * mask.dims[1] * mask.dims[2];
-    const size_t chunk = std::max(size_t(1) << 16, size_t(voxels / 64));
+    const size_t chunk = RecordsPerSweep(mask);
     std::vector<Component> records(std::min(chunk, count));
     std::vector<Run> scratch;
     const int n1 = mask.dims[1], n2 = mask.dims[2];

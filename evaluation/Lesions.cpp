@@ -7,6 +7,7 @@
 
 #include "Assignment.h"
 #include "LabelScan.h"
+#include "LesionDistances.h"
 #include "PairEvaluation.h"
 #include "Workers.h"
 
@@ -35,6 +36,39 @@ struct Taking {
         boxes.resize(ids.size());
     }
     size_t IndexOf(uint32_t id) const { return size_t(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin()); }
+};
+
+// The records of a mask's components (or lesions), made by sweeps of the
+// mask each time they are asked for, or once and kept when one sweep makes
+// them all (under one byte per voxel).
+template <class Unit>
+class Records {
+public:
+    Records(const RunMask& mask, const std::vector<uint32_t>& runs, size_t count, Unit unit)
+        : mask_(mask), runs_(runs), count_(count), unit_(unit)
+    {
+    }
+    // Calls f(k, record) for k = 1 .. count; false when cancelled.
+    template <class F>
+    bool Visit(F&& f, const std::atomic<bool>* cancel)
+    {
+        if (count_ > RecordsPerSweep(mask_))
+            return ForComponentRecords(mask_, runs_, count_, unit_, f, cancel);
+        if (kept_.size() != count_ && !ForComponentRecords(
+                                          mask_, runs_, count_, unit_,
+                                          [&](size_t, const Component& c) { kept_.push_back(c); }, cancel))
+            return false;
+        for (size_t k = 0; k < count_; ++k)
+            f(k + 1, static_cast<const Component&>(kept_[k]));
+        return true;
+    }
+
+private:
+    const RunMask& mask_;
+    const std::vector<uint32_t>& runs_;
+    size_t count_;
+    Unit unit_;
+    std::vector<Component> kept_;
 };
 
 // State byte of a lesion or component: LesionStatus | belowSize << 2.
@@ -105,11 +139,25 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
         return options.sizeUnit == SizeUnit::kVoxels ? double(voxels) : double(voxels) * voxelVolume;
     };
 
+    // The prediction components that are kept (at or above the minimum).
+    std::vector<uint8_t> state(nComps, 0);
+    auto same = [](uint32_t c) -> size_t { return c; };
+    Records<decltype(same)> compRecords(testMask, testComps.runComponent, nComps, same);
+    if (!compRecords.Visit(
+            [&](size_t k, const Component& c) {
+                if (!(size(c.voxels) >= options.minimumSize))
+                    state[k - 1] = kBelow;
+            },
+            cancel) ||
+        cancelled())
+        return -1;
+
     // Reference lesions: one per component, or one per component of the
     // dilated reference (lesionOf: the lesion 1.. of each reference
     // component, the component itself when empty).
     std::vector<uint32_t> lesionOf;
-    std::vector<ComponentOverlap> candidates;  // (lesion, component) pairs that may match
+    std::vector<ComponentOverlap> candidates;  // (lesion, kept component) pairs that may match
+    const std::function<bool(uint32_t)> keptComponent = [&](uint32_t c) { return (state[c - 1] & kBelow) == 0; };
     size_t nUnits = refCount;
     if (options.matching == LesionMatching::kDilate) {
         RunMask dilated = Dilate18(refMask, options.dilation);
@@ -118,18 +166,19 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
         if (cancelled())
             return -1;
         // Each reference component lies in one dilated component.
-        lesionOf.assign(refCount + 1, 0);
-        for (const ComponentOverlap& o : OverlapRuns(refMask, refComps.runComponent, dilated, dilatedRuns))
-            lesionOf[o.a] = o.b;
-        candidates = OverlapRuns(dilated, dilatedRuns, testMask, testComps.runComponent);
+        lesionOf = HoldingComponents(refMask, refComps.runComponent, refCount, dilated, dilatedRuns);
+        candidates = OverlapRuns(dilated, dilatedRuns, testMask, testComps.runComponent, keptComponent);
     } else {
-        candidates = OverlapRuns(refMask, refComps.runComponent, testMask, testComps.runComponent);
+        candidates = OverlapRuns(refMask, refComps.runComponent, testMask, testComps.runComponent, keptComponent);
     }
+    if (cancelled())
+        return -1;
     auto lesionOfRun = [&](uint32_t c) -> size_t { return lesionOf.empty() ? c : lesionOf[c]; };
-    auto same = [](uint32_t c) -> size_t { return c; };
+    Records<decltype(lesionOfRun)> lesionRecords(refMask, refComps.runComponent, nUnits, lesionOfRun);
 
-    // The states, and what the candidates need of their lesions and components.
-    std::vector<uint8_t> state(nUnits + nComps, 0);
+    // The states (lesions first), and what the candidates need of their
+    // lesions and components.
+    state.insert(state.begin(), nUnits, 0);
     std::vector<uint32_t> ids;
     ids.reserve(candidates.size());
     for (const ComponentOverlap& o : candidates)
@@ -149,19 +198,12 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
         }
     };
     size_t cursor = 0;
-    if (!ForComponentRecords(
-            testMask, testComps.runComponent, nComps, same,
-            [&](size_t k, const Component& c) {
-                if (!(size(c.voxels) >= options.minimumSize))
-                    state[nUnits + k - 1] = kBelow;
-                note(compsTaking, cursor, k, c);
-            },
-            cancel) ||
-        cancelled())
+    if (!compsTaking.ids.empty() &&
+        (!compRecords.Visit([&](size_t k, const Component& c) { note(compsTaking, cursor, k, c); }, cancel) ||
+         cancelled()))
         return -1;
     cursor = 0;
-    if (!ForComponentRecords(
-            refMask, refComps.runComponent, nUnits, lesionOfRun,
+    if (!lesionRecords.Visit(
             [&](size_t k, const Component& c) {
                 if (!(size(c.voxels) > options.minimumSize))
                     state[k - 1] = kBelow;
@@ -170,11 +212,8 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
             cancel) ||
         cancelled())
         return -1;
-    auto kept = [&](uint32_t c) { return (state[nUnits + c - 1] & kBelow) == 0; };
     auto counted = [&](uint32_t u) { return (state[u - 1] & kBelow) == 0; };
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                    [&](const ComponentOverlap& o) { return !kept(o.b); }),
-                     candidates.end());
+    auto kept = [&](uint32_t c) { return (state[nUnits + c - 1] & kBelow) == 0; };
 
     // The matched pairs, by (lesion, component) and by (component, lesion).
     std::vector<std::pair<uint32_t, uint32_t>> matches;
@@ -259,22 +298,107 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
     for (size_t k = 1; k <= nUnits; ++k)
         if (status(k - 1) == LesionStatus::kTruePositive)
             measured.push_back(Measured{uint32_t(k), kNaN, kNaN});
+    // A lesion whose box, grown by the reach of the near steps, is smaller
+    // than the box it shares with its matches (a large component matching
+    // many small lesions) is measured from the boundary voxels of both
+    // (LesionDistances.h), each matched component's found once for every
+    // lesion it matches; the others, and surfels, on their common box.
+    auto matchesOf = [&](uint32_t k) {
+        const auto m0 = std::lower_bound(matches.begin(), matches.end(), std::make_pair(k, uint32_t(0)));
+        auto m1 = m0;
+        while (m1 != matches.end() && m1->first == k)
+            ++m1;
+        return std::make_pair(m0, m1);
+    };
+    auto pairBoxOf = [&](uint32_t k) {
+        VoxelBox box = lesionsTaking.boxes[lesionsTaking.IndexOf(k)];
+        const auto [m0, m1] = matchesOf(k);
+        for (auto q = m0; q != m1; ++q)
+            box.Merge(compsTaking.boxes[compsTaking.IndexOf(q->second)]);
+        return box;
+    };
+    auto onPoints = [&](uint32_t k) {
+        return !measures.surfels && pairBoxOf(k).VoxelCount() > lesionsTaking.boxes[lesionsTaking.IndexOf(k)]
+                                                                     .Grown(kDefaultSearchRadius + 1, reference.dims)
+                                                                     .VoxelCount();
+    };
+    std::vector<uint8_t> pointsWay(measured.size(), 0);
+    std::vector<uint32_t> pointIds;  // the components whose boundary points are needed, ascending
+    for (size_t i = 0; i < measured.size(); ++i)
+        if (onPoints(measured[i].lesion)) {
+            pointsWay[i] = 1;
+            const auto [m0, m1] = matchesOf(measured[i].lesion);
+            for (auto q = m0; q != m1; ++q)
+                pointIds.push_back(q->second);
+        }
+    std::sort(pointIds.begin(), pointIds.end());
+    pointIds.erase(std::unique(pointIds.begin(), pointIds.end()), pointIds.end());
+    std::vector<BoundaryPoints> componentPoints(pointIds.size());
     std::atomic<bool> failed{false};
+    ForBlocks(
+        WorkerCount(workers), int64_t(pointIds.size()), 1,
+        [&](int64_t begin, int64_t end, int) {
+            for (int64_t i = begin; i < end; ++i) {
+                const uint32_t id = pointIds[size_t(i)];
+                const ComponentSet set{&testMask, &testComps, &id, 1};
+                try {
+                    FindBoundaryPoints(set, compsTaking.boxes[compsTaking.IndexOf(id)], reference.dims,
+                                       componentPoints[size_t(i)]);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                    return;
+                }
+            }
+        },
+        cancel);
     ForBlocks(
         WorkerCount(workers), int64_t(measured.size()), 1,
         [&](int64_t begin, int64_t end, int) {
             std::vector<uint8_t> a, b;
             std::vector<int32_t> mine;
-            for (int64_t i = begin; i < end; ++i) {
+            for (int64_t i = begin; i < end && !failed; ++i) {
                 Measured& r = measured[size_t(i)];
                 const uint32_t k = r.lesion;
-                VoxelBox box = lesionsTaking.boxes[lesionsTaking.IndexOf(k)];
-                const auto m0 = std::lower_bound(matches.begin(), matches.end(), std::make_pair(k, uint32_t(0)));
-                mine.clear();
-                for (auto q = m0; q != matches.end() && q->first == k; ++q) {
-                    mine.push_back(int32_t(q->second));
-                    box.Merge(compsTaking.boxes[compsTaking.IndexOf(q->second)]);
+                const VoxelBox box = pairBoxOf(k);
+                const auto [m0, m1] = matchesOf(k);
+                if (pointsWay[size_t(i)]) {
+                    try {
+                        std::vector<uint32_t> matched;
+                        std::vector<const BoundaryPoints*> matchPoints;
+                        OverlapCounts counts;
+                        counts.voxels = box.VoxelCount();
+                        counts.referenceVoxels = lesionsTaking.voxels[lesionsTaking.IndexOf(k)];
+                        for (auto q = m0; q != m1; ++q) {
+                            matched.push_back(q->second);
+                            counts.testVoxels += compsTaking.voxels[compsTaking.IndexOf(q->second)];
+                            matchPoints.push_back(&componentPoints[size_t(
+                                std::lower_bound(pointIds.begin(), pointIds.end(), q->second) - pointIds.begin())]);
+                        }
+                        const VoxelBox lesionBox = lesionsTaking.boxes[lesionsTaking.IndexOf(k)];
+                        ComponentSet lesion{&refMask, &refComps, &k, 1};
+                        lesion.lesionOf = lesionOf.empty() ? nullptr : &lesionOf;
+                        const ComponentSet matchSet{&testMask, &testComps, matched.data(), matched.size()};
+                        BoundaryPoints lesionPoints;
+                        FindBoundaryPoints(lesion, lesionBox, reference.dims, lesionPoints, &matchSet,
+                                           &counts.bothVoxels);
+                        MeasureOptions mo;
+                        mo.percentile = measures.percentile;
+                        mo.tolerances.clear();
+                        r.dice = ComputeMeasures(counts, reference.spacing, SurfaceDistances(), mo).dice;
+                        if (!LesionPercentileDistance(lesionPoints, lesionBox, matchPoints, box, reference.spacing,
+                                                      measures.percentile, kDefaultSearchRadius, cancel, r.hd)) {
+                            failed = true;
+                            return;
+                        }
+                    } catch (const std::bad_alloc&) {
+                        failed = true;
+                        return;
+                    }
+                    continue;
                 }
+                mine.clear();
+                for (auto q = m0; q != m1; ++q)
+                    mine.push_back(int32_t(q->second));
                 auto isPart = [&](uint32_t c) { return lesionOfRun(c) == k; };
                 auto isMatch = [&](uint32_t c) { return std::binary_search(mine.begin(), mine.end(), int32_t(c)); };
                 const int nx = box.hi[0] - box.lo[0], ny = box.hi[1] - box.lo[1], nz = box.hi[2] - box.lo[2];
@@ -378,8 +502,7 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
     size_t next = 0;
     m = 0;
     double diceSum = 0.0, hdSum = 0.0;
-    if (!ForComponentRecords(
-            refMask, refComps.runComponent, nUnits, lesionOfRun,
+    if (!lesionRecords.Visit(
             [&](size_t k, const Component& c) {
                 const LesionStatus st = status(k - 1);
                 double dice = kNaN, hd = kNaN;
@@ -410,8 +533,7 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
         cancelled())
         return -1;
     m = 0;
-    if (!ForComponentRecords(
-            testMask, testComps.runComponent, nComps, same,
+    if (!compRecords.Visit(
             [&](size_t k, const Component& c) {
                 LesionRecord r = emit(false, k, c);
                 if (r.status == LesionStatus::kFalsePositive)

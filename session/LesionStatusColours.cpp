@@ -1,6 +1,7 @@
 #include "LesionStatusColours.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "VoxData/LabelVolume.h"
 #include "evaluation/Lesions.h"
@@ -57,20 +58,27 @@ int64_t PaintLesionStatus(const LabelVolume& map, const std::vector<uint8_t>& co
     bool wanted[256] = {};
     for (uint8_t c : codes)
         wanted[c] = c != 0;
+    // The grids keep z fastest, the mirror x: one y slab at a time, so
+    // that both are written in order.
     uint8_t* mirror = result.CodeScalars()->values.get();
     const size_t plane = size_t(dimX) * size_t(dimY);
+    std::vector<uint8_t> slab(size_t(dimX) * size_t(dimZ));
     int64_t painted = 0;
-    for (int x = 0; x < dimX; ++x)
-        for (int y = 0; y < dimY; ++y) {
+    for (int y = 0; y < dimY; ++y) {
+        for (int x = 0; x < dimX; ++x) {
             const uint8_t* in = map.Labels()[x][y];
             uint8_t* out = result.Codes()[x][y];
             for (int z = 0; z < dimZ; ++z) {
                 const bool on = wanted[in[z]];
                 out[z] = on ? in[z] : 0;
-                mirror[size_t(x) + size_t(y) * size_t(dimX) + size_t(z) * plane] = on ? 255 : 0;
+                slab[size_t(z) * size_t(dimX) + size_t(x)] = on ? 255 : 0;
                 painted += on;
             }
         }
+        for (int z = 0; z < dimZ; ++z)
+            std::memcpy(mirror + size_t(z) * plane + size_t(y) * size_t(dimX), slab.data() + size_t(z) * size_t(dimX),
+                        size_t(dimX));
+    }
     result.AttachCodeScalars();
     return painted;
 }

@@ -450,6 +450,22 @@ TEST_F(ReviewWindowTest, LesionsShowInTheirStatusColoursInTheSlicesAndIn3D)
                 EXPECT_FLOAT_EQ(set.ColorEntry(code)[k], colour(code)[size_t(k)] / 255.0f) << slot;
     }
     EXPECT_EQ(window->view3D->DisplayMode(), 3);
+    // And as drawn: the view holds lit pixels of each status's hue.
+    const Window3D* view3D = window->view3D;
+    for (uint8_t code : {1, 2, 3}) {
+        const std::array<int, 3> c = colour(code);
+        const double cn = std::sqrt(double(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]));
+        int matching = 0;
+        for (int ey = 0; ey < view3D->h(); ++ey)
+            for (int ex = 0; ex < view3D->w(); ++ex) {
+                const size_t i = (size_t(view3D->y() + ey) * top->w() + size_t(view3D->x() + ex)) * 3;
+                const double p[3] = {double(screen[i]), double(screen[i + 1]), double(screen[i + 2])};
+                const double pn = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                if (pn > 60 && (p[0] * c[0] + p[1] * c[1] + p[2] * c[2]) / (pn * cn) > 0.995)
+                    ++matching;
+            }
+        EXPECT_GT(matching, 5) << "status " << int(code);
+    }
 
     // A click on the FP line: highlighted, the cursor in that component.
     const int fpLine = [&] {
@@ -466,10 +482,12 @@ TEST_F(ReviewWindowTest, LesionsShowInTheirStatusColoursInTheSlicesAndIn3D)
     EXPECT_EQ(cursor[0], 14);
     EXPECT_EQ(cursor[1], 23);  // the centroid (14, 22.5, 5.5) rounded
 
-    // Off: the prediction again, its surface coloured by signed distance.
+    // Off: the slices on the reference (the worst lesion is the missed B),
+    // the 3D view on the prediction's surface coloured by signed distance.
     Review().lesionMapButton->value(0);
     Review().lesionMapButton->do_callback();
-    EXPECT_EQ(window->session.Displayed(), window->session.Volume(1));
+    EXPECT_EQ(window->session.Displayed(), window->session.Volume(0));
+    EXPECT_EQ(Review().StatusText().rfind("The slices show the reference, ", 0), 0u) << Review().StatusText();
     EXPECT_TRUE(set.Slot(2).Empty());
     float codeColours[256][3];
     BuildColorTable(codeColours);
@@ -547,6 +565,32 @@ TEST_F(ReviewWindowTest, RunsFromTheCommandLine)
                                          Data()),
               std::string::npos)
         << Review().StatusText();
+    EXPECT_NE(Review().StatusText().find("Enter or a double click opens a row"), std::string::npos);
+    // The keys go to the table: Enter opens its top row.
+    EXPECT_EQ(Fl::focus(), Review().TableWidget());
+    // The window leaves the slice views in sight: a case opened from it is seen.
+    Settle();
+    const Fl_Window* review = Review().window;
+    for (const Window2D* view : window->sliceViews) {
+        const int vx = window->mainWindow->x() + view->x(), vy = window->mainWindow->y() + view->y();
+        const bool apart = review->x() >= vx + view->w() || review->x() + review->w() <= vx ||
+                           review->y() >= vy + view->h() || review->y() + review->h() <= vy;
+        EXPECT_TRUE(apart) << "review at " << review->x() << "," << review->y() << " over the view at " << vx << ","
+                           << vy;
+    }
+    // Enter opens the worst row, case000 label 2, which the prediction
+    // misses: the slices show the reference, whose label is at the cursor.
+    ASSERT_EQ(Review().CellText(0, 0) + " " + Review().CellText(0, 1) + " " + Review().CellText(0, 2),
+              "case000 2 test empty");
+    TableKey(FL_Enter);
+    EXPECT_EQ(Review().Current(), 0);
+    EXPECT_EQ(window->session.Displayed(), window->session.Volume(0));
+    int cursor[3];
+    Display().GetCursor(cursor);
+    uint8_t value = 0;
+    window->session.Displayed()->GetLabel(cursor[0], cursor[1], cursor[2], &value);
+    EXPECT_EQ(value, 2);
+    EXPECT_NE(Review().StatusText().find("the slices show the reference"), std::string::npos) << Review().StatusText();
     // A run of other cases is refused too.
     const std::string strangers = dir_->File("strangers");
     test::WriteText(Data() + "/strangers.csv",
@@ -560,6 +604,10 @@ TEST_F(ReviewWindowTest, RunsFromTheCommandLine)
     EXPECT_FALSE(window->OpenEvaluations({missing}));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(Review().Model().RunNames().size(), 2u);
+    // Quit closes the Review window too, so that the program ends.
+    ASSERT_TRUE(Review().window->shown());
+    window->Quit();
+    EXPECT_FALSE(Review().window->shown());
 }
 
 // The real program with those arguments: one line on the error stream for

@@ -38,9 +38,11 @@ CTLD_PORT=$(free_port)
 SLURMD_PORT=$(free_port)
 while [ "$SLURMD_PORT" = "$CTLD_PORT" ]; do SLURMD_PORT=$(free_port); done
 HOST=$(hostname -s)
-# The recipe asks 4 CPUs a task; a smaller machine still takes the jobs.
+# The recipe asks 4 CPUs for each of its 8 tasks: the node says it has at
+# least that many (config_overrides lets it claim more than it has), so the
+# whole array runs at once, as on a cluster, on a machine of any size.
 CPUS=$(nproc)
-[ "$CPUS" -ge 4 ] || CPUS=4
+[ "$CPUS" -ge 32 ] || CPUS=32
 
 mkdir -p "$WORK/munge" "$WORK/state" "$WORK/spool" "$WORK/log"
 dd if=/dev/urandom of="$WORK/munge/munge.key" bs=1024 count=1 2>/dev/null
@@ -108,8 +110,8 @@ export ZEPRIS PATH
 cp "$WORK/data/manifest.csv" "$WORK/data/cases.csv"
 "$EVAL" -q -j 2 -o "$WORK/single" --manifest "$WORK/data/manifest.csv" || [ $? -eq 1 ]
 
-# Runs a recipe in the data folder and waits (at most 300 s) for its jobs
-# to leave the queue.
+# Runs a recipe in the data folder and waits (at most 300 s, looking every
+# 0.2 s) for its jobs to leave the queue.
 run_recipe() {
   (cd "$WORK/data" && sh "$WORK/$1.sh") > "$WORK/log/$1.ids" 2>&1 || {
     cat "$WORK/log/$1.ids" >&2
@@ -118,12 +120,12 @@ run_recipe() {
   i=0
   while squeue -h 2>/dev/null | grep -q .; do
     i=$((i + 1))
-    if [ $i -gt 300 ]; then
+    if [ $i -gt 1500 ]; then
       echo "jobs did not finish in time" >&2
       squeue >&2 || true
       exit 1
     fi
-    sleep 1
+    sleep 0.2
   done
 }
 
