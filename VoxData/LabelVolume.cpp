@@ -878,6 +878,22 @@ int LabelVolume::GetLabelEntry(int value, unsigned char rgb[3], char* name) cons
     return 1;
 }
 
+int LabelVolume::SetLabelEntry(int value, const unsigned char rgb[3], const char* name)
+{
+    if (value < 0 || value > 255)
+        return -1;
+    LabelEntry& e = labelTable_[value];
+    e.r = rgb[0];
+    e.g = rgb[1];
+    e.b = rgb[2];
+    std::snprintf(e.name, sizeof e.name, "%s", name ? name : "");
+    if (!e.defined) {
+        e.defined = 1;
+        ++labelCount_;
+    }
+    return 1;
+}
+
 int LabelVolume::PickAlongRay(double px, double py, double pz, double dx, double dy, double dz, int voxel[3]) const
 {
     if (Normalize3(dx, dy, dz) != 1)

@@ -112,6 +112,10 @@ public:
     int GetLabel(int x, int y, int z, uint8_t* out) const;
     void GetLabelColour(int value, float rgb[3]) const;
     int GetLabelEntry(int value, unsigned char rgb[3], char* name) const;
+    // Gives label `value` (0..255) this colour and name (cut to 200
+    // characters) and marks it defined: what the slice views and the label
+    // menus then show for it.  -1 for a value out of range.
+    int SetLabelEntry(int value, const unsigned char rgb[3], const char* name);
     // Walks a ray (voxel centres at integer + 0.5) to the first voxel with a
     // non-zero label: 1 and the voxel; 0 when the ray leaves the grid first;
     // -1 for a zero direction or a ray that never enters the grid.

@@ -2,6 +2,8 @@
 
 #include <FL/fl_draw.H>
 
+#include "session/LesionStatusColours.h"
+
 namespace zepris {
 
 namespace {
@@ -45,6 +47,14 @@ void FillPalette(int mode, float palette[256][3])
                 SetEntry(palette[q], 0.0f, 255.0f, 0.0f);
         }
         break;
+    case PALETTE_LESION_STATUS: {
+        const auto& status = LesionStatusPalette();  // TP, FN, FP first
+        for (int q = 0; q < 256; ++q) {
+            const LesionStatusColour& c = status[q < 107 ? 0 : q < 150 ? 1 : 2];
+            SetEntry(palette[q], c.rgb[0], c.rgb[1], c.rgb[2]);
+        }
+        break;
+    }
     default: break;
     }
 }

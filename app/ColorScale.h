@@ -7,11 +7,13 @@
 
 namespace zepris {
 
-enum PaletteMode { PALETTE_RAINBOW = 0, PALETTE_TWO_COLOURS = 1, PALETTE_THREE_COLOURS = 2 };
+enum PaletteMode { PALETTE_RAINBOW = 0, PALETTE_TWO_COLOURS = 1, PALETTE_THREE_COLOURS = 2, PALETTE_LESION_STATUS = 3 };
 
 // Fills a 256-entry palette (components 0..255) for the mode: 0 rainbow
 // (red peaks at entry 64, green at 128, blue at 192), 1 red then green
-// (switch at 128), 2 red, blue from 110, green from 150.  Any other mode
+// (switch at 128), 2 red, blue from 110, green from 150, 3 the lesion
+// status colours of the 3D view's surfaces in three bands (up to 106 TP,
+// up to 149 FN, then FP: a third of the shown rows each).  Any other mode
 // leaves the palette unchanged.
 void FillPalette(int mode, float palette[256][3]);
 

@@ -147,6 +147,8 @@ void MainWindow::ShowDisplayedImageName()
 void MainWindow::ResetStudyDisplay()
 {
     view3D->ClearSurfaces();
+    reviewLesionMap = nullptr;  // a reviewed case's map goes with its study
+    lesionMapShown = false;
     updateColorButton->deactivate();  // no distance map of the new study yet
     for (Fl_Choice* menu :
          {image1Choice, image2Choice, compareData->image1Choice, compareData->image2Choice, plot->image1Choice,

@@ -156,8 +156,10 @@ MainWindow::MainWindow()
                                   std::max(0, std::min(session.viewDims[1] - 1, y)),
                                   std::max(0, std::min(session.viewDims[2] - 1, z)));
         SyncSliceScrollbars();
+        BringCursorIntoViews();
         RedrawViews();
     };
+    reviewWindow->actions.showLesionMap = [this](bool on, std::string& message) { return ShowLesionMap(on, message); };
     reviewWindow->actions.openCase = [this](const ReviewCaseFiles& files, const std::string& label,
                                             std::string& message) { return OpenReviewCase(files, label, message); };
     mainWindow->user_data(this);
@@ -213,6 +215,10 @@ void MainWindow::ResetDisplay()
 void MainWindow::Quit()
 {
     mainWindow->hide();
+    // The Review and side-by-side windows work through the main window:
+    // they close with it, so that the program ends.
+    reviewWindow->window->hide();
+    sideBySide->window->hide();
 }
 
 void MainWindow::RedrawViews()

@@ -69,7 +69,8 @@ public:
     // Zoom/pan tool on (mode 1) and the "Load Grey Data" origins and
     // spacings back to their defaults.
     void ResetDisplay();
-    // Closes the main window; the program ends once no other window is open.
+    // Closes the main window, with the Review and side-by-side windows
+    // (which need it); the program ends once no other window is open.
     void Quit();
     // Redraws the "YZ", "XZ" and "XY" views, the result view, the legend and
     // the 3D view.
@@ -121,6 +122,18 @@ public:
     // folder; false (said on the error stream and the status line) when it
     // cannot be read.
     bool OpenEvaluation(const std::string& folder);
+    // `zepris --review RUN [RUN...]`: the first run that can be read opens,
+    // the others are added to it (their predictions chosen under
+    // "Prediction"); each folder that is not a run gives one line on the
+    // error stream.  False when none opens.
+    bool OpenEvaluations(const std::vector<std::string>& folders);
+    // Before the Review window is first shown: beside the main window when
+    // the screen has room for both, else at the screen's right edge below
+    // the slice views, so that the views show a case opened from it.
+    void PlaceReviewWindow();
+    // A slice view whose zoom and pan leave the cursor out of sight shows
+    // its whole slice again (a lesion chosen in the Review window is seen).
+    void BringCursorIntoViews();
     // Opens a reviewed case: its grey image (or a neutral grey volume on the
     // reference's grid), the reference into the first segmentation slot and
     // the prediction into the second, then for a label value the pair and
@@ -129,6 +142,16 @@ public:
     // False, with one line in `message`, when the files do not load.
     bool OpenReviewCase(const ReviewCaseFiles& files, const std::string& label, std::string& message);
     void RemoveReviewScratch();
+    // With the reviewed case's lesion status map loaded (the third slot):
+    // on, the slice views show the map in the status colours
+    // (LesionStatusColours.h) and the 3D view one surface per status in
+    // the same colours, the legend naming them; off, the prediction and
+    // its surface coloured by signed distance, as the case opened.  The
+    // cursor stays.  False, with one line in `message`, without a map.
+    bool ShowLesionMap(bool on, std::string& message);
+    bool LesionMapShown() const { return lesionMapShown; }
+    // The slices show the reviewed case's slot `reviewShownSlot`.
+    void ShowReviewSlot();
     // The "Color Label" choice and the session's label become `label`;
     // false when no loaded segmentation holds it.
     bool SelectLabel(int label);
@@ -328,6 +351,10 @@ public:
     std::unique_ptr<ReviewWindow> reviewWindow;
     std::unique_ptr<SideBySideWindow> sideBySide;
     std::string reviewScratch;  // a folder of this process for the neutral grey image ("" until needed)
+    const LabelVolume* reviewLesionMap = nullptr;  // the status map of the case opened last, while loaded
+    int reviewLabel = 0;                           // its label value (0 for a region)
+    bool lesionMapShown = false;
+    int reviewShownSlot = 1;  // the slot the case's slices show without the map: 0 reference, 1 prediction
 
     // The windows in the order they are built (main window first).
     std::vector<Fl_Window*> TopLevelWindows() const;

@@ -202,6 +202,10 @@ void MainWindow::BuildMainWindow()
     // The status line comes first, along the bottom edge where it can be read.
     statusOutput = new Fl_Output(0, kMainHeight - kStatusHeight, kMainWidth, kStatusHeight);
     statusOutput->textsize(12);
+    // A read-only line never holds the keyboard: as the window's first
+    // widget it would take it whenever the window gains focus and swallow
+    // every letter, the views' keys among them.
+    statusOutput->clear_visible_focus();
     menuBar = new Fl_Menu_Bar(0, 0, 160, 25);
     menuBar->menu(kMenu);
     menuBar->textsize(13);

@@ -31,6 +31,7 @@ bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& 
 {
     arguments = ProgramArguments();
     bool options = true;
+    bool review = false;  // the arguments that follow --review are runs
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (options && arg == "--") {
@@ -55,24 +56,30 @@ bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& 
                 return false;
             }
         } else if (options && (arg == "--review" || arg.rfind("--review=", 0) == 0)) {
-            if (arg == "--review" && i + 1 >= argc) {
-                error = "--review needs a zepris-eval output folder";
+            if (!arguments.files.empty()) {
+                error = "--review opens runs alone: give it without files";
                 return false;
             }
-            arguments.review = arg == "--review" ? argv[++i] : arg.substr(9);
-            if (arguments.review.empty()) {
-                error = "--review needs a zepris-eval output folder";
-                return false;
+            review = true;
+            if (arg != "--review") {
+                if (arg.size() == 9) {
+                    error = "--review needs a zepris-eval output folder";
+                    return false;
+                }
+                arguments.review.push_back(arg.substr(9));
             }
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             error = "unknown option \"" + arg + "\" (see zepris --help)";
             return false;
+        } else if (review) {
+            if (!arg.empty())
+                arguments.review.push_back(arg);
         } else {
             arguments.files.push_back(arg);
         }
     }
-    if (!arguments.review.empty() && !arguments.files.empty()) {
-        error = "--review opens a run alone: give it without files";
+    if (review && arguments.review.empty()) {
+        error = "--review needs a zepris-eval output folder";
         return false;
     }
     for (const std::string& file : arguments.files)
@@ -86,7 +93,7 @@ bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& 
 const char* ProgramUsageText()
 {
     return "usage: zepris [--label N] [FILE...]\n"
-           "       zepris --review RUN/\n"
+           "       zepris --review RUN/ [RUN2/...]\n"
            "\n"
            "Opens the program, with a study if files are given:\n"
            "  zepris                            an empty window\n"
@@ -94,6 +101,8 @@ const char* ProgramUsageText()
            "  zepris GREY SEG [SEG...]          a grey image, then segmentations, as the load commands\n"
            "                                    load them (GIPL, MetaImage, NIfTI, NRRD)\n"
            "  zepris --review RUN/              a zepris-eval output folder in the Review window\n"
+           "  zepris --review RUN/ RUN2/...     with other runs of the same cases, whose predictions\n"
+           "                                    \"Prediction\" chooses (as \"Add run...\" adds them)\n"
            "\n"
            "Options:\n"
            "  --label N    show label N (1 to 255) once the files are loaded\n"
@@ -101,7 +110,8 @@ const char* ProgramUsageText()
            "  --version    the version line\n"
            "\n"
            "A file that cannot be read leaves the window open and empty; the reason goes to\n"
-           "the error stream and to the status line.\n";
+           "the error stream and to the status line.  A folder that is not a run gives one\n"
+           "line each; the first run that can be read is the one reviewed.\n";
 }
 
 const char* ProgramVersionText()

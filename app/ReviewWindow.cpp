@@ -17,12 +17,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Busy.h"
 #include "FormWidgets.h"
 #include "MeasuresWidgets.h"
 #include "UserDialogs.h"
+#include "session/LesionStatusColours.h"
 
 namespace zepris {
 
@@ -40,6 +43,16 @@ int Decimals(const std::string& column)
     if (column == "tp" || column == "fp" || column == "fn" || column == "tn")
         return 0;
     return WorseDirection(column) < 0 ? 4 : 3;
+}
+
+// The reviewer to start with: USER, else LOGNAME, else the account's name.
+std::string LoginName()
+{
+    for (const char* variable : {"USER", "LOGNAME"})
+        if (const char* name = std::getenv(variable); name && *name)
+            return name;
+    const passwd* account = getpwuid(getuid());
+    return account && account->pw_name ? account->pw_name : "";
 }
 
 bool IsFolder(const std::string& path)
@@ -191,8 +204,7 @@ ReviewWindow::ReviewWindow(Session& session) : SessionWindow(session)
     Button(5, 5, 70, 24, "Open...", OwnedCallback<ChooseRunCallback>);
     runOutput = new Fl_Output(115, 5, 420, 24, "Run");
     reviewerInput = new Fl_Input(610, 5, 120, 24, "Reviewer");
-    if (const char* user = std::getenv("USER"))
-        reviewerInput->value(user);
+    reviewerInput->value(LoginName().c_str());
     measuresInput = new Fl_Input(70, 35, 260, 24, "Measures");
     measuresInput->tooltip("run columns, comma-separated; Enter applies");
     measuresInput->when(FL_WHEN_ENTER_KEY | FL_WHEN_NOT_CHANGED);
@@ -212,11 +224,27 @@ ReviewWindow::ReviewWindow(Session& session) : SessionWindow(session)
     verdictChoice->value(0);
 
     table = new ReviewTable(5, 95, 850, 370, *this);
-    lesionList = new Fl_Hold_Browser(860, 113, 265, 352, "Lesions (click: go to)");
+    lesionList = new Fl_Hold_Browser(860, 113, 265, 250, "Lesions (click: go to)");
     lesionList->align(FL_ALIGN_TOP_LEFT);
     lesionList->labelsize(12);
     lesionList->textsize(12);
     lesionList->callback(OwnedCallback<LesionClicked>);
+    lesionMapButton = new Fl_Check_Button(860, 366, 265, 20, "Lesion map (slot 3), colours:");
+    lesionMapButton->value(1);
+    lesionMapButton->callback(OwnedCallback<&ReviewWindow::ToggleLesionMap>);
+    lesionMapButton->tooltip("slices and 3D show the case's lesions by status (a run made with --lesion-maps)");
+    lesionMapButton->deactivate();
+    const std::vector<LesionStatusColour>& palette = LesionStatusPalette();
+    for (size_t i = 0; i < palette.size() && i < 5; ++i) {
+        const LesionStatusColour& c = palette[i];
+        Fl_Box* swatch = new Fl_Box(FL_BORDER_BOX, 866, 388 + 16 * int(i), 14, 14, nullptr);
+        swatch->color(fl_rgb_color(c.rgb[0], c.rgb[1], c.rgb[2]));
+        lesionLegend[i] = new Fl_Box(884, 387 + 16 * int(i), 240, 16);
+        lesionLegend[i]->copy_label((std::string(c.name) + ": " + c.meaning).c_str());
+        lesionLegend[i]->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
+        lesionLegend[i]->labelsize(11);
+        lesionLegend[i]->deactivate();  // until a case with a map opens
+    }
     Button(5, 470, 80, 24, "Open case", OwnedCallback<&ReviewWindow::OpenSelected>);
     Button(90, 470, 80, 24, "Previous", OwnedCallback<&ReviewWindow::Previous>);
     Button(175, 470, 80, 24, "Next", OwnedCallback<&ReviewWindow::Next>);
@@ -238,7 +266,8 @@ ReviewWindow::ReviewWindow(Session& session) : SessionWindow(session)
                          static_cast<Fl_Widget*>(labelChoice), static_cast<Fl_Widget*>(statusChoice),
                          static_cast<Fl_Widget*>(verdictChoice), static_cast<Fl_Widget*>(noteInput),
                          static_cast<Fl_Widget*>(outlineButton), static_cast<Fl_Widget*>(lesionList),
-                         static_cast<Fl_Widget*>(predictionChoice), static_cast<Fl_Widget*>(statusLine)})
+                         static_cast<Fl_Widget*>(predictionChoice), static_cast<Fl_Widget*>(statusLine),
+                         static_cast<Fl_Widget*>(lesionMapButton)})
         w->labelsize(12);
     EndWindow(this);
     window->resizable(table);
@@ -307,6 +336,8 @@ bool ReviewWindow::OpenRun(const std::string& folder, std::string& error)
     size_t verdicts = 0;
     for (size_t r = 0; r < model_.Rows().size(); ++r)
         verdicts += model_.Entry(r) != nullptr;
+    // Enter opens the selected (top) row at once.
+    table->take_focus();
     SetStatus(std::to_string(model_.Run().cases.size()) + " cases, " + std::to_string(model_.Rows().size()) +
               " rows, " + std::to_string(verdicts) + " with a verdict" +
               (order_.worstFirst ? "; worst " + order_.worstMeasure + " first" : "") +
@@ -316,12 +347,20 @@ bool ReviewWindow::OpenRun(const std::string& folder, std::string& error)
 
 bool ReviewWindow::AddRun(const std::string& folder)
 {
+    std::string error;
+    return AddRun(folder, error);
+}
+
+bool ReviewWindow::AddRun(const std::string& folder, std::string& error)
+{
     if (!model_.IsOpen()) {
+        error = "open a run first";
         SetStatus("Open a run first.");
         return false;
     }
     const Result<void> added = model_.AddRun(folder);
     if (!added) {
+        error = added.Error();
         SetStatus("Cannot add the run: " + added.Error());
         return false;
     }
@@ -330,6 +369,38 @@ bool ReviewWindow::AddRun(const std::string& folder)
     predictionChoice->value(int(names.size()) - 1);
     SetStatus("Cases open with the predictions of " + names.back() + " (\"Prediction\" chooses).");
     return true;
+}
+
+std::vector<std::string> ReviewWindow::AddRuns(const std::vector<std::string>& folders)
+{
+    std::vector<std::string> failures, failed;
+    if (folders.empty())
+        return failures;
+    const std::string opened = status_;  // what opening the run said
+    for (const std::string& folder : folders) {
+        std::string error;
+        if (!AddRun(folder, error)) {
+            failures.push_back(error);
+            failed.push_back(folder);
+        }
+    }
+    if (!model_.IsOpen())
+        return failures;
+    predictionChoice->value(0);
+    const std::vector<std::string> names = model_.RunNames();
+    std::string text = "Cases open with the prediction of " + names[0];
+    if (names.size() > 1) {
+        text += ", \"Prediction\" chooses among";
+        for (size_t i = 0; i < names.size(); ++i)
+            text += std::string(i == 0 ? " " : ", ") + names[i];
+    }
+    if (!failed.empty()) {
+        text += "; not added (not a run of these cases):";
+        for (size_t i = 0; i < failed.size(); ++i)
+            text += std::string(i == 0 ? " " : ", ") + failed[i];
+    }
+    SetStatus(text + ". " + opened);
+    return failures;
 }
 
 void ReviewWindow::ChooseOtherRun()
@@ -524,16 +595,51 @@ void ReviewWindow::OpenRow(int displayed)
         return;
     }
     const bool opened = actions.openCase(files, row.label, message);
-    ShowLesions(opened && run == 0 ? r : size_t(-1));  // the lesions are those of this run
+    ShowLesions(opened ? r : size_t(-1), run);  // the lesions of the chosen run's prediction
+    HighlightWorstLesion(opened ? r : size_t(-1), run);
+    caseHasMap_ = opened && !files.lesionMap.empty();
+    for (Fl_Widget* w : {static_cast<Fl_Widget*>(lesionMapButton), static_cast<Fl_Widget*>(lesionLegend[0]),
+                         static_cast<Fl_Widget*>(lesionLegend[1]), static_cast<Fl_Widget*>(lesionLegend[2]),
+                         static_cast<Fl_Widget*>(lesionLegend[3]), static_cast<Fl_Widget*>(lesionLegend[4])})
+        if (caseHasMap_)
+            w->activate();
+        else
+            w->deactivate();
+    // With "Lesion map" ticked the main window has shown the map.
+    const std::string shown = opened && files.lesion && files.lesionMap.empty()
+                                  ? "; no lesion map (zepris-eval --lesion-maps writes one)"
+                                  : "";
     const std::string with = run > 0 ? " (prediction of " + model_.RunNames()[run] + ")" : "";
-    SetStatus(opened ? name + " label " + row.label + with + (message.empty() ? "" : ": " + message)
+    SetStatus(opened ? name + " label " + row.label + with + (message.empty() ? "" : ": " + message) + shown
                      : "Cannot open " + name + ": " + message);
 }
 
-void ReviewWindow::ShowLesions(size_t row)
+void ReviewWindow::HighlightWorstLesion(size_t row, size_t run)
+{
+    lesionList->deselect();
+    const ReviewLesion* worst = row == size_t(-1) ? nullptr : model_.WorstLesion(row, run);
+    for (size_t i = 0; worst && i < lesions_.size(); ++i)
+        if (lesions_[i].kind == worst->kind && lesions_[i].id == worst->id) {
+            lesionList->select(int(i) + 1);
+            lesionList->middleline(int(i) + 1);
+            return;
+        }
+}
+
+void ReviewWindow::ToggleLesionMap()
+{
+    if (!caseHasMap_ || !actions.showLesionMap)
+        return;
+    const bool on = lesionMapButton->value() != 0;
+    std::string said;
+    actions.showLesionMap(on, said);
+    SetStatus(said);
+}
+
+void ReviewWindow::ShowLesions(size_t row, size_t run)
 {
     lesionList->clear();
-    lesions_ = row == size_t(-1) ? std::vector<ReviewLesion>() : model_.Lesions(row);
+    lesions_ = row == size_t(-1) ? std::vector<ReviewLesion>() : model_.Lesions(row, run);
     for (const ReviewLesion& l : lesions_)
         lesionList->add(ReviewModel::LesionLine(l).c_str());
 }
@@ -543,6 +649,8 @@ void ReviewWindow::GoToLesion(int line)
     if (line < 0 || size_t(line) >= lesions_.size() || !actions.moveCursor)
         return;
     const ReviewLesion& l = lesions_[size_t(line)];
+    if (lesionList->value() != line + 1)
+        lesionList->select(line + 1);
     actions.moveCursor(int(std::lround(l.centroid[0])), int(std::lround(l.centroid[1])),
                        int(std::lround(l.centroid[2])));
     SetStatus("At " + ReviewModel::LesionLine(l));

@@ -35,15 +35,19 @@ public:
     ~ReviewWindow();
 
     struct Actions {
-        // Loads the case's files and places the cursor for the label; false,
-        // with one line in `message`, when it cannot; `message` may also
-        // say something about a case that opened (a neutral grey image).
+        // Loads the case's files and places the cursor for the label (and,
+        // with "Lesion map" ticked and a map, shows it); false, with one
+        // line in `message`, when it cannot; `message` may also say
+        // something about a case that opened (a neutral grey image).
         std::function<bool(const ReviewCaseFiles& files, const std::string& label, std::string& message)> openCase;
         // The slice views' outline mode, all of them.
         std::function<void(bool)> setOutline;
         std::function<void()> showSideBySide;
         // Moves the cursor of every view to this voxel.
         std::function<void(int x, int y, int z)> moveCursor;
+        // The case's lesion status map in its colours (on) or the
+        // prediction (off); false, with one line, when there is no map.
+        std::function<bool(bool on, std::string& message)> showLesionMap;
     } actions;
 
     // Reads the run folder and shows its rows worst first by the first
@@ -56,6 +60,11 @@ public:
     // "Prediction" (false, with the reason on the status line, when it
     // cannot be read).
     bool AddRun(const std::string& folder);
+    bool AddRun(const std::string& folder, std::string& error);
+    // The other runs of the command line, added in turn; the prediction
+    // stays this run's.  One line per run that cannot be added (naming it)
+    // in the result, and one status line naming the runs.
+    std::vector<std::string> AddRuns(const std::vector<std::string>& folders);
     void ChooseOtherRun();
     void Show();
 
@@ -68,8 +77,12 @@ public:
     // The note field shows the row's note (empty without a verdict).
     void ShowNote(int displayed);
     void SortBy(int column);
-    // A line of the lesion list chosen (from 0): the cursor goes to its centroid.
+    // A line of the lesion list chosen (from 0): the line is highlighted and
+    // the cursor goes to its centroid, so that the views show its slices.
     void GoToLesion(int line);
+    // "Lesion map" toggled: the case opened last shows its status map or
+    // its prediction (and later cases open so).
+    void ToggleLesionMap();
     void WorstFirst();
     void ApplyFilter();
     void ApplyMeasures();
@@ -95,6 +108,9 @@ public:
     Fl_Input* noteInput = nullptr;
     Fl_Check_Button* outlineButton = nullptr;
     Fl_Hold_Browser* lesionList = nullptr;  // the lesions of the row opened last
+    // On (the default): a case with a status map opens showing it.
+    Fl_Check_Button* lesionMapButton = nullptr;
+    Fl_Box* lesionLegend[5] = {};  // the status colours, in the palette's order
     ReviewTable* table = nullptr;
     Fl_Widget* TableWidget() const;  // the table, for focus and keys
 
@@ -103,7 +119,11 @@ private:
     void Refill();  // the filter and order applied, the table redrawn
     void Select(int displayed);
 
-    void ShowLesions(size_t row);
+    // The lesions of a row as run `run` measured them (none for size_t(-1)).
+    void ShowLesions(size_t row, size_t run);
+    // Selects the list line of the row's worst lesion (none: no line).
+    void HighlightWorstLesion(size_t row, size_t run);
+    bool caseHasMap_ = false;  // the case opened last has a status map
 
     ReviewModel model_;
     std::vector<ReviewLesion> lesions_;  // of the lesion list

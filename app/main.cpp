@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     }
     if (!arguments.review.empty()) {
         Fl::check();
-        mainWindow->OpenEvaluation(arguments.review);
+        mainWindow->OpenEvaluations(arguments.review);
     }
     Fl::run();
     delete mainWindow;

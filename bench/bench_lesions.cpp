@@ -6,6 +6,12 @@
 // overlap:1 and under the BraTS rule (dilate:3, 50 mm^3, surfels).  The
 // figure of interest is the ratio of the lesion-wise time to the whole-mask
 // time (with the same surface definition).
+//
+// The dense case: 192 x 192 x 150 voxels of 0.8 x 0.8 x 2.5 mm, a smooth
+// random field cut at the level that fills 10 % of the grid as the
+// reference and the field plus another one cut at the same level as the
+// prediction (as make_eval_dataset --dense cuts a label): one large
+// component on each side, matched by many small lesions and components.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +20,7 @@
 
 #include "evaluation/Lesions.h"
 #include "evaluation/PairEvaluation.h"
+#include "tools/DenseField.h"
 
 namespace {
 
@@ -116,6 +123,75 @@ void BM_Lesions(benchmark::State& state)
     state.counters["fp"] = double(e.scores.falsePositives);
 }
 BENCHMARK(BM_Lesions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+constexpr int kDenseDims[3] = {192, 192, 150};
+
+struct DenseCase {
+    std::vector<uint8_t> reference, prediction;
+    LabelView View(const std::vector<uint8_t>& m) const
+    {
+        return FileOrderView(m.data(), kDenseDims[0], kDenseDims[1], kDenseDims[2], 0.8, 0.8, 2.5);
+    }
+};
+
+const DenseCase& TheDenseCase()
+{
+    static DenseCase c = [] {
+        DenseCase k;
+        std::vector<float> field, noise;
+        SmoothField(kDenseDims, 1, 3, field);
+        SmoothField(kDenseDims, 2, 3, noise);
+        const float level = FillLevel(field, 0.10);
+        k.reference.resize(field.size());
+        k.prediction.resize(field.size());
+        for (size_t i = 0; i < field.size(); ++i) {
+            k.reference[i] = field[i] > level;
+            k.prediction[i] = field[i] + 0.3f * noise[i] > level;
+        }
+        return k;
+    }();
+    return c;
+}
+
+// Argument: 0 boundary voxels, 1 surfels.
+void BM_DenseWholeMaskSuite(benchmark::State& state)
+{
+    const DenseCase& c = TheDenseCase();
+    EvaluationOptions o;
+    o.labels = {1};
+    o.workers = 1;
+    o.measures.surfels = state.range(0) == 1;
+    std::vector<LabelResult> r;
+    std::string error;
+    for (auto _ : state) {
+        if (EvaluatePair(c.View(c.reference), c.View(c.prediction), o, r, error) != 1)
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(r.data());
+    }
+}
+BENCHMARK(BM_DenseWholeMaskSuite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Argument 0: overlap:1, 1: iou:0.5 (boundary voxels); 2: brats-gli (surfels).
+void BM_DenseLesions(benchmark::State& state)
+{
+    const DenseCase& c = TheDenseCase();
+    const char* rules[] = {"overlap:1", "iou:0.5", "brats-gli"};
+    LesionOptions o;
+    std::string error;
+    ParseLesionRule(rules[state.range(0)], o, error);
+    MeasureOptions measures;
+    measures.surfels = o.surfels;
+    LesionEvaluation e;
+    for (auto _ : state) {
+        if (EvaluateLesions(c.View(c.reference), c.View(c.prediction), {1}, o, measures, 1, e, error) != 1)
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(e.scores.dice);
+    }
+    state.SetLabel(rules[state.range(0)]);
+    state.counters["lesions"] = double(e.scores.referenceLesions);
+    state.counters["tp"] = double(e.scores.truePositives);
+}
+BENCHMARK(BM_DenseLesions)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -6,10 +6,18 @@
 // result view updated, and the redraws done.
 //
 // A slice view's redraw at 512 x 512 (the view 512 x 512 window pixels, the
-// slice 512 x 512 voxels, one voxel per pixel), filled (0) and in outline
-// mode (1): a new slice each time (the label image and, in outline mode,
-// its segments rebuilt), drawn and finished (glFinish), so that the time
-// includes the rendering.  Needs a display: run under xvfb-run.
+// slice 512 x 512 voxels, one voxel per pixel), filled (outline:0) and in
+// outline mode (outline:1): a new "XY" slice each time, taken from the plane
+// copies as the program's views take it (the label image and, in outline
+// mode, its segments rebuilt), drawn and finished (glFinish), so that the
+// time includes the rendering.  path:0 is the views' redraw
+// (SliceRedrawPath::kInPlace: textures refilled in place, the clear and the
+// label blend limited to what can change), path:1 the reference way (a new
+// texture from the GLU mipmap builder at each upload, a full clear and a
+// full blend), measured in the same run as the baseline.  Seven repetitions
+// each; run with --benchmark_enable_random_interleaving=true and compare
+// the medians.
+// Needs a display: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <FL/Fl.H>
@@ -120,12 +128,18 @@ void BM_SliceRedraw512(benchmark::State& state)
     display.SetLabelOpacity(128);
     view->SetViewState(&display);
     view->SetVolume(&volume);
+    PlaneCopies planes;
+    view->SetPlaneCopies(&planes);
+    view->SetRedrawPath(state.range(1) ? SliceRedrawPath::kReference : SliceRedrawPath::kInPlace);
     frame.show();
     view->show();
     for (int i = 0; i < 20; ++i)  // mapped and drawn once
         Fl::wait(0.02);
     view->InitSlice();
     view->SetOutline(state.range(0) != 0);
+    display.SetCursor(side / 2, side / 2, depth - 1);  // the plane copies taken before the timing
+    view->redraw();
+    Fl::flush();
     int z = 0;
     for (auto _ : state) {
         z = (z + 7) % depth;
@@ -140,6 +154,11 @@ void BM_SliceRedraw512(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SliceRedraw512)->ArgName("outline")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SliceRedraw512)
+    ->ArgNames({"outline", "path"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7);
 BENCHMARK(BM_OpenReviewedCase256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8)->Repetitions(3);
 BENCHMARK_MAIN();

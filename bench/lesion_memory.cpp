@@ -13,36 +13,19 @@
 //       shifts and resizes the others and adds 20 false positives
 //
 // Prints the size of the two masks and the scores; the peak resident size
-// less the masks' bytes is the evaluation's own memory.
-#include <cmath>
+// less the masks' bytes is the evaluation's own memory.  The records go to
+// a sink that counts them.  (bench/lesion_memory.sh measures whole
+// zepris-eval runs instead.)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "LesionCases.h"
 #include "evaluation/Lesions.h"
 
-namespace {
-
 using namespace zepris::evaluation;
-
-void Ball(std::vector<uint8_t>& m, const int dims[3], double cx, double cy, double cz, double r)
-{
-    const int r0 = int(std::ceil(r));
-    for (int z = int(cz) - r0; z <= int(cz) + r0; ++z)
-        for (int y = int(cy) - r0; y <= int(cy) + r0; ++y)
-            for (int x = int(cx) - r0; x <= int(cx) + r0; ++x) {
-                if (x < 0 || y < 0 || z < 0 || x >= dims[0] || y >= dims[1] || z >= dims[2])
-                    continue;
-                const double dx = x - cx, dy = y - cy, dz = z - cz;
-                if (dx * dx + dy * dy + dz * dz <= r * r)
-                    m[size_t(x) + size_t(dims[0]) * (size_t(y) + size_t(dims[1]) * size_t(z))] = 1;
-            }
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -53,32 +36,11 @@ int main(int argc, char** argv)
     }
     const int dims[3] = {std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])};
     const size_t n = size_t(dims[0]) * size_t(dims[1]) * size_t(dims[2]);
-    std::vector<uint8_t> reference(n, 0), prediction(n, 0);
-    const bool matched = std::strcmp(argv[1], "matched") == 0;
-    if (matched || std::strcmp(argv[1], "checkerboard") == 0) {
-        size_t i = 0;
-        for (int z = 0; z < dims[2]; ++z)
-            for (int y = 0; y < dims[1]; ++y)
-                for (int x = 0; x < dims[0]; ++x, ++i) {
-                    reference[i] = (x + y + z) % 2 == 0;
-                    prediction[i] = matched ? reference[i] : !reference[i];
-                }
-    } else {
-        std::mt19937 rng(2024);
-        std::uniform_real_distribution<double> logVolume(std::log(5.0), std::log(5000.0)), unit(0.0, 1.0);
-        auto at = [&](int k) { return 20 + unit(rng) * (dims[k] - 40); };
-        for (int i = 0; i < 200; ++i) {
-            const double r = std::cbrt(3.0 * std::exp(logVolume(rng)) / (4.0 * 3.14159265358979));
-            const double cx = at(0), cy = at(1), cz = at(2);
-            Ball(reference, dims, cx, cy, cz, r);
-            if (i % 10 != 0)
-                Ball(prediction, dims, cx + 1.0, cy - 0.5, cz, r * (0.8 + 0.4 * unit(rng)));
-        }
-        for (int i = 0; i < 20; ++i) {
-            const double cx = at(0), cy = at(1), cz = at(2);
-            Ball(prediction, dims, cx, cy, cz, 1.0 + 4.0 * unit(rng));
-        }
-    }
+    std::vector<uint8_t> reference, prediction;
+    if (std::strcmp(argv[1], "balls") == 0)
+        LesionBalls(dims, reference, prediction);
+    else
+        Checkerboard(dims, std::strcmp(argv[1], "matched") == 0, reference, prediction);
     LesionOptions options;
     std::string error;
     if (!ParseLesionRule(argv[6], options, error)) {
@@ -90,13 +52,17 @@ int main(int argc, char** argv)
     measures.surfels = options.surfels;
     const LabelView a = FileOrderView(reference.data(), dims[0], dims[1], dims[2], 1.0, 1.0, 1.0);
     const LabelView b = FileOrderView(prediction.data(), dims[0], dims[1], dims[2], 1.0, 1.0, 1.0);
+    // The records are made and dropped, as a tool that writes them out does.
+    int64_t records = 0;
+    const LesionSink sink = [&](const LesionRecord&) { ++records; };
     LesionEvaluation e;
-    if (EvaluateLesions(a, b, {1}, options, measures, 0, e, error) != 1) {
+    if (EvaluateLesions(a, b, {1}, options, measures, 0, e, error, nullptr, nullptr, &sink) != 1) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    std::printf("voxels %zu masks %.1f MB lesions %lld components %lld tp %lld fp %lld fn %lld dice %.6f\n", n,
-                2.0 * double(n) / 1e6, (long long)e.scores.referenceLesions, (long long)e.scores.predictionComponents,
+    std::printf("voxels %zu masks %.1f MB records %lld lesions %lld components %lld tp %lld fp %lld fn %lld "
+                "dice %.6f\n",
+                n, 2.0 * double(n) / 1e6, (long long)records, (long long)e.scores.referenceLesions, (long long)e.scores.predictionComponents,
                 (long long)e.scores.truePositives, (long long)e.scores.falsePositives,
                 (long long)e.scores.falseNegatives, e.scores.dice);
     return 0;

@@ -14,6 +14,10 @@
 //   make_eval_masks rough DIMX DIMY DIMZ OUT_REF.mha OUT_TEST.mha
 //       a real-like pair: a filled smooth closed surface and the same with a
 //       rough border, spacing 1 x 1 x 1 mm
+//   make_eval_masks balls|checkerboard|matched|one DIMX DIMY DIMZ OUT_REF.mha OUT_TEST.mha
+//       the lesion-wise cases of LesionCases.h: 200 balls (spacing 0.9 x 0.9
+//       x 1 mm), the checkerboard and its complement, the checkerboard twice,
+//       one huge component each (spacing 1 x 1 x 1 mm)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "LesionCases.h"
 #include "SyntheticMasks.h"
 #include "VoxData/GiplIO.h"
 
@@ -113,8 +118,26 @@ int main(int argc, char** argv)
         const double* spacing = blobs ? blobSpacing : roughSpacing;
         return WriteMha(argv[5], dims, spacing, reference) && WriteMha(argv[6], dims, spacing, test) ? 0 : 1;
     }
+    const std::string kind = argc == 7 ? argv[1] : "";
+    if (kind == "balls" || kind == "checkerboard" || kind == "matched" || kind == "one") {
+        const int dims[3] = {std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])};
+        if (dims[0] < 48 || dims[1] < 48 || dims[2] < 48) {
+            std::fprintf(stderr, "each dimension must be at least 48\n");
+            return 1;
+        }
+        const double ballSpacing[3] = {0.9, 0.9, 1.0}, unitSpacing[3] = {1.0, 1.0, 1.0};
+        std::vector<uint8_t> reference, test;
+        if (kind == "balls")
+            LesionBalls(dims, reference, test);
+        else if (kind == "one")
+            OneComponent(dims, reference, test);
+        else
+            Checkerboard(dims, kind == "matched", reference, test);
+        const double* spacing = kind == "balls" ? ballSpacing : unitSpacing;
+        return WriteMha(argv[5], dims, spacing, reference) && WriteMha(argv[6], dims, spacing, test) ? 0 : 1;
+    }
     std::fprintf(stderr,
                  "usage: make_eval_masks demo REF.gipl TEST.gipl LABEL OUT_REF.mha OUT_TEST.mha\n"
-                 "       make_eval_masks synthetic|blobs|rough DIMX DIMY DIMZ OUT_REF.mha OUT_TEST.mha\n");
+                 "       make_eval_masks synthetic|blobs|rough|balls|checkerboard|matched|one DIMX DIMY DIMZ OUT_REF.mha OUT_TEST.mha\n");
     return 2;
 }

@@ -106,7 +106,7 @@ int RunDataset(const EvalOptions& o, FILE* messages, EvalProgress progress, cons
     CaseProgress shown(messages, progress, todo.size(), onCase);
     bool journalFailed = false;
     auto finished = [&](CaseResult&& r) {
-        if (!journalFailed && !Kept(journal.Append(JournalBlock(run, r)), error))
+        if (!journalFailed && !Kept(journal.AppendCase(run, r), error))
             journalFailed = true;
         shown.Done(r);
         run.cases.push_back(std::move(r));

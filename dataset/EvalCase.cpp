@@ -213,13 +213,16 @@ bool MeasureLesions(const evaluation::LabelView& reference, const evaluation::La
         result.error = "out of memory";
         return false;
     }
+    // Each record becomes its line as it is made; none is held.
+    const char* surface = settings.evaluation.measures.surfels ? "surfels" : "voxels";
+    const evaluation::LesionSink sink = [&](const evaluation::LesionRecord& r) {
+        result.lesionLines.Add(LesionLine(result.name, label, reference, geometry, r, surface));
+    };
     if (evaluation::EvaluateLesions(reference, test, LabelsOf(l, settings.evaluation), settings.lesions.options,
                                     settings.evaluation.measures, workers, lesions, result.error,
-                                    settings.evaluation.cancel, map ? codes.get() : nullptr) != 1)
+                                    settings.evaluation.cancel, map ? codes.get() : nullptr, &sink) != 1)
         return false;
     l.lesions = lesions.scores;
-    AppendLesionLines(result.name, label, reference, geometry, lesions,
-                      settings.evaluation.measures.surfels ? "surfels" : "voxels", result.lesionLines);
     return !map || Kept(WriteLesionMap(LesionMapPath(settings.lesions.mapFolder, result.name, label), *mapLike,
                                        std::move(codes)),
                         result.error);
@@ -260,7 +263,7 @@ void MeasureViewsInto(const evaluation::LabelView& reference, const evaluation::
             if (settings.lesions.enabled &&
                 !MeasureLesions(reference, test, settings, workers, geometry, mapLike, row.label, l, result)) {
                 result.rows.clear();
-                result.lesionLines.clear();
+                result.lesionLines.Clear();
                 return;
             }
             for (const evaluation::SelectedMeasure& c : columns)
@@ -269,7 +272,7 @@ void MeasureViewsInto(const evaluation::LabelView& reference, const evaluation::
         }
     } catch (const std::bad_alloc&) {
         result.rows.clear();
-        result.lesionLines.clear();
+        result.lesionLines.Clear();
         result.error = "out of memory";
     }
 }

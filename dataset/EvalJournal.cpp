@@ -26,6 +26,41 @@ Result<void> JournalWriter::Start(const std::string& path, const std::string& te
     fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd_ < 0)
         return Failure{"cannot write journal " + path + ": " + std::strerror(errno)};
+    path_ = path;
+    size_ = int64_t(text.size());
+    return Result<void>();
+}
+
+Result<void> JournalWriter::AppendCase(const RunTables& run, CaseResult& result)
+{
+    constexpr size_t kPiece = size_t(4) << 20;
+    std::string pending, why;
+    int64_t at = size_, lesionsAt = -1, lesionBytes = 0;
+    Result<void> written;
+    const bool made = WriteJournalBlock(
+        run, result,
+        [&](const std::string& text, bool lesions) {
+            if (lesions && lesionsAt < 0)
+                lesionsAt = at;
+            if (lesions)
+                lesionBytes += int64_t(text.size());
+            at += int64_t(text.size());
+            pending += text;
+            if (pending.size() >= kPiece) {
+                written = Append(pending);
+                pending.clear();
+            }
+            return bool(written);
+        },
+        why);
+    if (made)
+        written = Append(pending);
+    if (!written)
+        return written;
+    if (!made)
+        return Failure{why};
+    if (lesionsAt >= 0)
+        result.lesionLines.Journaled(path_, lesionsAt, lesionBytes);
     return Result<void>();
 }
 
@@ -39,6 +74,7 @@ Result<void> JournalWriter::Append(const std::string& text)
         if (n <= 0)
             return Failure{std::string("cannot write the journal: ") + std::strerror(errno)};
         done += size_t(n);
+        size_ += n;
     }
     return Result<void>();
 }

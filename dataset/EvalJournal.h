@@ -13,7 +13,8 @@
 
 namespace zepris {
 
-// Appends whole blocks to the journal with one write each.
+// Appends whole blocks to the journal with one write each (a block of more
+// than a few megabytes of lesion lines in several).
 class JournalWriter {
 public:
     JournalWriter() = default;
@@ -24,9 +25,14 @@ public:
     // temporary name, then opens it to append.  A failure names the file.
     Result<void> Start(const std::string& path, const std::string& text);
     Result<void> Append(const std::string& text);
+    // Appends the block of `result`; its lesion lines are from then on read
+    // from the journal (LesionLines::Journaled), not held.
+    Result<void> AppendCase(const RunTables& run, CaseResult& result);
 
 private:
     int fd_ = -1;
+    std::string path_;
+    int64_t size_ = 0;  // bytes in the journal
 };
 
 // The identity of a case list: FNV-1a (64 bits, 16 hex digits) of every

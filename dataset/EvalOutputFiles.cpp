@@ -28,7 +28,7 @@ Result<void> WriteOutputs(const std::string& dir, const RunTables& run, const st
         written = WriteFileAtomically(PathIn(dir, kSummaryFile), summary);
     const std::string lesionHeader = LesionCsvHeaderFor(run.measures);
     if (written && !lesionHeader.empty())
-        written = WriteFileAtomically(PathIn(dir, kLesionsFile), LesionTable(lesionHeader, run));
+        written = WriteLesionTable(PathIn(dir, kLesionsFile), lesionHeader, run);
     return written;
 }
 

@@ -240,20 +240,61 @@ std::string JournalHeader(const JournalInfo& info)
            (info.csvSafe ? "csv-safe" : "exact") + "\n";
 }
 
-std::string JournalBlock(const RunTables& run, const CaseResult& result)
+bool WriteJournalBlock(const RunTables& run, const CaseResult& result,
+                       const std::function<bool(const std::string& text, bool lesions)>& write, std::string& why)
 {
+    constexpr size_t kPiece = size_t(4) << 20;
     std::string out;
     AppendTidyRows(run, result, "R,", out, false, false, false);
     if (!result.warning.empty())
         out += "W," + CsvField(result.warning) + "\n";
-    for (const std::string& line : result.lesionLines)
-        out += "L," + line + "\n";
+    if (!result.lesionLines.Empty()) {
+        if (!write(out, false)) {
+            why = "cannot write the journal";
+            return false;
+        }
+        out.clear();
+        bool written = true;
+        if (!result.lesionLines.ForEach(
+                [&](const std::string& line) {
+                    out += "L," + line + "\n";
+                    if (out.size() >= kPiece) {
+                        written = write(out, true);
+                        out.clear();
+                    }
+                    return written;
+                },
+                why) ||
+            !written || !write(out, true)) {
+            if (why.empty())
+                why = "cannot write the journal";
+            return false;
+        }
+        out.clear();
+    }
     // Label names on lines of their own, so that journals without names read as before.
     for (const LabelRow& row : result.rows)
         if (!row.labelName.empty())
             out += "N," + CsvField(result.name) + "," + CsvField(row.label) + "," + CsvField(row.labelName) + "\n";
     const size_t rows = result.error.empty() ? result.rows.size() * run.measures.size() : 1;
     out += "E," + CsvField(result.name) + "," + CsvField(result.inputs) + "," + std::to_string(rows) + "\n";
+    if (!write(out, false)) {
+        why = "cannot write the journal";
+        return false;
+    }
+    return true;
+}
+
+std::string JournalBlock(const RunTables& run, const CaseResult& result)
+{
+    std::string out, why;
+    WriteJournalBlock(
+        run, result,
+        [&](const std::string& text, bool) {
+            out += text;
+            return true;
+        },
+        why);
     return out;
 }
 
@@ -404,7 +445,7 @@ Result<Journal> ReadJournalText(const std::string& text)
         } else if (line.compare(0, 2, "L,") == 0) {
             if (!started)
                 return Failure{"lesion line without rows in the journal"};
-            current.lesionLines.push_back(line.substr(2));
+            current.lesionLines.Add(line.substr(2));
         } else if (line.compare(0, 2, "W,") == 0) {
             if (!started || !current.warning.empty() || !ParseCsvLine(line.substr(2), fields, why) ||
                 fields.size() != 1 || fields[0].empty())
@@ -459,23 +500,46 @@ Result<Journal> ReadJournal(const std::string& path)
 
 Result<void> WriteFileAtomically(const std::string& path, const std::string& text)
 {
+    return WriteFileAtomically(path, [&](const std::function<bool(const std::string&)>& write) {
+        write(text);
+        return std::string();
+    });
+}
+
+Result<void> WriteFileAtomically(
+    const std::string& path,
+    const std::function<std::string(const std::function<bool(const std::string&)>& write)>& make)
+{
     const auto failure = [&path] { return Failure{"cannot write " + path + ": " + std::strerror(errno)}; };
     const std::string temp = path + ".tmp." + std::to_string(getpid());
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return failure();
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const Failure why = failure();
-            close(fd);
-            unlink(temp.c_str());
-            return why;
+    bool failed = false;
+    int writeErrno = 0;
+    const std::string why = make([&](const std::string& text) {
+        size_t done = 0;
+        while (!failed && done < text.size()) {
+            const ssize_t n = write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed = true;
+                writeErrno = n < 0 ? errno : EIO;
+                break;
+            }
+            done += size_t(n);
         }
-        done += size_t(n);
+        return !failed;
+    });
+    if (failed || !why.empty()) {
+        close(fd);
+        unlink(temp.c_str());
+        if (failed) {
+            errno = writeErrno;
+            return failure();
+        }
+        return Failure{"cannot write " + path + ": " + why};
     }
     if (fsync(fd) != 0 || close(fd) != 0) {
         const Failure why = failure();

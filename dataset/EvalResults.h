@@ -17,9 +17,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "LesionLines.h"
 #include "VoxData/Result.h"
 
 namespace zepris {
@@ -45,7 +47,7 @@ struct CaseResult {
     // a file changed: "reference|prediction" paths with sizes and times.
     std::string inputs;
     // Lines of lesions.csv (without line feeds), when lesions are measured.
-    std::vector<std::string> lesionLines;
+    LesionLines lesionLines;
 };
 
 // The status text of a label row from its empty flags.
@@ -86,6 +88,11 @@ struct JournalInfo {
 std::string JournalHeader(const JournalInfo& info);
 // The journal's lines for one case (ends with a line feed).
 std::string JournalBlock(const RunTables& run, const CaseResult& result);
+// The same given to `write` in pieces that end lines, `lesions` telling the
+// pieces that hold the case's lesion lines (one stretch of the block).
+// False with `why` when the lesion lines cannot be read or `write` failed.
+bool WriteJournalBlock(const RunTables& run, const CaseResult& result,
+                       const std::function<bool(const std::string& text, bool lesions)>& write, std::string& why);
 // The line that ends the journal of a finished run of `cases` cases.
 std::string JournalEnd(size_t cases);
 
@@ -106,5 +113,11 @@ Result<Journal> ReadJournalText(const std::string& text);
 // is renamed over it only once everything is written.  A failure says
 // "cannot write PATH: reason", naming `path` (not the temporary file).
 Result<void> WriteFileAtomically(const std::string& path, const std::string& text);
+// The same with the text made in pieces: `make` calls its argument with
+// each piece in order (false from it: the writing failed) and returns the
+// reason the text could not be made, or "".
+Result<void> WriteFileAtomically(
+    const std::string& path,
+    const std::function<std::string(const std::function<bool(const std::string&)>& write)>& make);
 
 }  // namespace zepris

@@ -26,53 +26,64 @@ std::string LesionCsvHeaderFor(const std::vector<std::string>& measures)
     return LesionCsvHeader(hd);
 }
 
-std::string LesionTable(const std::string& header, const RunTables& run)
+Result<void> WriteLesionTable(const std::string& path, const std::string& header, const RunTables& run)
 {
-    std::string text = header;
-    std::vector<std::string> fields;
-    std::string why;
-    for (const CaseResult& c : run.cases)
-        for (const std::string& line : c.lesionLines) {
-            if (!run.csvSafe || !ParseCsvLine(line, fields, why) || fields.size() < 2) {
-                text += line + "\n";
-                continue;
-            }
-            const size_t rest = CsvField(fields[0]).size() + 1 + CsvField(fields[1]).size();
-            text += CsvField(SpreadsheetSafe(fields[0])) + "," + CsvField(SpreadsheetSafe(fields[1])) +
-                    line.substr(rest) + "\n";
+    return WriteFileAtomically(path, [&](const std::function<bool(const std::string&)>& write) {
+        constexpr size_t kPiece = size_t(4) << 20;
+        std::string text = header, why;
+        std::vector<std::string> fields;
+        bool written = true;
+        for (const CaseResult& c : run.cases) {
+            const bool read = c.lesionLines.ForEach(
+                [&](const std::string& line) {
+                    std::string bad;
+                    if (!run.csvSafe || !ParseCsvLine(line, fields, bad) || fields.size() < 2) {
+                        text += line + "\n";
+                    } else {
+                        const size_t rest = CsvField(fields[0]).size() + 1 + CsvField(fields[1]).size();
+                        text += CsvField(SpreadsheetSafe(fields[0])) + "," + CsvField(SpreadsheetSafe(fields[1])) +
+                                line.substr(rest) + "\n";
+                    }
+                    if (text.size() >= kPiece) {
+                        written = write(text);
+                        text.clear();
+                    }
+                    return written;
+                },
+                why);
+            if (!read || !written)
+                return why;
         }
-    return text;
+        write(text);
+        return std::string();
+    });
 }
 
-void AppendLesionLines(const std::string& caseName, const std::string& label, const evaluation::LabelView& view,
-                       const VolumeGeometry* geometry, const evaluation::LesionEvaluation& e, const char* surface,
-                       std::vector<std::string>& lines)
+std::string LesionLine(const std::string& caseName, const std::string& label, const evaluation::LabelView& view,
+                       const VolumeGeometry* geometry, const evaluation::LesionRecord& r, const char* surface)
 {
-    for (const evaluation::LesionRecord& r : e.lesions) {
-        std::string line = CsvField(caseName) + "," + CsvField(label) + "," +
-                           (r.reference ? "reference" : "prediction") + "," + std::to_string(r.id) + "," +
-                           LesionStatusName(r.status) + "," + std::to_string(r.voxels) + "," + NumberText(r.volume);
-        for (int k = 0; k < 3; ++k)
-            line += "," + std::to_string(r.box.lo[k]);
-        for (int k = 0; k < 3; ++k)
-            line += "," + std::to_string(r.box.hi[k] - 1);
-        for (int k = 0; k < 3; ++k)
-            line += "," + NumberText(r.centroid[k]);
-        for (int row = 0; row < 3; ++row) {
-            double w = geometry ? geometry->origin[row] : 0.0;
-            for (int a = 0; a < 3; ++a) {
-                const double d = geometry ? geometry->direction[row][a] : (row == a ? 1.0 : 0.0);
-                w += d * view.spacing[a] * r.centroid[a];
-            }
-            line += "," + NumberText(w);
+    std::string line = CsvField(caseName) + "," + CsvField(label) + "," + (r.reference ? "reference" : "prediction") +
+                       "," + std::to_string(r.id) + "," + LesionStatusName(r.status) + "," +
+                       std::to_string(r.voxels) + "," + NumberText(r.volume);
+    for (int k = 0; k < 3; ++k)
+        line += "," + std::to_string(r.box.lo[k]);
+    for (int k = 0; k < 3; ++k)
+        line += "," + std::to_string(r.box.hi[k] - 1);
+    for (int k = 0; k < 3; ++k)
+        line += "," + NumberText(r.centroid[k]);
+    for (int row = 0; row < 3; ++row) {
+        double w = geometry ? geometry->origin[row] : 0.0;
+        for (int a = 0; a < 3; ++a) {
+            const double d = geometry ? geometry->direction[row][a] : (row == a ? 1.0 : 0.0);
+            w += d * view.spacing[a] * r.centroid[a];
         }
-        std::string matched;
-        for (size_t i = 0; i < r.matched.size(); ++i)
-            matched += (i ? " " : "") + std::to_string(r.matched[i]);
-        line += "," + std::to_string(r.parts) + "," + matched + "," + NumberText(r.dice) + "," + NumberText(r.hd) +
-                "," + surface;
-        lines.push_back(line);
+        line += "," + NumberText(w);
     }
+    std::string matched;
+    for (size_t i = 0; i < r.matched.size(); ++i)
+        matched += (i ? " " : "") + std::to_string(r.matched[i]);
+    return line + "," + std::to_string(r.parts) + "," + matched + "," + NumberText(r.dice) + "," + NumberText(r.hd) +
+           "," + surface;
 }
 
 std::string LesionMapPath(const std::string& folder, const std::string& caseName, const std::string& label)

@@ -27,14 +27,14 @@ std::string LesionCsvHeader(const std::string& hdColumn);
 // The same, for a run whose measure columns are `measures`; empty when
 // they hold no lesion columns.
 std::string LesionCsvHeaderFor(const std::vector<std::string>& measures);
-// lesions.csv: `header`, then every case's lines in the run's order; with
-// the run's csvSafe the case and label fields go through SpreadsheetSafe.
-std::string LesionTable(const std::string& header, const RunTables& run);
-// One line (without line feed) per lesion and component.  World
+// Writes lesions.csv to `path` (through a temporary name): `header`, then
+// every case's lines in the run's order, read as they are written; with the
+// run's csvSafe the case and label fields go through SpreadsheetSafe.
+Result<void> WriteLesionTable(const std::string& path, const std::string& header, const RunTables& run);
+// The line (without line feed) of one lesion or component.  World
 // coordinates from `geometry` (null: the spacing alone, origin 0).
-void AppendLesionLines(const std::string& caseName, const std::string& label, const evaluation::LabelView& view,
-                       const VolumeGeometry* geometry, const evaluation::LesionEvaluation& e, const char* surface,
-                       std::vector<std::string>& lines);
+std::string LesionLine(const std::string& caseName, const std::string& label, const evaluation::LabelView& view,
+                       const VolumeGeometry* geometry, const evaluation::LesionRecord& r, const char* surface);
 
 // The map file of a case and label in `folder`: CASE_LABEL.nii.gz.
 std::string LesionMapPath(const std::string& folder, const std::string& caseName, const std::string& label);

@@ -1,6 +1,7 @@
 #include "Boundary.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <numeric>
 
@@ -36,6 +37,53 @@ VoxelBox VoxelBox::Grown(int margin, const int dims[3]) const
 
 namespace {
 
+// Marks the voxels [lo, hi) of one row none of whose face neighbours lies
+// outside the image, without a branch per voxel; returns the count of
+// boundary voxels.  Unit: 1 when the row's voxels are adjacent in memory
+// (the step is then known to the compiler), 0 for the step st[2].
+template <class T, int Unit, class Member>
+int64_t MarkRun(const T* row, int lo, int hi, const int64_t st[3], Member member, uint8_t inBit, uint8_t edgeBit,
+                uint8_t* out, uint8_t* flags)
+{
+    const int64_t s2 = Unit == 1 ? 1 : st[2], s1 = st[1], s0 = st[0];
+    auto in = [member](const T* q) { return uint8_t(member(int64_t(*q)) ? 1 : 0); };
+    int64_t count = 0;
+    for (int i2 = lo; i2 < hi; ++i2) {
+        const T* p = row + i2 * s2;
+        const uint8_t inside = in(p);
+        const uint8_t around = in(p - s0) & in(p + s0) & in(p - s1) & in(p + s1) & in(p - s2) & in(p + s2);
+        const uint8_t edge = inside & uint8_t(around ^ 1);
+        out[i2] |= uint8_t(inside * inBit | edge * edgeBit);
+        flags[i2] |= edge;
+        count += edge;
+    }
+    return count;
+}
+
+// MarkRun for a mask of one label: comparisons of the stored values, which
+// the compiler turns into vector code.
+template <class T, int Unit>
+int64_t MarkRun(const T* __restrict row, int lo, int hi, const int64_t st[3], OneLabel member, uint8_t inBit,
+                uint8_t edgeBit, uint8_t* __restrict out, uint8_t* __restrict flags)
+{
+    if (member.value < int64_t(std::numeric_limits<T>::min()) || member.value > int64_t(std::numeric_limits<T>::max()))
+        return 0;
+    const T v = T(member.value);
+    const int64_t s2 = Unit == 1 ? 1 : st[2], s1 = st[1], s0 = st[0];
+    uint32_t count = 0;
+    for (int i2 = lo; i2 < hi; ++i2) {
+        const T* p = row + i2 * s2;
+        const uint8_t inside = p[0] == v;
+        const uint8_t around = uint8_t(p[-s0] == v) & uint8_t(p[s0] == v) & uint8_t(p[-s1] == v) & uint8_t(p[s1] == v) &
+                               uint8_t(p[-s2] == v) & uint8_t(p[s2] == v);
+        const uint8_t edge = inside & uint8_t(around ^ 1);
+        out[i2] |= uint8_t(inside * inBit | edge * edgeBit);
+        flags[i2] |= edge;
+        count += edge;
+    }
+    return count;
+}
+
 // Marks the voxels of one view's mask and of its boundary.
 template <class T, class Member>
 void MarkView(const LabelView& view, Member member, uint8_t inBit, uint8_t edgeBit, int workers, BoundaryMask& m,
@@ -65,20 +113,28 @@ void MarkView(const LabelView& view, Member member, uint8_t inBit, uint8_t edgeB
                 const bool border01 = border0 || c1 == 0 || c1 == last[1];
                 const T* row = data + origin + i0 * st[0] + i1 * st[1];
                 uint8_t* out = m.bits.get() + (i0 * d1 + i1) * d2;
+                uint8_t* rowFlags = flags.data() + size_t(i1) * d2;
+                // A voxel on the image's faces is on the boundary when in
+                // the mask; the others when a face neighbour is not.
+                int lo = 0, hi = 0;  // the run marked without branches
+                if (!border01) {
+                    lo = first[2] == 0 ? 1 : 0;
+                    hi = first[2] + d2 - 1 == last[2] ? d2 - 1 : d2;
+                    if (st[2] == 1)
+                        count += MarkRun<T, 1>(row, lo, hi, st, member, inBit, edgeBit, out, rowFlags);
+                    else
+                        count += MarkRun<T, 0>(row, lo, hi, st, member, inBit, edgeBit, out, rowFlags);
+                }
                 for (int i2 = 0; i2 < d2; ++i2) {
-                    const T* p = row + i2 * st[2];
-                    if (!member(int64_t(*p)))
+                    if (i2 == lo && lo < hi)
+                        i2 = hi;
+                    if (i2 >= d2)
+                        break;
+                    if (!member(int64_t(row[i2 * st[2]])))
                         continue;
-                    const int64_t c2 = first[2] + i2;
-                    const bool edge = border01 || c2 == 0 || c2 == last[2] || !member(int64_t(p[-st[0]])) ||
-                                      !member(int64_t(p[st[0]])) || !member(int64_t(p[-st[1]])) ||
-                                      !member(int64_t(p[st[1]])) || !member(int64_t(p[-st[2]])) ||
-                                      !member(int64_t(p[st[2]]));
-                    out[i2] |= edge ? uint8_t(inBit | edgeBit) : inBit;
-                    if (edge) {
-                        flags[size_t(i1) * d2 + i2] = 1;
-                        ++count;
-                    }
+                    out[i2] |= uint8_t(inBit | edgeBit);
+                    rowFlags[i2] = 1;
+                    ++count;
                 }
             }
         }

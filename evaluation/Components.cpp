@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 #include "Workers.h"
 
@@ -54,8 +53,8 @@ void WalkPlanes(const LabelView& view, const int axes[3], const int dims[3], int
     }
 }
 
-// Two walks: the first counts each row's runs, the second writes them in
-// place, so the runs take their exact size and nothing is copied.
+// Counts each row's runs, then stores them or leaves them to be read again
+// from the image when asked for.
 template <class T, class In>
 bool ReadMask(const LabelView& view, In in, int workers, RunMask& out, const std::atomic<bool>* cancel)
 {
@@ -71,7 +70,12 @@ bool ReadMask(const LabelView& view, In in, int workers, RunMask& out, const std
         return false;
     for (size_t r = 1; r < out.rowStart.size(); ++r)
         out.rowStart[r] += out.rowStart[r - 1];
-    out.runs.assign(size_t(out.rowStart.back()), Run());
+    // Runs that take at most one byte per voxel are stored, so that they are
+    // not read again; more fragmented masks are read again when needed.
+    const int64_t voxels = int64_t(out.dims[0]) * out.Rows();
+    if (out.RunCount() * int64_t(sizeof(Run)) > voxels)
+        return true;
+    out.runs.assign(size_t(out.RunCount()), Run());
     ForChunks(count, planes, [&](int64_t begin, int64_t end, int) {
         int64_t row = -1, next = 0;
         WalkPlanes<T>(
@@ -85,7 +89,50 @@ bool ReadMask(const LabelView& view, In in, int workers, RunMask& out, const std
             },
             cancel);
     });
+    out.stored = true;
     return !Cancelled(cancel);
+}
+
+// The runs of rows [r0, r1) of plane i2 read from the image into `out`.
+template <class T, class In>
+void ReadRows(const RunMask& mask, In in, int i2, int r0, int r1, Run* out)
+{
+    const T* data = static_cast<const T*>(mask.source.data);
+    const int64_t s0 = mask.source.strides[0], s1 = mask.source.strides[1];
+    const int n0 = mask.dims[0];
+    constexpr int kPerWord = int(8 / sizeof(T));
+    for (int i1 = r0; i1 < r1; ++i1) {
+        const size_t r = size_t(i2) * mask.dims[1] + size_t(i1);
+        if (mask.rowStart[r] == mask.rowStart[r + 1])
+            continue;  // no run: nothing to read
+        const T* row = data + i1 * s1 + int64_t(i2) * mask.source.strides[2];
+        int i0 = 0;
+        while (i0 < n0) {
+            if (s0 == 1)
+                while (i0 + kPerWord <= n0 && ZeroWord(row + i0))
+                    i0 += kPerWord;
+            while (i0 < n0 && !in(int64_t(row[i0 * s0])))
+                ++i0;
+            if (i0 == n0)
+                break;
+            const int begin = i0;
+            while (i0 < n0 && in(int64_t(row[i0 * s0])))
+                ++i0;
+            *out++ = Run{begin, i0};
+        }
+    }
+}
+
+void ReadSourceRows(const RunMask& mask, int i2, int r0, int r1, Run* out)
+{
+    WithLabelType(mask.source.type, [&](auto zero) {
+        using T = decltype(zero);
+        if (mask.source.labels.size() == 1)
+            ReadRows<T>(mask, OneLabel{mask.source.labels[0]}, i2, r0, r1, out);
+        else
+            ReadRows<T>(mask, AnyLabel{&mask.source.labels}, i2, r0, r1, out);
+        return 0;
+    });
 }
 
 uint32_t Root(std::vector<uint32_t>& parent, uint32_t x)
@@ -112,9 +159,36 @@ void Join(std::vector<uint32_t>& parent, uint32_t a, uint32_t b)
 int64_t RunMask::VoxelCount() const
 {
     int64_t n = 0;
-    for (const Run& r : runs)
-        n += r.end - r.begin;
+    std::vector<Run> scratch;
+    for (int i2 = 0; i2 < dims[2]; ++i2) {
+        const int64_t first = rowStart[size_t(i2) * dims[1]], last = rowStart[size_t(i2 + 1) * dims[1]];
+        if (first == last)
+            continue;
+        const Run* p = Plane(i2, scratch);
+        for (int64_t k = 0; k < last - first; ++k)
+            n += p[k].end - p[k].begin;
+    }
     return n;
+}
+
+const Run* RunMask::Row(int64_t r, std::vector<Run>& scratch) const
+{
+    if (stored)
+        return runs.data() + rowStart[size_t(r)];
+    scratch.resize(size_t(rowStart[size_t(r + 1)] - rowStart[size_t(r)]));
+    const int i1 = int(r % dims[1]), i2 = int(r / dims[1]);
+    ReadSourceRows(*this, i2, i1, i1 + 1, scratch.data());
+    return scratch.data();
+}
+
+const Run* RunMask::Plane(int i2, std::vector<Run>& scratch) const
+{
+    const size_t r0 = size_t(i2) * dims[1];
+    if (stored)
+        return runs.data() + rowStart[r0];
+    scratch.resize(size_t(rowStart[r0 + size_t(dims[1])] - rowStart[r0]));
+    ReadSourceRows(*this, i2, 0, dims[1], scratch.data());
+    return scratch.data();
 }
 
 bool ReadRunMask(const LabelView& view, const LabelSet& labels, int workers, RunMask& out,
@@ -123,10 +197,16 @@ bool ReadRunMask(const LabelView& view, const LabelSet& labels, int workers, Run
     int order[3] = {0, 1, 2};
     std::stable_sort(order, order + 3,
                      [&](int a, int b) { return std::llabs(view.strides[a]) < std::llabs(view.strides[b]); });
+    out = RunMask();
     for (int k = 0; k < 3; ++k) {
         out.axes[k] = order[k];
         out.dims[k] = view.dims[order[k]];
+        out.source.strides[k] = view.strides[order[k]];
     }
+    out.source.data = view.data;
+    out.source.type = view.type;
+    out.source.labels = labels;
+    out.stored = false;
     return WithLabelType(view.type, [&](auto zero) {
         using T = decltype(zero);
         if (labels.size() == 1)
@@ -137,31 +217,39 @@ bool ReadRunMask(const LabelView& view, const LabelSet& labels, int workers, Run
 
 RunMask Dilate18(const RunMask& mask, int steps)
 {
-    RunMask current = mask;
-    std::vector<Run> gathered;
-    for (int s = 0; s < steps; ++s) {
+    RunMask current;
+    std::copy(mask.axes, mask.axes + 3, current.axes);
+    std::copy(mask.dims, mask.dims + 3, current.dims);
+    if (steps <= 0 && mask.stored)
+        return mask;
+    const RunMask* from = &mask;
+    std::vector<Run> gathered, scratch;
+    for (int s = 0; s < std::max(steps, 1); ++s) {
         RunMask next;
-        std::copy(current.axes, current.axes + 3, next.axes);
-        std::copy(current.dims, current.dims + 3, next.dims);
+        std::copy(from->axes, from->axes + 3, next.axes);
+        std::copy(from->dims, from->dims + 3, next.dims);
         next.rowStart.assign(1, 0);
-        next.runs.reserve(current.runs.size());
-        const int n0 = current.dims[0], n1 = current.dims[1], n2 = current.dims[2];
+        const int n0 = from->dims[0], n1 = from->dims[1], n2 = from->dims[2];
+        // No step: the runs as they are (a mask read from an image, stored).
+        const int reach = steps <= 0 ? 0 : 1;
         for (int i2 = 0; i2 < n2; ++i2)
             for (int i1 = 0; i1 < n1; ++i1) {
                 gathered.clear();
-                for (int d2 = -1; d2 <= 1; ++d2)
-                    for (int d1 = -1; d1 <= 1; ++d1) {
+                for (int d2 = -reach; d2 <= reach; ++d2)
+                    for (int d1 = -reach; d1 <= reach; ++d1) {
                         const int j1 = i1 + d1, j2 = i2 + d2;
                         if (j1 < 0 || j1 >= n1 || j2 < 0 || j2 >= n2)
                             continue;
                         // Along the run axis a step may be taken with at most
                         // one other non-zero coordinate.
-                        const int e = (d1 == 0 || d2 == 0) ? 1 : 0;
+                        const int e = reach == 0 ? 0 : (d1 == 0 || d2 == 0) ? 1 : 0;
                         const int64_t r = int64_t(j2) * n1 + j1;
-                        for (int64_t k = current.rowStart[size_t(r)]; k < current.rowStart[size_t(r + 1)]; ++k) {
-                            const Run& run = current.runs[size_t(k)];
-                            gathered.push_back(Run{std::max(0, run.begin - e), std::min(n0, run.end + e)});
-                        }
+                        const int64_t count = from->rowStart[size_t(r + 1)] - from->rowStart[size_t(r)];
+                        if (count == 0)
+                            continue;
+                        const Run* runs = from->Row(r, scratch);
+                        for (int64_t k = 0; k < count; ++k)
+                            gathered.push_back(Run{std::max(0, runs[k].begin - e), std::min(n0, runs[k].end + e)});
                     }
                 std::sort(gathered.begin(), gathered.end(),
                           [](const Run& a, const Run& b) { return a.begin < b.begin; });
@@ -173,14 +261,16 @@ RunMask Dilate18(const RunMask& mask, int steps)
                 }
                 next.rowStart.push_back(int64_t(next.runs.size()));
             }
+        next.runs.shrink_to_fit();
         current = std::move(next);
+        from = &current;
     }
     return current;
 }
 
 uint32_t LabelRuns(const RunMask& mask, int connectivity, std::vector<uint32_t>& parent)
 {
-    const size_t n = mask.runs.size();
+    const size_t n = size_t(mask.RunCount());
     parent.resize(n);
     for (size_t k = 0; k < n; ++k)
         parent[k] = uint32_t(k);
@@ -197,7 +287,17 @@ uint32_t LabelRuns(const RunMask& mask, int connectivity, std::vector<uint32_t>&
     const int neighbourCount = connectivity == 6 ? 2 : 4;
 
     const int n1 = mask.dims[1], n2 = mask.dims[2];
-    for (int i2 = 0; i2 < n2; ++i2)
+    // This plane's runs and the previous plane's, read once each.
+    std::vector<Run> planeScratch[2];
+    const Run* plane[2] = {nullptr, nullptr};
+    for (int i2 = 0; i2 < n2; ++i2) {
+        const int64_t p0 = mask.rowStart[size_t(i2) * n1];
+        plane[1] = plane[0];
+        std::swap(planeScratch[0], planeScratch[1]);
+        plane[0] = mask.rowStart[size_t(i2 + 1) * n1] == p0 ? nullptr : mask.Plane(i2, planeScratch[0]);
+        if (!plane[0])
+            continue;
+        const int64_t q0 = i2 > 0 ? mask.rowStart[size_t(i2 - 1) * n1] : 0;
         for (int i1 = 0; i1 < n1; ++i1) {
             const int64_t r = int64_t(i2) * n1 + i1;
             const int64_t a0 = mask.rowStart[size_t(r)], a1 = mask.rowStart[size_t(r + 1)];
@@ -211,9 +311,12 @@ uint32_t LabelRuns(const RunMask& mask, int connectivity, std::vector<uint32_t>&
                 const int64_t q = int64_t(j2) * n1 + j1;
                 int64_t a = a0, b = mask.rowStart[size_t(q)];
                 const int64_t b1 = mask.rowStart[size_t(q + 1)];
+                if (b == b1)
+                    continue;
+                const Run* rowB = nb.d2 == 0 ? plane[0] - p0 : plane[1] - q0;
                 while (a < a1 && b < b1) {
-                    const Run& ra = mask.runs[size_t(a)];
-                    const Run& rb = mask.runs[size_t(b)];
+                    const Run& ra = plane[0][a - p0];
+                    const Run& rb = rowB[b];
                     if (ra.begin < rb.end + nb.reach && rb.begin < ra.end + nb.reach)
                         Join(parent, uint32_t(a), uint32_t(b));
                     // The run that ends first touches nothing further on.
@@ -224,6 +327,7 @@ uint32_t LabelRuns(const RunMask& mask, int connectivity, std::vector<uint32_t>&
                 }
             }
         }
+    }
 
     // Every parent index is at most its own, so in ascending order a run's
     // parent already holds its component number.
@@ -237,61 +341,120 @@ Components FindComponents(const RunMask& mask, int connectivity)
 {
     Components out;
     const uint32_t count = LabelRuns(mask, connectivity, out.runComponent);
-    const std::vector<uint32_t>& parent = out.runComponent;
-    const int n1 = mask.dims[1], n2 = mask.dims[2];
     out.components.resize(count);
-    const int a0 = mask.axes[0], a1 = mask.axes[1], a2 = mask.axes[2];
-    for (int i2 = 0; i2 < n2; ++i2)
+    std::vector<Run> scratch;
+    const int n1 = mask.dims[1], n2 = mask.dims[2];
+    for (int i2 = 0; i2 < n2; ++i2) {
+        const int64_t p0 = mask.rowStart[size_t(i2) * n1];
+        if (mask.rowStart[size_t(i2 + 1) * n1] == p0)
+            continue;
+        const Run* plane = mask.Plane(i2, scratch);
         for (int i1 = 0; i1 < n1; ++i1) {
             const int64_t r = int64_t(i2) * n1 + i1;
-            for (int64_t k = mask.rowStart[size_t(r)]; k < mask.rowStart[size_t(r + 1)]; ++k) {
-                const Run& run = mask.runs[size_t(k)];
-                const uint32_t id = parent[size_t(k)];
-                Component& c = out.components[id - 1];
-                const int64_t len = run.end - run.begin;
-                c.voxels += len;
-                c.coordinateSum[a0] += double(len) * (run.begin + run.end - 1) / 2.0;
-                c.coordinateSum[a1] += double(len) * i1;
-                c.coordinateSum[a2] += double(len) * i2;
-                VoxelBox b;
-                b.lo[a0] = run.begin;
-                b.hi[a0] = run.end;
-                b.lo[a1] = i1;
-                b.hi[a1] = i1 + 1;
-                b.lo[a2] = i2;
-                b.hi[a2] = i2 + 1;
-                c.box.Merge(b);
-            }
+            for (int64_t k = mask.rowStart[size_t(r)]; k < mask.rowStart[size_t(r + 1)]; ++k)
+                AddRun(mask, plane[k - p0], i1, i2, out.components[out.runComponent[size_t(k)] - 1]);
         }
+    }
     return out;
 }
 
 std::vector<ComponentOverlap> OverlapComponents(const RunMask& maskA, const Components& a, const RunMask& maskB,
                                                 const Components& b)
 {
-    std::unordered_map<uint64_t, int64_t> shared;
-    const int64_t rows = maskA.Rows();
-    for (int64_t r = 0; r < rows; ++r) {
-        int64_t i = maskA.rowStart[size_t(r)], j = maskB.rowStart[size_t(r)];
-        const int64_t i1 = maskA.rowStart[size_t(r + 1)], j1 = maskB.rowStart[size_t(r + 1)];
-        while (i < i1 && j < j1) {
-            const Run& ra = maskA.runs[size_t(i)];
-            const Run& rb = maskB.runs[size_t(j)];
-            const int n = std::min(ra.end, rb.end) - std::max(ra.begin, rb.begin);
-            if (n > 0)
-                shared[(uint64_t(a.runComponent[size_t(i)]) << 32) | b.runComponent[size_t(j)]] += n;
-            if (ra.end < rb.end)
-                ++i;
-            else
-                ++j;
+    return OverlapRuns(maskA, a.runComponent, maskB, b.runComponent);
+}
+
+std::vector<uint32_t> HoldingComponents(const RunMask& inner, const std::vector<uint32_t>& innerRuns,
+                                        size_t innerCount, const RunMask& outer,
+                                        const std::vector<uint32_t>& outerRuns)
+{
+    std::vector<uint32_t> outerOf(innerCount + 1, 0);
+    std::vector<Run> scratchA, scratchB;
+    const int n1 = inner.dims[1], n2 = inner.dims[2];
+    for (int i2 = 0; i2 < n2; ++i2) {
+        const size_t r0 = size_t(i2) * n1, r1 = r0 + size_t(n1);
+        const int64_t pa = inner.rowStart[r0], pb = outer.rowStart[r0];
+        if (inner.rowStart[r1] == pa)
+            continue;
+        const Run* planeA = inner.Plane(i2, scratchA) - pa;
+        const Run* planeB = outer.Plane(i2, scratchB) - pb;
+        for (size_t r = r0; r < r1; ++r) {
+            int64_t j = outer.rowStart[r];
+            const int64_t j1 = outer.rowStart[r + 1];
+            for (int64_t i = inner.rowStart[r]; i < inner.rowStart[r + 1]; ++i) {
+                // The outer run holding this one.
+                while (j < j1 && planeB[j].end <= planeA[i].begin)
+                    ++j;
+                if (j < j1)
+                    outerOf[innerRuns[size_t(i)]] = outerRuns[size_t(j)];
+            }
         }
     }
+    return outerOf;
+}
+
+size_t RecordsPerSweep(const RunMask& mask)
+{
+    const int64_t voxels = int64_t(mask.dims[0]) * mask.dims[1] * mask.dims[2];
+    return std::max(size_t(1) << 16, size_t(voxels / 64));
+}
+
+std::vector<ComponentOverlap> OverlapRuns(const RunMask& maskA, const std::vector<uint32_t>& runComponentA,
+                                          const RunMask& maskB, const std::vector<uint32_t>& runComponentB,
+                                          const std::function<bool(uint32_t)>& takeB)
+{
+    auto byPair = [](const ComponentOverlap& x, const ComponentOverlap& y) {
+        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    };
+    // The overlaps of runs, merged into pairs whenever they have doubled.
     std::vector<ComponentOverlap> out;
-    out.reserve(shared.size());
-    for (const auto& [key, n] : shared)
-        out.push_back(ComponentOverlap{uint32_t(key >> 32), uint32_t(key & 0xffffffffu), n});
-    std::sort(out.begin(), out.end(),
-              [](const ComponentOverlap& x, const ComponentOverlap& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    size_t merged = 0;
+    auto merge = [&] {
+        std::sort(out.begin(), out.end(), byPair);
+        size_t w = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (w > 0 && out[w - 1].a == out[i].a && out[w - 1].b == out[i].b)
+                out[w - 1].voxels += out[i].voxels;
+            else
+                out[w++] = out[i];
+        }
+        out.resize(w);
+        merged = w;
+    };
+    std::vector<Run> scratchA, scratchB;
+    const int n1 = maskA.dims[1], n2 = maskA.dims[2];
+    for (int i2 = 0; i2 < n2; ++i2) {
+        const size_t r0 = size_t(i2) * n1, r1 = r0 + size_t(n1);
+        const int64_t pa = maskA.rowStart[r0], pb = maskB.rowStart[r0];
+        if (maskA.rowStart[r1] == pa || maskB.rowStart[r1] == pb)
+            continue;
+        const Run* planeA = maskA.Plane(i2, scratchA) - pa;
+        const Run* planeB = maskB.Plane(i2, scratchB) - pb;
+        for (size_t r = r0; r < r1; ++r) {
+            int64_t i = maskA.rowStart[r], j = maskB.rowStart[r];
+            const int64_t i1 = maskA.rowStart[r + 1], j1 = maskB.rowStart[r + 1];
+            while (i < i1 && j < j1) {
+                const Run& ra = planeA[i];
+                const Run& rb = planeB[j];
+                const int n = std::min(ra.end, rb.end) - std::max(ra.begin, rb.begin);
+                if (n > 0) {
+                    const uint32_t a = runComponentA[size_t(i)], b = runComponentB[size_t(j)];
+                    if (!out.empty() && out.back().a == a && out.back().b == b && out.size() > merged)
+                        out.back().voxels += n;
+                    else if (!takeB || takeB(b))
+                        out.push_back(ComponentOverlap{a, b, n});
+                    if (out.size() >= 2 * merged + 4096 && out.size() == out.capacity())
+                        merge();
+                }
+                if (ra.end < rb.end)
+                    ++i;
+                else
+                    ++j;
+            }
+        }
+    }
+    merge();
+    out.shrink_to_fit();
     return out;
 }
 

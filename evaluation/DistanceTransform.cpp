@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "Envelope.h"
+#include "LocalDistances.h"
 #include "Workers.h"
 #include "kernels/BigBlock.h"
 
@@ -32,57 +34,15 @@ struct EnvelopeWork {
     }
 };
 
-// Builds the lower envelope of the parabolas into w: apex[0..k] and their
-// start fractions num/den; returns k, the index of the last parabola (-1
-// when f holds no finite value).
-int BuildEnvelope(const double* f, int n, double s, EnvelopeWork& w)
-{
-    int* apex = w.apex.data();
-    double* num = w.startNum.data();
-    double* den = w.startDen.data();
-    const double invS2 = 1.0 / (s * s);
-    int k = -1;
-    double gTop = 0.0;  // g at apex[k]
-    for (int q = 0; q < n; ++q) {
-        const double fq = f[q];
-        if (fq == kInf)
-            continue;
-        const double gq = fq * invS2;
-        double rNum = 0.0, rDen = 1.0;
-        while (k >= 0) {
-            const int p = apex[k];
-            const double delta = double(q - p);
-            rNum = gq - gTop + delta * delta;
-            rDen = 2.0 * delta;
-            // Pop parabola k when q overtakes it before it took over.
-            if (k > 0 && (double(p - apex[k - 1]) * rDen + rNum) * den[k] <= num[k] * rDen) {
-                --k;
-                gTop = f[apex[k]] * invS2;
-                continue;
-            }
-            break;
-        }
-        ++k;
-        apex[k] = q;
-        num[k] = rNum;
-        den[k] = rDen;
-        gTop = gq;
-    }
-    return k;
-}
-
 // Lower envelope of the parabolas f[p] + (s*(q - p))^2 over the positions p
-// where f is finite, sampled at q = 0..n-1.  The parabolas at p < q meet at
-// p + (g[q] - g[p] + (q-p)^2) / (2(q-p)), g = f / s^2; that point is kept as
-// a fraction measured from p, and compared by cross-multiplying, so that
-// every decision depends on differences of positions only and needs no
-// division.
+// where f is finite, sampled at q = 0..n-1 (Envelope.h).
 void Envelope(const double* f, int n, double s, EnvelopeWork& w, double* d)
 {
     const int* apex = w.apex.data();
     const double* num = w.startNum.data();
     const double* den = w.startDen.data();
-    int k = BuildEnvelope(f, n, s, w);
+    const DenseRow row{f};
+    int k = BuildEnvelope(row, n, s, w.apex.data(), w.startNum.data(), w.startDen.data());
     if (k < 0) {
         std::fill(d, d + n, kInf);
         return;
@@ -90,7 +50,7 @@ void Envelope(const double* f, int n, double s, EnvelopeWork& w, double* d)
     const int last = k;
     k = 0;
     for (int q = 0; q < n; ++q) {
-        while (k < last && num[k + 1] < double(q - apex[k]) * den[k + 1])
+        while (k < last && TakesOver(row, apex, num, den, k, q))
             ++k;
         const double t = double(q - apex[k]) * s;
         d[q] = f[apex[k]] + t * t;
@@ -102,14 +62,14 @@ void Envelope(const double* f, int n, double s, EnvelopeWork& w, double* d)
 // queries[j] (-1 when f holds no finite value), so that the value there is
 // f[apex] + ((q - apex) * s)^2 as Envelope computes it.  The walk along the
 // envelope makes the same comparisons as Envelope's sampling loop at those
-// positions (the step to parabola k+1 depends on q and k alone and, once
-// taken at some q, is taken at every later one), so it picks the same one.
+// positions, so it picks the same one.
 void EnvelopeApexAt(const double* f, int n, double s, EnvelopeWork& w, const int* queries, size_t count, int* at)
 {
     const int* apex = w.apex.data();
     const double* num = w.startNum.data();
     const double* den = w.startDen.data();
-    int k = BuildEnvelope(f, n, s, w);
+    const DenseRow row{f};
+    int k = BuildEnvelope(row, n, s, w.apex.data(), w.startNum.data(), w.startDen.data());
     if (k < 0) {
         std::fill(at, at + count, -1);
         return;
@@ -118,7 +78,7 @@ void EnvelopeApexAt(const double* f, int n, double s, EnvelopeWork& w, const int
     k = 0;
     for (size_t j = 0; j < count; ++j) {
         const int q = queries[j];
-        while (k < last && num[k + 1] < double(q - apex[k]) * den[k + 1])
+        while (k < last && TakesOver(row, apex, num, den, k, q))
             ++k;
         at[j] = apex[k];
     }
@@ -229,6 +189,10 @@ void SquaredDistanceTransform(const uint8_t* mask, const int dims[3], const doub
 
 namespace {
 
+// Voxel reads the searches near the voxels asked for may make, per voxel
+// of the box, before the rest is left to the passes.
+constexpr int64_t kLocalReadsPerBoxVoxel = 8;
+
 // The z pass's value of a voxel from its offset: ((k * s)^2, +inf for none),
 // as RowPass computes it.
 inline double ZValue(int16_t offset, double s)
@@ -239,15 +203,11 @@ inline double ZValue(int16_t offset, double s)
     return t * t;
 }
 
-}  // namespace
-
-bool SquaredDistancesAt(const uint8_t* mask, const int dims[3], const double spacing[3], uint8_t featureBit,
-                        const int64_t* voxels, size_t count, double* out, int workers, const std::atomic<bool>* cancel)
+// SquaredDistancesAt by passes over the box, plane by plane.
+bool PlaneByPlane(const uint8_t* mask, const int dims[3], const double spacing[3], uint8_t featureBit,
+                  const int64_t* voxels, size_t count, double* out, int workers, const std::atomic<bool>* cancel)
 {
     const int nx = dims[0], ny = dims[1], nz = dims[2];
-    if (count == 0 || nx <= 0 || ny <= 0 || nz <= 0)
-        return !Cancelled(cancel);
-    workers = WorkerCount(workers);
     const int64_t plane = int64_t(ny) * nz;
     const size_t total = size_t(nx) * size_t(plane);
     try {
@@ -376,6 +336,48 @@ bool SquaredDistancesAt(const uint8_t* mask, const int dims[3], const double spa
             },
             cancel);
         return !Cancelled(cancel);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool SquaredDistancesAt(const uint8_t* mask, const int dims[3], const double spacing[3], uint8_t featureBit,
+                        const int64_t* voxels, size_t count, double* out, int workers, const std::atomic<bool>* cancel,
+                        double nearest)
+{
+    const int nx = dims[0], ny = dims[1], nz = dims[2];
+    if (count == 0 || nx <= 0 || ny <= 0 || nz <= 0)
+        return !Cancelled(cancel);
+    workers = WorkerCount(workers);
+    if (nx > 32767 || ny > 32767 || nz > 32767)
+        return PlaneByPlane(mask, dims, spacing, featureBit, voxels, count, out, workers, cancel);
+    try {
+        // The search near each voxel first; the passes for the voxels it
+        // leaves.  A read of the search costs about a thirtieth of what
+        // the passes spend on a voxel of the box.
+        std::vector<uint8_t> found(count);
+        const int64_t budget = kLocalReadsPerBoxVoxel * int64_t(nx) * ny * nz;
+        const size_t settled = LocalSquaredDistances(mask, dims, spacing, featureBit, voxels, count, nearest,
+                                                     kLocalRadius, budget, out, found.data(), workers, cancel);
+        if (Cancelled(cancel))
+            return false;
+        if (settled == count)
+            return true;
+        std::vector<int64_t> rest;
+        std::vector<size_t> where;
+        for (size_t k = 0; k < count; ++k)
+            if (!found[k]) {
+                rest.push_back(voxels[k]);
+                where.push_back(k);
+            }
+        std::vector<double> values(rest.size());
+        if (!PlaneByPlane(mask, dims, spacing, featureBit, rest.data(), rest.size(), values.data(), workers, cancel))
+            return false;
+        for (size_t k = 0; k < rest.size(); ++k)
+            out[where[k]] = values[k];
+        return true;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -38,7 +38,11 @@ void SquaredDistanceTransform(const uint8_t* mask, const int dims[3], const doub
 
 // The same squared distances as SquaredDistanceTransform, bit for bit, but
 // only at the `count` voxels `voxels[k]` (box indices), written to out[k].
-// The box is taken one plane (x) at a time: the z pass keeps the integer
+// Each voxel is first looked up from the features near it
+// (LocalDistances.h); the voxels whose nearest feature lies beyond that
+// search's reach, or that come after it has read about eight times the
+// box's voxel count, go through the passes.
+// For those the box is taken one plane (x) at a time: the z pass keeps the integer
 // offset of each voxel's nearest feature in its row, the y pass runs only
 // for the z that hold a voxel asked for and is read only at the rows (y, z)
 // holding one, and the x pass runs on those rows alone, every value made in
@@ -47,8 +51,11 @@ void SquaredDistanceTransform(const uint8_t* mask, const int dims[3], const doub
 // x (so at most the full map's 8 bytes per voxel when every row is needed).
 // Boxes with a side above 32767 voxels fall back to the full map.  False
 // when memory cannot be had or `cancel` was set.
+// `nearest` (mm), when above 0: no voxel asked for lies nearer than this to
+// a feature (the caller's search found none), which spares the search near
+// the voxels looking there.
 bool SquaredDistancesAt(const uint8_t* mask, const int dims[3], const double spacing[3], uint8_t featureBit,
                         const int64_t* voxels, size_t count, double* out, int workers,
-                        const std::atomic<bool>* cancel = nullptr);
+                        const std::atomic<bool>* cancel = nullptr, double nearest = 0.0);
 
 }  // namespace zepris::evaluation

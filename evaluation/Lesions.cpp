@@ -7,6 +7,7 @@
 
 #include "Assignment.h"
 #include "LabelScan.h"
+#include "LesionDistances.h"
 #include "PairEvaluation.h"
 #include "Workers.h"
 
@@ -20,57 +21,58 @@ double Ratio(double a, double b)
     return b == 0.0 ? kNaN : a / b;
 }
 
-// The reference lesions: each unites reference components.  Without a
-// dilation lesion k is component k (`partStart` empty) and takes over the
-// components' records; with one, the parts of lesion k are
-// parts[partStart[k] .. partStart[k + 1]).
-struct Units {
-    std::vector<Component> record;
-    std::vector<uint32_t> partStart, parts;
+// What the matching and the measures need of the lesions and components
+// that take part in a candidate pair: their ids (ascending), voxel counts
+// and boxes.
+struct Taking {
+    std::vector<uint32_t> ids;
+    std::vector<int64_t> voxels;
+    std::vector<VoxelBox> boxes;
 
-    size_t Count() const { return record.size(); }
-    size_t PartCount(size_t k) const { return partStart.empty() ? 1 : partStart[k + 1] - partStart[k]; }
-    template <class F>
-    void ForParts(size_t k, F&& f) const
+    explicit Taking(std::vector<uint32_t> sorted) : ids(std::move(sorted))
     {
-        if (partStart.empty())
-            f(uint32_t(k + 1));
-        else
-            for (uint32_t i = partStart[k]; i < partStart[k + 1]; ++i)
-                f(parts[i]);
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        voxels.resize(ids.size());
+        boxes.resize(ids.size());
     }
+    size_t IndexOf(uint32_t id) const { return size_t(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin()); }
 };
 
-// The lesions of the dilate rule: `overlaps` pairs each reference component
-// (a) with the dilated component (b) holding it, ascending by a.
-Units MergedUnits(const std::vector<Component>& comps, const std::vector<ComponentOverlap>& overlaps, size_t count)
-{
-    Units u;
-    u.record.resize(count);
-    u.partStart.assign(count + 1, 0);
-    for (const ComponentOverlap& o : overlaps)
-        ++u.partStart[o.b];
-    for (size_t k = 1; k <= count; ++k)
-        u.partStart[k] += u.partStart[k - 1];
-    u.parts.resize(overlaps.size());
-    std::vector<uint32_t> next(u.partStart.begin(), u.partStart.end() - 1);
-    std::vector<uint8_t> started(count, 0);
-    for (const ComponentOverlap& o : overlaps) {
-        const Component& c = comps[o.a - 1];
-        Component& r = u.record[o.b - 1];
-        u.parts[next[o.b - 1]++] = o.a;
-        if (!started[o.b - 1]) {
-            r.box = c.box;
-            started[o.b - 1] = 1;
-        } else {
-            r.box.Merge(c.box);
-        }
-        r.voxels += c.voxels;
-        for (int k = 0; k < 3; ++k)
-            r.coordinateSum[k] += c.coordinateSum[k];
+// The records of a mask's components (or lesions), made by sweeps of the
+// mask each time they are asked for, or once and kept when one sweep makes
+// them all (under one byte per voxel).
+template <class Unit>
+class Records {
+public:
+    Records(const RunMask& mask, const std::vector<uint32_t>& runs, size_t count, Unit unit)
+        : mask_(mask), runs_(runs), count_(count), unit_(unit)
+    {
     }
-    return u;
-}
+    // Calls f(k, record) for k = 1 .. count; false when cancelled.
+    template <class F>
+    bool Visit(F&& f, const std::atomic<bool>* cancel)
+    {
+        if (count_ > RecordsPerSweep(mask_))
+            return ForComponentRecords(mask_, runs_, count_, unit_, f, cancel);
+        if (kept_.size() != count_ && !ForComponentRecords(
+                                          mask_, runs_, count_, unit_,
+                                          [&](size_t, const Component& c) { kept_.push_back(c); }, cancel))
+            return false;
+        for (size_t k = 0; k < count_; ++k)
+            f(k + 1, static_cast<const Component&>(kept_[k]));
+        return true;
+    }
+
+private:
+    const RunMask& mask_;
+    const std::vector<uint32_t>& runs_;
+    size_t count_;
+    Unit unit_;
+    std::vector<Component> kept_;
+};
+
+// State byte of a lesion or component: LesionStatus | belowSize << 2.
+constexpr uint8_t kBelow = 4;
 
 // Paints the runs of `mask` whose component c has belongs(c) into a box
 // buffer (x fastest over `box`).
@@ -92,45 +94,9 @@ void Paint(const RunMask& mask, const Components& comps, Belongs&& belongs, cons
 
 }  // namespace
 
-LesionRecord LesionList::operator[](size_t i) const
-{
-    LesionRecord r;
-    const size_t nReference = referenceRecords.size();
-    r.reference = i < nReference;
-    const Component& c = r.reference ? referenceRecords[i] : predictionRecords[i - nReference];
-    r.id = int(r.reference ? i + 1 : i - nReference + 1);
-    r.parts = r.reference && !partStart.empty() ? int(partStart[i + 1] - partStart[i]) : 1;
-    r.voxels = c.voxels;
-    r.volume = double(c.voxels) * voxelVolume;
-    r.box = c.box;
-    for (int k = 0; k < 3; ++k)
-        r.centroid[k] = c.coordinateSum[k] / double(c.voxels);
-    r.status = LesionStatus(state[i] & 3);
-    r.belowSize = (state[i] & 4) != 0;
-    r.matched.assign(matchIds.begin() + matchStart[i], matchIds.begin() + matchStart[i + 1]);
-    switch (r.status) {
-    case LesionStatus::kTruePositive:
-        r.dice = r.hd = kNaN;
-        if (r.reference) {
-            const auto m = std::lower_bound(measured.begin(), measured.end(), uint32_t(i),
-                                            [](const Measured& x, uint32_t k) { return x.lesion < k; });
-            r.dice = m->dice;
-            r.hd = m->hd;
-        }
-        break;
-    case LesionStatus::kFalseNegative:
-    case LesionStatus::kFalsePositive:
-        r.dice = 0.0;
-        r.hd = penalty;
-        break;
-    case LesionStatus::kIgnored: r.dice = r.hd = kNaN; break;
-    }
-    return r;
-}
-
 int EvaluateLesions(const LabelView& reference, const LabelView& test, const LabelSet& labels,
                     const LesionOptions& options, const MeasureOptions& measures, int workers, LesionEvaluation& out,
-                    std::string& error, const std::atomic<bool>* cancel, uint8_t* statusMap)
+                    std::string& error, const std::atomic<bool>* cancel, uint8_t* statusMap, const LesionSink* sink)
 {
     out = LesionEvaluation();
     error = CheckPair(reference, test);
@@ -157,13 +123,14 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
                       ReadRunMask(test, labels, workers, testMask, cancel);
     if (cancelled() || !read)
         return -1;
-    if (refMask.runs.size() >= UINT32_MAX || testMask.runs.size() >= UINT32_MAX) {
+    if (refMask.RunCount() >= int64_t(UINT32_MAX) || testMask.RunCount() >= int64_t(UINT32_MAX)) {
         error = "a mask of more than 2^32 runs of voxels is too fragmented for its components";
         out = LesionEvaluation();
         return -1;
     }
-    Components refComps = FindComponents(refMask, options.connectivity);
-    Components testComps = FindComponents(testMask, options.connectivity);
+    Components refComps, testComps;  // the runs' component numbers only
+    const size_t refCount = LabelRuns(refMask, options.connectivity, refComps.runComponent);
+    const size_t nComps = LabelRuns(testMask, options.connectivity, testComps.runComponent);
     if (cancelled())
         return -1;
 
@@ -172,39 +139,83 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
         return options.sizeUnit == SizeUnit::kVoxels ? double(voxels) : double(voxels) * voxelVolume;
     };
 
+    // The prediction components that are kept (at or above the minimum).
+    std::vector<uint8_t> state(nComps, 0);
+    auto same = [](uint32_t c) -> size_t { return c; };
+    Records<decltype(same)> compRecords(testMask, testComps.runComponent, nComps, same);
+    if (!compRecords.Visit(
+            [&](size_t k, const Component& c) {
+                if (!(size(c.voxels) >= options.minimumSize))
+                    state[k - 1] = kBelow;
+            },
+            cancel) ||
+        cancelled())
+        return -1;
+
     // Reference lesions: one per component, or one per component of the
-    // dilated reference.
-    Units units;
-    std::vector<ComponentOverlap> candidates;  // (lesion, component) pairs that may match
-    const size_t refCount = refComps.components.size();
+    // dilated reference (lesionOf: the lesion 1.. of each reference
+    // component, the component itself when empty).
+    std::vector<uint32_t> lesionOf;
+    std::vector<ComponentOverlap> candidates;  // (lesion, kept component) pairs that may match
+    const std::function<bool(uint32_t)> keptComponent = [&](uint32_t c) { return (state[c - 1] & kBelow) == 0; };
+    size_t nUnits = refCount;
     if (options.matching == LesionMatching::kDilate) {
         RunMask dilated = Dilate18(refMask, options.dilation);
-        Components dilatedComps = FindComponents(dilated, options.connectivity);
+        std::vector<uint32_t> dilatedRuns;
+        nUnits = LabelRuns(dilated, options.connectivity, dilatedRuns);
         if (cancelled())
             return -1;
-        // Each reference component lies in one dilated component; the
-        // reference components' records are not needed past the lesions'.
-        units = MergedUnits(refComps.components, OverlapComponents(refMask, refComps, dilated, dilatedComps),
-                            dilatedComps.components.size());
-        refComps.components = std::vector<Component>();
-        dilatedComps.components = std::vector<Component>();
-        candidates = OverlapComponents(dilated, dilatedComps, testMask, testComps);
+        // Each reference component lies in one dilated component.
+        lesionOf = HoldingComponents(refMask, refComps.runComponent, refCount, dilated, dilatedRuns);
+        candidates = OverlapRuns(dilated, dilatedRuns, testMask, testComps.runComponent, keptComponent);
     } else {
-        units.record = std::move(refComps.components);
-        refComps.components = std::vector<Component>();
-        candidates = OverlapComponents(refMask, refComps, testMask, testComps);
+        candidates = OverlapRuns(refMask, refComps.runComponent, testMask, testComps.runComponent, keptComponent);
     }
-    const size_t nUnits = units.Count(), nComps = testComps.components.size();
-    std::vector<uint8_t> kept(nComps + 1, 0), counted(nUnits + 1, 0);
-    for (size_t k = 0; k < nComps; ++k)
-        kept[k + 1] = size(testComps.components[k].voxels) >= options.minimumSize;
-    for (size_t k = 0; k < nUnits; ++k)
-        counted[k + 1] = size(units.record[k].voxels) > options.minimumSize;
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                    [&](const ComponentOverlap& o) { return !kept[o.b]; }),
-                     candidates.end());
+    if (cancelled())
+        return -1;
+    auto lesionOfRun = [&](uint32_t c) -> size_t { return lesionOf.empty() ? c : lesionOf[c]; };
+    Records<decltype(lesionOfRun)> lesionRecords(refMask, refComps.runComponent, nUnits, lesionOfRun);
 
-    // The matched pairs.
+    // The states (lesions first), and what the candidates need of their
+    // lesions and components.
+    state.insert(state.begin(), nUnits, 0);
+    std::vector<uint32_t> ids;
+    ids.reserve(candidates.size());
+    for (const ComponentOverlap& o : candidates)
+        ids.push_back(o.a);
+    Taking lesionsTaking(ids);
+    ids.clear();
+    for (const ComponentOverlap& o : candidates)
+        ids.push_back(o.b);
+    std::sort(ids.begin(), ids.end());
+    Taking compsTaking(ids);
+    ids = std::vector<uint32_t>();
+    auto note = [](Taking& t, size_t& cursor, size_t id, const Component& c) {
+        if (cursor < t.ids.size() && t.ids[cursor] == id) {
+            t.voxels[cursor] = c.voxels;
+            t.boxes[cursor] = c.box;
+            ++cursor;
+        }
+    };
+    size_t cursor = 0;
+    if (!compsTaking.ids.empty() &&
+        (!compRecords.Visit([&](size_t k, const Component& c) { note(compsTaking, cursor, k, c); }, cancel) ||
+         cancelled()))
+        return -1;
+    cursor = 0;
+    if (!lesionRecords.Visit(
+            [&](size_t k, const Component& c) {
+                if (!(size(c.voxels) > options.minimumSize))
+                    state[k - 1] = kBelow;
+                note(lesionsTaking, cursor, k, c);
+            },
+            cancel) ||
+        cancelled())
+        return -1;
+    auto counted = [&](uint32_t u) { return (state[u - 1] & kBelow) == 0; };
+    auto kept = [&](uint32_t c) { return (state[nUnits + c - 1] & kBelow) == 0; };
+
+    // The matched pairs, by (lesion, component) and by (component, lesion).
     std::vector<std::pair<uint32_t, uint32_t>> matches;
     if (options.matching == LesionMatching::kOverlap || options.matching == LesionMatching::kDilate) {
         const int64_t least = options.matching == LesionMatching::kOverlap ? options.minOverlap : 1;
@@ -214,8 +225,8 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
     } else {
         std::vector<WeightedPair> pairs;
         for (const ComponentOverlap& o : candidates) {
-            const double iou = double(o.voxels) /
-                               double(units.record[o.a - 1].voxels + testComps.components[o.b - 1].voxels - o.voxels);
+            const double iou = double(o.voxels) / double(lesionsTaking.voxels[lesionsTaking.IndexOf(o.a)] +
+                                                         compsTaking.voxels[compsTaking.IndexOf(o.b)] - o.voxels);
             if (iou > options.iouThreshold)
                 pairs.push_back(WeightedPair{int(o.a), int(o.b), iou});
         }
@@ -225,101 +236,171 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
             matches.emplace_back(uint32_t(pairs[k].row), uint32_t(pairs[k].column));
         std::sort(matches.begin(), matches.end());
     }
+    candidates = std::vector<ComponentOverlap>();
+    std::vector<std::pair<uint32_t, uint32_t>> byComponent;
+    byComponent.reserve(matches.size());
+    for (const auto& [u, c] : matches)
+        byComponent.emplace_back(c, u);
+    std::sort(byComponent.begin(), byComponent.end());
 
-    // Matches as lists per lesion, statuses and counts.
-    LesionList& list = out.lesions;
-    const size_t total = nUnits + nComps;
-    list.voxelVolume = voxelVolume;
-    list.penalty = options.penalty;
-    list.matchStart.assign(total + 1, 0);
-    for (const auto& [u, c] : matches) {
-        ++list.matchStart[u];
-        ++list.matchStart[nUnits + c];
-    }
-    for (size_t i = 1; i <= total; ++i)
-        list.matchStart[i] += list.matchStart[i - 1];
-    {
-        // In (lesion, component) order each lesion's components and each
-        // component's lesions come ascending.
-        std::vector<uint32_t> next(list.matchStart.begin(), list.matchStart.end() - 1);
-        list.matchIds.resize(list.matchStart.back());
-        for (const auto& [u, c] : matches) {
-            list.matchIds[next[u - 1]++] = int32_t(c);
-            list.matchIds[next[nUnits + c - 1]++] = int32_t(u);
-        }
-    }
-    matches = std::vector<std::pair<uint32_t, uint32_t>>();
-    auto matchCount = [&](size_t i) { return list.matchStart[i + 1] - list.matchStart[i]; };
-    list.state.assign(total, 0);
-    auto setState = [&](size_t i, LesionStatus status, bool below) {
-        list.state[i] = uint8_t(uint8_t(status) | (below ? 4 : 0));
-    };
-
+    // Statuses and counts.
+    auto setState = [&](size_t i, LesionStatus status) { state[i] = uint8_t(uint8_t(status) | (state[i] & kBelow)); };
     LesionScores& s = out.scores;
-    for (size_t k = 0; k < nUnits; ++k) {
-        if (!counted[k + 1]) {
-            setState(k, LesionStatus::kIgnored, true);
+    size_t m = 0;
+    for (size_t k = 1; k <= nUnits; ++k) {
+        size_t matched = 0;
+        for (; m < matches.size() && matches[m].first == k; ++m)
+            ++matched;
+        if (!counted(uint32_t(k))) {
+            setState(k - 1, LesionStatus::kIgnored);
             ++s.ignoredLesions;
             continue;
         }
         ++s.referenceLesions;
-        if (matchCount(k) == 0) {
-            setState(k, LesionStatus::kFalseNegative, false);
+        if (matched == 0) {
+            setState(k - 1, LesionStatus::kFalseNegative);
             ++s.falseNegatives;
-            s.fnVolume += double(units.record[k].voxels) * voxelVolume;
         } else {
-            setState(k, LesionStatus::kTruePositive, false);
+            setState(k - 1, LesionStatus::kTruePositive);
             ++s.truePositives;
         }
     }
-    for (size_t k = 0; k < nComps; ++k) {
-        const size_t i = nUnits + k;
-        const bool below = !kept[k + 1];
+    m = 0;
+    for (size_t k = 1; k <= nComps; ++k) {
+        const size_t i = nUnits + k - 1;
+        const bool below = !kept(uint32_t(k));
         bool matchesCounted = false;
-        for (uint32_t m = list.matchStart[i]; m < list.matchStart[i + 1]; ++m)
-            matchesCounted = matchesCounted || counted[size_t(list.matchIds[m])] != 0;
+        size_t matched = 0;
+        for (; m < byComponent.size() && byComponent[m].first == k; ++m) {
+            ++matched;
+            matchesCounted = matchesCounted || counted(byComponent[m].second);
+        }
         if (matchesCounted) {
-            setState(i, LesionStatus::kTruePositive, below);
+            setState(i, LesionStatus::kTruePositive);
             ++s.predictionComponents;
-        } else if (below || matchCount(i) != 0) {
-            setState(i, LesionStatus::kIgnored, below);
+        } else if (below || matched != 0) {
+            setState(i, LesionStatus::kIgnored);
             ++s.ignoredComponents;
         } else {
-            setState(i, LesionStatus::kFalsePositive, below);
+            setState(i, LesionStatus::kFalsePositive);
             ++s.falsePositives;
             ++s.predictionComponents;
-            s.fpVolume += double(testComps.components[k].voxels) * voxelVolume;
         }
     }
+    auto status = [&](size_t i) { return LesionStatus(state[i] & 3); };
 
     // Dice and HDp of each matched lesion on the box of it and its matches.
-    std::vector<LesionList::Measured>& measured = list.measured;
-    for (size_t k = 0; k < nUnits; ++k)
-        if (LesionStatus(list.state[k] & 3) == LesionStatus::kTruePositive)
-            measured.push_back(LesionList::Measured{uint32_t(k), kNaN, kNaN});
-    // The lesion (0..) of each reference component, under the dilate rule
-    // (otherwise component c is lesion c - 1).
-    std::vector<uint32_t> lesionOf;
-    if (!units.partStart.empty() && !measured.empty()) {
-        lesionOf.resize(refCount + 1);
-        for (size_t k = 0; k < nUnits; ++k)
-            units.ForParts(k, [&](uint32_t part) { lesionOf[part] = uint32_t(k); });
-    }
+    struct Measured {
+        uint32_t lesion;  // 1..
+        double dice, hd;
+    };
+    std::vector<Measured> measured;
+    for (size_t k = 1; k <= nUnits; ++k)
+        if (status(k - 1) == LesionStatus::kTruePositive)
+            measured.push_back(Measured{uint32_t(k), kNaN, kNaN});
+    // A lesion whose box, grown by the reach of the near steps, is smaller
+    // than the box it shares with its matches (a large component matching
+    // many small lesions) is measured from the boundary voxels of both
+    // (LesionDistances.h), each matched component's found once for every
+    // lesion it matches; the others, and surfels, on their common box.
+    auto matchesOf = [&](uint32_t k) {
+        const auto m0 = std::lower_bound(matches.begin(), matches.end(), std::make_pair(k, uint32_t(0)));
+        auto m1 = m0;
+        while (m1 != matches.end() && m1->first == k)
+            ++m1;
+        return std::make_pair(m0, m1);
+    };
+    auto pairBoxOf = [&](uint32_t k) {
+        VoxelBox box = lesionsTaking.boxes[lesionsTaking.IndexOf(k)];
+        const auto [m0, m1] = matchesOf(k);
+        for (auto q = m0; q != m1; ++q)
+            box.Merge(compsTaking.boxes[compsTaking.IndexOf(q->second)]);
+        return box;
+    };
+    auto onPoints = [&](uint32_t k) {
+        return !measures.surfels && pairBoxOf(k).VoxelCount() > lesionsTaking.boxes[lesionsTaking.IndexOf(k)]
+                                                                     .Grown(kDefaultSearchRadius + 1, reference.dims)
+                                                                     .VoxelCount();
+    };
+    std::vector<uint8_t> pointsWay(measured.size(), 0);
+    std::vector<uint32_t> pointIds;  // the components whose boundary points are needed, ascending
+    for (size_t i = 0; i < measured.size(); ++i)
+        if (onPoints(measured[i].lesion)) {
+            pointsWay[i] = 1;
+            const auto [m0, m1] = matchesOf(measured[i].lesion);
+            for (auto q = m0; q != m1; ++q)
+                pointIds.push_back(q->second);
+        }
+    std::sort(pointIds.begin(), pointIds.end());
+    pointIds.erase(std::unique(pointIds.begin(), pointIds.end()), pointIds.end());
+    std::vector<BoundaryPoints> componentPoints(pointIds.size());
     std::atomic<bool> failed{false};
+    ForBlocks(
+        WorkerCount(workers), int64_t(pointIds.size()), 1,
+        [&](int64_t begin, int64_t end, int) {
+            for (int64_t i = begin; i < end; ++i) {
+                const uint32_t id = pointIds[size_t(i)];
+                const ComponentSet set{&testMask, &testComps, &id, 1};
+                try {
+                    FindBoundaryPoints(set, compsTaking.boxes[compsTaking.IndexOf(id)], reference.dims,
+                                       componentPoints[size_t(i)]);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                    return;
+                }
+            }
+        },
+        cancel);
     ForBlocks(
         WorkerCount(workers), int64_t(measured.size()), 1,
         [&](int64_t begin, int64_t end, int) {
             std::vector<uint8_t> a, b;
-            for (int64_t i = begin; i < end; ++i) {
-                LesionList::Measured& r = measured[size_t(i)];
-                const size_t k = r.lesion;
-                VoxelBox box = units.record[k].box;
-                const int32_t* m0 = list.matchIds.data() + list.matchStart[k];
-                const int32_t* m1 = list.matchIds.data() + list.matchStart[k + 1];
-                for (const int32_t* m = m0; m != m1; ++m)
-                    box.Merge(testComps.components[size_t(*m) - 1].box);
-                auto isPart = [&](uint32_t c) { return lesionOf.empty() ? c == k + 1 : lesionOf[c] == k; };
-                auto isMatch = [&](uint32_t c) { return std::binary_search(m0, m1, int32_t(c)); };
+            std::vector<int32_t> mine;
+            for (int64_t i = begin; i < end && !failed; ++i) {
+                Measured& r = measured[size_t(i)];
+                const uint32_t k = r.lesion;
+                const VoxelBox box = pairBoxOf(k);
+                const auto [m0, m1] = matchesOf(k);
+                if (pointsWay[size_t(i)]) {
+                    try {
+                        std::vector<uint32_t> matched;
+                        std::vector<const BoundaryPoints*> matchPoints;
+                        OverlapCounts counts;
+                        counts.voxels = box.VoxelCount();
+                        counts.referenceVoxels = lesionsTaking.voxels[lesionsTaking.IndexOf(k)];
+                        for (auto q = m0; q != m1; ++q) {
+                            matched.push_back(q->second);
+                            counts.testVoxels += compsTaking.voxels[compsTaking.IndexOf(q->second)];
+                            matchPoints.push_back(&componentPoints[size_t(
+                                std::lower_bound(pointIds.begin(), pointIds.end(), q->second) - pointIds.begin())]);
+                        }
+                        const VoxelBox lesionBox = lesionsTaking.boxes[lesionsTaking.IndexOf(k)];
+                        ComponentSet lesion{&refMask, &refComps, &k, 1};
+                        lesion.lesionOf = lesionOf.empty() ? nullptr : &lesionOf;
+                        const ComponentSet matchSet{&testMask, &testComps, matched.data(), matched.size()};
+                        BoundaryPoints lesionPoints;
+                        FindBoundaryPoints(lesion, lesionBox, reference.dims, lesionPoints, &matchSet,
+                                           &counts.bothVoxels);
+                        MeasureOptions mo;
+                        mo.percentile = measures.percentile;
+                        mo.tolerances.clear();
+                        r.dice = ComputeMeasures(counts, reference.spacing, SurfaceDistances(), mo).dice;
+                        if (!LesionPercentileDistance(lesionPoints, lesionBox, matchPoints, box, reference.spacing,
+                                                      measures.percentile, kDefaultSearchRadius, cancel, r.hd)) {
+                            failed = true;
+                            return;
+                        }
+                    } catch (const std::bad_alloc&) {
+                        failed = true;
+                        return;
+                    }
+                    continue;
+                }
+                mine.clear();
+                for (auto q = m0; q != m1; ++q)
+                    mine.push_back(int32_t(q->second));
+                auto isPart = [&](uint32_t c) { return lesionOfRun(c) == k; };
+                auto isMatch = [&](uint32_t c) { return std::binary_search(mine.begin(), mine.end(), int32_t(c)); };
                 const int nx = box.hi[0] - box.lo[0], ny = box.hi[1] - box.lo[1], nz = box.hi[2] - box.lo[2];
                 try {
                     a.assign(size_t(box.VoxelCount()), 0);
@@ -359,20 +440,13 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
         out = LesionEvaluation();
         return -1;
     }
+    lesionsTaking = Taking({});
+    compsTaking = Taking({});
 
     if (statusMap) {
         VoxelBox all;
         for (int k = 0; k < 3; ++k)
             all.hi[k] = reference.dims[k];
-        auto paint = [&](const RunMask& mask, const std::vector<uint8_t>& codes, const Components& comps) {
-            const int64_t step = reference.strides[mask.axes[0]];
-            ForRunsInBox(mask, all, [&](int x, int y, int z, int length, int64_t run) {
-                const uint8_t code = codes[comps.runComponent[size_t(run)]];
-                uint8_t* p = statusMap + reference.Offset(x, y, z);
-                for (int i = 0; i < length; ++i)
-                    p[i * step] = code;
-            });
-        };
         auto codeOf = [](bool reference, LesionStatus status) {
             switch (status) {
             case LesionStatus::kTruePositive: return reference ? kMapDetected : kMapMatchingPrediction;
@@ -382,33 +456,102 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
             }
             return kMapIgnored;
         };
-        std::vector<uint8_t> testCodes(nComps + 1, 0), refCodes(refCount + 1, 0);
-        for (size_t k = 0; k < nComps; ++k)
-            testCodes[k + 1] = codeOf(false, LesionStatus(list.state[nUnits + k] & 3));
-        for (size_t k = 0; k < nUnits; ++k)
-            units.ForParts(k, [&](uint32_t part) { refCodes[part] = codeOf(true, LesionStatus(list.state[k] & 3)); });
-        paint(testMask, testCodes, testComps);
-        paint(refMask, refCodes, refComps);
+        auto paint = [&](const RunMask& mask, const Components& comps, auto&& code) {
+            const int64_t step = reference.strides[mask.axes[0]];
+            ForRunsInBox(mask, all, [&](int x, int y, int z, int length, int64_t run) {
+                const uint8_t value = code(comps.runComponent[size_t(run)]);
+                uint8_t* p = statusMap + reference.Offset(x, y, z);
+                for (int i = 0; i < length; ++i)
+                    p[i * step] = value;
+            });
+        };
+        paint(testMask, testComps, [&](uint32_t c) { return codeOf(false, status(nUnits + c - 1)); });
+        paint(refMask, refComps, [&](uint32_t c) { return codeOf(true, status(lesionOfRun(c) - 1)); });
     }
 
-    list.referenceRecords = std::move(units.record);
-    list.predictionRecords = std::move(testComps.components);
-    list.partStart = std::move(units.partStart);
+    // The records, in order, with the volumes of the missed lesions and
+    // of the false positives.
+    LesionList& list = out.lesions;
+    auto give = [&](const LesionRecord& r) {
+        if (sink)
+            (*sink)(r);
+        else
+            list.push_back(r);
+    };
+    std::vector<uint32_t> parts;
+    if (!lesionOf.empty()) {
+        parts.assign(nUnits + 1, 0);
+        for (size_t c = 1; c <= refCount; ++c)
+            ++parts[lesionOf[c]];
+    }
+    auto emit = [&](bool isReference, size_t k, const Component& c) {
+        const size_t i = isReference ? k - 1 : nUnits + k - 1;
+        LesionRecord r;
+        r.reference = isReference;
+        r.id = int(k);
+        r.parts = isReference && !parts.empty() ? int(parts[k]) : 1;
+        r.voxels = c.voxels;
+        r.volume = double(c.voxels) * voxelVolume;
+        r.box = c.box;
+        for (int a = 0; a < 3; ++a)
+            r.centroid[a] = c.coordinateSum[a] / double(c.voxels);
+        r.status = status(i);
+        r.belowSize = (state[i] & kBelow) != 0;
+        return r;
+    };
+    size_t next = 0;
+    m = 0;
+    double diceSum = 0.0, hdSum = 0.0;
+    if (!lesionRecords.Visit(
+            [&](size_t k, const Component& c) {
+                const LesionStatus st = status(k - 1);
+                double dice = kNaN, hd = kNaN;
+                if (st == LesionStatus::kTruePositive) {
+                    dice = measured[next].dice;
+                    hd = measured[next].hd;
+                    ++next;
+                    diceSum += dice;
+                    hdSum += hd;
+                } else if (st == LesionStatus::kFalseNegative) {
+                    s.fnVolume += double(c.voxels) * voxelVolume;
+                    dice = 0.0;
+                    hd = options.penalty;
+                    diceSum += 0.0;
+                    hdSum += options.penalty;
+                }
+                const size_t m0 = m;
+                while (m < matches.size() && matches[m].first == k)
+                    ++m;
+                LesionRecord r = emit(true, k, c);
+                for (size_t q = m0; q < m; ++q)
+                    r.matched.push_back(int(matches[q].second));
+                r.dice = dice;
+                r.hd = hd;
+                give(r);
+            },
+            cancel) ||
+        cancelled())
+        return -1;
+    m = 0;
+    if (!compRecords.Visit(
+            [&](size_t k, const Component& c) {
+                LesionRecord r = emit(false, k, c);
+                if (r.status == LesionStatus::kFalsePositive)
+                    s.fpVolume += double(c.voxels) * voxelVolume;
+                for (; m < byComponent.size() && byComponent[m].first == k; ++m)
+                    r.matched.push_back(int(byComponent[m].second));
+                r.dice = r.hd = kNaN;
+                if (r.status == LesionStatus::kFalsePositive) {
+                    r.dice = 0.0;
+                    r.hd = options.penalty;
+                }
+                give(r);
+            },
+            cancel) ||
+        cancelled())
+        return -1;
 
     const double n = double(s.referenceLesions), f = double(s.falsePositives);
-    double diceSum = 0.0, hdSum = 0.0;
-    size_t next = 0;
-    for (size_t k = 0; k < nUnits; ++k)
-        if (counted[k + 1]) {
-            if (next < measured.size() && measured[next].lesion == k) {
-                diceSum += measured[next].dice;
-                hdSum += measured[next].hd;
-                ++next;
-            } else {  // a missed lesion
-                diceSum += 0.0;
-                hdSum += options.penalty;
-            }
-        }
     if (n + f == 0.0) {
         s.dice = 1.0;
         s.hd = 0.0;

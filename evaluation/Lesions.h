@@ -60,6 +60,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -126,53 +127,14 @@ struct LesionRecord {
     LesionStatus status = LesionStatus::kIgnored;
 };
 
-// The reference lesions by id, then the prediction components by id, held
-// compactly (a mask may hold tens of millions of components): each takes
-// its component's record (56 bytes), one byte of status, 4 bytes per match
-// and 4 more; a LesionRecord is made when one is read.  The Dice and HDp
-// are kept for the matched reference lesions only (the others' follow from
-// their status).
-class LesionList {
-public:
-    size_t size() const { return state.size(); }
-    bool empty() const { return state.empty(); }
-    LesionRecord operator[](size_t i) const;
+// The reference lesions by id, then the prediction components by id.
+using LesionList = std::vector<LesionRecord>;
 
-    class Iterator {
-    public:
-        Iterator(const LesionList* list, size_t i) : list_(list), i_(i) {}
-        LesionRecord operator*() const { return (*list_)[i_]; }
-        Iterator& operator++()
-        {
-            ++i_;
-            return *this;
-        }
-        bool operator!=(const Iterator& other) const { return i_ != other.i_; }
-
-    private:
-        const LesionList* list_;
-        size_t i_;
-    };
-    Iterator begin() const { return Iterator(this, 0); }
-    Iterator end() const { return Iterator(this, size()); }
-
-    // Filled by EvaluateLesions.
-    struct Measured {
-        uint32_t lesion;  // index of a reference lesion
-        double dice, hd;
-    };
-    std::vector<Component> referenceRecords, predictionRecords;
-    std::vector<uint32_t> partStart;   // the dilate rule: lesion k has partStart[k+1] - partStart[k] parts
-    std::vector<uint32_t> matchStart;  // lesion i matches matchIds[matchStart[i] .. matchStart[i+1])
-    std::vector<int32_t> matchIds;
-    std::vector<uint8_t> state;      // LesionStatus | belowSize << 2
-    std::vector<Measured> measured;  // ascending by lesion
-    double voxelVolume = 1.0;
-    double penalty = 0.0;
-};
+// Receives the records of one evaluation in that order, as they are made.
+using LesionSink = std::function<void(const LesionRecord&)>;
 
 struct LesionEvaluation {
-    LesionList lesions;
+    LesionList lesions;  // empty when the records went to a sink
     LesionScores scores;
 };
 
@@ -186,9 +148,19 @@ struct LesionEvaluation {
 // `statusMap`, when not null, holds one byte per voxel at the reference
 // view's element offsets (LabelView::Offset); the voxels of the lesions and
 // components are set to their map codes, the others left as they are.
+//
+// The records go to `sink` when it is given (they may have gone there
+// before a failure: the caller drops them then), else into out.lesions.
+// Memory beyond the two views, whatever the masks hold: at most 2 bytes per
+// voxel for the components' numbers (4 bytes a run), 1 byte per lesion and
+// component, 4 more per reference component under the dilate rule with the
+// dilated mask's runs, under one byte per voxel of records being made, and
+// what grows with the candidate pairs (pairs that share a voxel) and the
+// matched lesions' measures.
 int EvaluateLesions(const LabelView& reference, const LabelView& test, const LabelSet& labels,
                     const LesionOptions& options, const MeasureOptions& measures, int workers, LesionEvaluation& out,
-                    std::string& error, const std::atomic<bool>* cancel = nullptr, uint8_t* statusMap = nullptr);
+                    std::string& error, const std::atomic<bool>* cancel = nullptr, uint8_t* statusMap = nullptr,
+                    const LesionSink* sink = nullptr);
 
 // The codes of a status map, for viewers: the reference voxels of detected
 // and of missed lesions, the voxels of false-positive components, the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -81,6 +82,35 @@ void Nearest(const BoundaryMask& m, uint8_t to, const std::vector<int64_t>& voxe
     });
 }
 
+// The distances of the voxels that the near steps left without a hit
+// (box indices `pending`) to the nearest voxel carrying `to`, written to
+// out[where[k]]: by comparing every pair when they are few, else from the
+// distance transform at those voxels.  False when the memory cannot be had
+// or `cancel` was set.
+bool Far(const BoundaryMask& m, uint8_t to, const std::vector<Step>& steps, int64_t pairVoxels, int workers,
+         const std::atomic<bool>* cancel, const std::vector<int64_t>& pending, const std::vector<size_t>& where,
+         std::vector<double>& out)
+{
+    if (pending.empty())
+        return true;
+    const int64_t targets = to == kTestBoundary ? m.testBoundary : m.referenceBoundary;
+    // Without near steps (radius 0) the transform gives every distance.
+    const bool few = double(pending.size()) * double(targets) <= kDirectPerBoxVoxel * double(pairVoxels);
+    if (!steps.empty() && few) {
+        Nearest(m, to, pending, workers, out, where, cancel);
+        return !Cancelled(cancel);
+    }
+    std::vector<double> squared(pending.size());
+    // No feature lies within the steps' reach of a pending voxel.
+    const double nearest = steps.empty() ? 0.0 : steps.back().length;
+    if (!SquaredDistancesAt(m.bits.get(), m.dims, m.spacing, to, pending.data(), pending.size(), squared.data(),
+                            workers, cancel, nearest))
+        return false;
+    for (size_t k = 0; k < pending.size(); ++k)
+        out[where[k]] = std::sqrt(squared[k]);
+    return true;
+}
+
 // Distances from the voxels carrying `from` to the nearest voxel carrying
 // `to`, in box-index order of the `from` voxels (their indices into
 // `voxels` when not null).  Each voxel first looks through the near steps, nearest
@@ -88,9 +118,13 @@ void Nearest(const BoundaryMask& m, uint8_t to, const std::vector<int64_t>& voxe
 // theirs from the distance transform, run once for the rows holding them,
 // or, when they are few, by comparing them with every voxel carrying `to`.
 // Which way a voxel goes depends on the masks only, never on the workers.
+// With `sorted` the distances come in ascending order instead (and
+// `voxels` must be null): the near steps' hits are counted per step, the
+// steps being in ascending order of length, and the few others merged in.
 // False when the memory cannot be had or `cancel` was set.
 bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector<Step>& steps, int64_t pairVoxels,
-              int workers, const std::atomic<bool>* cancel, std::vector<double>& out, std::vector<int64_t>* voxels)
+              int workers, const std::atomic<bool>* cancel, bool sorted, std::vector<double>& out,
+              std::vector<int64_t>* voxels)
 {
     const int d1 = m.dims[1], d2 = m.dims[2];
     const int64_t plane = int64_t(d1) * d2;
@@ -99,26 +133,111 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         std::vector<double> distances;
         std::vector<std::pair<size_t, int64_t>> pending;  // (position in distances, voxel index)
         std::vector<int64_t> voxels;                      // the voxel index of each distance, when asked
+        std::vector<int64_t> hits;                        // per step, its hits when sorted
     };
     std::vector<Part> parts(static_cast<size_t>(workers));
+    // The steps as index offsets, for voxels far enough from the box's
+    // faces that no step leaves it.
+    std::vector<int64_t> deltas;
+    int reach = 0;
+    for (const Step& s : steps) {
+        deltas.push_back(s.delta);
+        reach = std::max({reach, std::abs(s.d[0]), std::abs(s.d[1]), std::abs(s.d[2])});
+    }
+    const int64_t stepCount = int64_t(steps.size());
+    // A voxel's distance differs from its face neighbours' by at most the
+    // spacing along their axis, so the steps shorter than the largest
+    // neighbour's distance less that spacing cannot hit: the search starts
+    // after them.  startAt[j] is the first step at least j * unit long.
+    const double limit = steps.empty() ? 0.0 : steps.back().length;
+    const int kStarts = 256;
+    const double unit = limit / kStarts;
+    std::vector<int64_t> startAt(kStarts + 1);
+    for (int j = 0, k = 0; j <= kStarts; ++j) {
+        while (k < stepCount && steps[size_t(k)].length < j * unit)
+            ++k;
+        startAt[size_t(j)] = k;
+    }
     ForChunks(workers, m.dims[0], [&](int64_t begin, int64_t end, int w) {
         Part& part = parts[size_t(w)];
-        for (int64_t i0 = begin; i0 < end && !Cancelled(cancel); ++i0)
-            for (int i1 = 0; i1 < d1; ++i1)
+        if (sorted)
+            part.hits.assign(steps.size(), 0);
+        // Copies the loops can keep in registers.
+        const uint8_t* const mask = bits;
+        const uint8_t fromBit = from, toBit = to;
+        const uint64_t fromWord = 0x0101010101010101ull * from;
+        const int64_t* const offsets = deltas.data();
+        // The distances (rounded down to float) of this and the last plane's
+        // `from` voxels as far as this worker made them; a voxel without a
+        // hit keeps the search's limit, below which its distance cannot lie.
+        std::vector<float> near[2] = {std::vector<float>(size_t(plane)), std::vector<float>(size_t(plane))};
+        for (int64_t i0 = begin; i0 < end && !Cancelled(cancel); ++i0) {
+            float* here = near[i0 & 1].data();
+            const float* before = i0 > begin ? near[(i0 - 1) & 1].data() : nullptr;
+            for (int i1 = 0; i1 < d1; ++i1) {
+                const bool innerRow = i0 >= reach && i0 + reach < m.dims[0] && i1 >= reach && i1 + reach < d1;
+                const int64_t row = i0 * plane + int64_t(i1) * d2;
                 for (int i2 = 0; i2 < d2; ++i2) {
-                    const int64_t i = i0 * plane + int64_t(i1) * d2 + i2;
-                    if (!(bits[i] & from))
-                        continue;
-                    double found = -1.0;
-                    for (const Step& s : steps) {
-                        const int64_t j0 = i0 + s.d[0];
-                        const int j1 = i1 + s.d[1], j2 = i2 + s.d[2];
-                        if (j0 < 0 || j0 >= m.dims[0] || j1 < 0 || j1 >= d1 || j2 < 0 || j2 >= d2)
-                            continue;
-                        if (bits[i + s.delta] & to) {
-                            found = s.length;
+                    // Eight voxels at a time up to the next one carrying `from`.
+                    while (i2 + 8 <= d2) {
+                        uint64_t word;
+                        std::memcpy(&word, mask + row + i2, 8);
+                        word &= fromWord;
+                        if (word) {
+                            i2 += __builtin_ctzll(word) / 8;
                             break;
                         }
+                        i2 += 8;
+                    }
+                    if (i2 >= d2)
+                        break;
+                    const int64_t i = row + i2;
+                    if (!(mask[i] & fromBit))
+                        continue;
+                    const int64_t r = int64_t(i1) * d2 + i2;
+                    double low = 0.0;
+                    if (before && (mask[i - plane] & fromBit))
+                        low = std::max(low, double(before[r]) - m.spacing[0]);
+                    if (i1 > 0 && (mask[i - d2] & fromBit))
+                        low = std::max(low, double(here[r - d2]) - m.spacing[1]);
+                    if (i2 > 0 && (mask[i - 1] & fromBit))
+                        low = std::max(low, double(here[r - 1]) - m.spacing[2]);
+                    // A margin far above the float rounding of the bounds.
+                    low -= 1e-6 * limit + 1e-9;
+                    const int64_t first =
+                        low <= 0.0 ? 0 : startAt[size_t(std::min<double>(kStarts, std::floor(low / unit)))];
+                    int64_t hit = -1;
+                    if (innerRow && i2 >= reach && i2 + reach < d2) {
+                        const uint8_t* at = mask + i;
+                        for (int64_t k = first; k < stepCount; ++k)
+                            if (at[offsets[k]] & toBit) {
+                                hit = k;
+                                break;
+                            }
+                    } else {
+                        for (int64_t k = first; k < stepCount; ++k) {
+                            const Step& s = steps[size_t(k)];
+                            const int64_t j0 = i0 + s.d[0];
+                            const int j1 = i1 + s.d[1], j2 = i2 + s.d[2];
+                            if (j0 < 0 || j0 >= m.dims[0] || j1 < 0 || j1 >= d1 || j2 < 0 || j2 >= d2)
+                                continue;
+                            if (bits[i + s.delta] & to) {
+                                hit = k;
+                                break;
+                            }
+                        }
+                    }
+                    const double found = hit < 0 ? -1.0 : steps[size_t(hit)].length;
+                    float bound = float(hit < 0 ? limit : found);
+                    if (double(bound) > (hit < 0 ? limit : found))
+                        bound = std::nextafter(bound, 0.0f);
+                    here[r] = bound;
+                    if (sorted) {
+                        if (hit < 0)
+                            part.pending.push_back({0, i});
+                        else
+                            ++part.hits[size_t(hit)];
+                        continue;
                     }
                     if (found < 0.0)
                         part.pending.push_back({part.distances.size(), i});
@@ -126,6 +245,8 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
                     if (voxels)
                         part.voxels.push_back(i);
                 }
+            }
+        }
     });
     if (Cancelled(cancel))
         return false;
@@ -134,6 +255,34 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         voxels->clear();
     std::vector<int64_t> pending;
     std::vector<size_t> where;
+    if (sorted) {
+        std::vector<int64_t> hits(steps.size(), 0);
+        for (Part& p : parts) {
+            for (size_t k = 0; k < p.hits.size(); ++k)
+                hits[k] += p.hits[k];
+            for (const auto& entry : p.pending)
+                pending.push_back(entry.second);
+            p = Part();
+        }
+        std::vector<double> far(pending.size());
+        where.resize(pending.size());
+        for (size_t k = 0; k < where.size(); ++k)
+            where[k] = k;
+        if (!Far(m, to, steps, pairVoxels, workers, cancel, pending, where, far))
+            return false;
+        std::sort(far.begin(), far.end());
+        size_t total = far.size();
+        for (int64_t h : hits)
+            total += size_t(h);
+        out.reserve(total);
+        for (size_t k = 0; k < hits.size(); ++k)
+            out.insert(out.end(), size_t(hits[k]), steps[k].length);
+        const size_t near = out.size();
+        out.insert(out.end(), far.begin(), far.end());
+        if (near > 0 && near < out.size() && out[near] < out[near - 1])
+            std::inplace_merge(out.begin(), out.begin() + std::ptrdiff_t(near), out.end());
+        return !Cancelled(cancel);
+    }
     for (Part& p : parts) {
         for (const auto& [pos, voxel] : p.pending) {
             where.push_back(out.size() + pos);
@@ -144,19 +293,8 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
             voxels->insert(voxels->end(), p.voxels.begin(), p.voxels.end());
         p = Part();
     }
-    const int64_t targets = to == kTestBoundary ? m.testBoundary : m.referenceBoundary;
-    // Without near steps (radius 0) the transform gives every distance.
-    const bool few = double(pending.size()) * double(targets) <= kDirectPerBoxVoxel * double(pairVoxels);
-    if (!pending.empty() && !steps.empty() && few) {
-        Nearest(m, to, pending, workers, out, where, cancel);
-    } else if (!pending.empty()) {
-        std::vector<double> squared(pending.size());
-        if (!SquaredDistancesAt(bits, m.dims, m.spacing, to, pending.data(), pending.size(), squared.data(), workers,
-                                cancel))
-            return false;
-        for (size_t k = 0; k < pending.size(); ++k)
-            out[where[k]] = std::sqrt(squared[k]);
-    }
+    if (!Far(m, to, steps, pairVoxels, workers, cancel, pending, where, out))
+        return false;
     return !Cancelled(cancel);
 }
 
@@ -181,9 +319,13 @@ void BoundaryVoxels(const BoundaryMask& m, uint8_t bit, int workers, const std::
 
 }  // namespace
 
-bool ComputeBoundaryDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
-                              int workers, int searchRadius, const std::atomic<bool>* cancel, bool withVoxels,
-                              BoundaryDistances& out)
+namespace {
+
+// ComputeBoundaryDistances, with the lists in ascending order when `sorted`
+// (and `withVoxels` false).
+bool BoundaryDistancesOf(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
+                         int workers, int searchRadius, const std::atomic<bool>* cancel, bool withVoxels, bool sorted,
+                         BoundaryDistances& out)
 {
     // The boundary and distance work of a label is the bulk of a case:
     // idle threads of a dataset run join here.
@@ -213,13 +355,22 @@ bool ComputeBoundaryDistances(const LabelView& ref, const LabelView& test, const
         // The choice between comparing pairs and the transform is made on
         // the pair's own box, which no crop changes.
         const int64_t pairVoxels = box.VoxelCount();
-        return Directed(m, kReferenceBoundary, kTestBoundary, steps, pairVoxels, workers, cancel, out.referenceToTest,
-                        referenceVoxels) &&
-               Directed(m, kTestBoundary, kReferenceBoundary, steps, pairVoxels, workers, cancel, out.testToReference,
-                        testVoxels);
+        return Directed(m, kReferenceBoundary, kTestBoundary, steps, pairVoxels, workers, cancel, sorted,
+                        out.referenceToTest, referenceVoxels) &&
+               Directed(m, kTestBoundary, kReferenceBoundary, steps, pairVoxels, workers, cancel, sorted,
+                        out.testToReference, testVoxels);
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+}  // namespace
+
+bool ComputeBoundaryDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
+                              int workers, int searchRadius, const std::atomic<bool>* cancel, bool withVoxels,
+                              BoundaryDistances& out)
+{
+    return BoundaryDistancesOf(ref, test, labels, box, workers, searchRadius, cancel, withVoxels, false, out);
 }
 
 bool ComputeSurfaceDistances(const LabelView& ref, const LabelView& test, const LabelSet& labels, const VoxelBox& box,
@@ -228,14 +379,12 @@ bool ComputeSurfaceDistances(const LabelView& ref, const LabelView& test, const 
     out.referenceToTest.clear();
     out.testToReference.clear();
     BoundaryDistances d;
-    if (!ComputeBoundaryDistances(ref, test, labels, box, workers, searchRadius, cancel, false, d))
+    if (!BoundaryDistancesOf(ref, test, labels, box, workers, searchRadius, cancel, false, true, d))
         return false;
     out.boxVoxels = d.mask.box.VoxelCount();
     d.mask.bits.reset();
     out.referenceToTest = std::move(d.referenceToTest);
     out.testToReference = std::move(d.testToReference);
-    std::sort(out.referenceToTest.begin(), out.referenceToTest.end());
-    std::sort(out.testToReference.begin(), out.testToReference.end());
     return true;
 }
 

@@ -93,39 +93,13 @@ int WorseDirection(const std::string& column)
     return 1;
 }
 
-Result<void> ReviewModel::Open(const std::string& folder)
+namespace {
+
+// The lines of a run's lesions.csv by case and label; none without the
+// file.  A failure naming the line that cannot be read.
+Result<void> ReadLesionTable(const std::string& folder, std::map<ReviewKey, std::vector<ReviewLesion>>& lesions)
 {
-    Result<RunFolder> read = ReadRunFolder(folder);
-    if (!read)
-        return Failure{read.Error()};
-    RunFolder run = std::move(read).Value();
-    Result<ReviewEntries> review = ReadReviewFile(folder);
-    if (!review)
-        return Failure{review.Error()};
-    ReviewEntries entries = std::move(review).Value();
-
-    // The manifest's image column, as the run copied it into wide.csv.
-    std::vector<std::string> images(run.cases.size());
     std::string text, why;
-    if (Took(ReadWholeFile(FolderPath(folder, "wide.csv")), text, why)) {
-        std::istringstream in(text);
-        std::string line;
-        std::vector<std::string> fields;
-        size_t imageColumn = 0;
-        if (std::getline(in, line) && ParseCsvLine(line, fields, why))
-            for (size_t i = 5 + run.measures.size(); i < fields.size() && !imageColumn; ++i)
-                if (fields[i] == "image" || fields[i] == "grey")
-                    imageColumn = i;
-        while (imageColumn && std::getline(in, line))
-            if (ParseCsvLine(line, fields, why) && fields.size() > imageColumn) {
-                const auto c = run.caseIndex.find(fields[0]);
-                if (c != run.caseIndex.end() && images[c->second].empty())
-                    images[c->second] = fields[imageColumn];
-            }
-    }
-
-    // The lesions, when the run measured them.
-    std::map<ReviewKey, std::vector<ReviewLesion>> lesions;
     if (Took(ReadWholeFile(FolderPath(folder, "lesions.csv")), text, why)) {
         std::istringstream in(text);
         std::string line;
@@ -160,6 +134,47 @@ Result<void> ReviewModel::Open(const std::string& folder)
             lesions[{fields[column["case"]], fields[column["label"]]}].push_back(l);
         }
     }
+    return Result<void>();
+}
+
+}  // namespace
+
+Result<void> ReviewModel::Open(const std::string& folder)
+{
+    Result<RunFolder> read = ReadRunFolder(folder);
+    if (!read)
+        return Failure{read.Error()};
+    RunFolder run = std::move(read).Value();
+    Result<ReviewEntries> review = ReadReviewFile(folder);
+    if (!review)
+        return Failure{review.Error()};
+    ReviewEntries entries = std::move(review).Value();
+
+    // The manifest's image column, as the run copied it into wide.csv.
+    std::vector<std::string> images(run.cases.size());
+    std::string text, why;
+    if (Took(ReadWholeFile(FolderPath(folder, "wide.csv")), text, why)) {
+        std::istringstream in(text);
+        std::string line;
+        std::vector<std::string> fields;
+        size_t imageColumn = 0;
+        if (std::getline(in, line) && ParseCsvLine(line, fields, why))
+            for (size_t i = 5 + run.measures.size(); i < fields.size() && !imageColumn; ++i)
+                if (fields[i] == "image" || fields[i] == "grey")
+                    imageColumn = i;
+        while (imageColumn && std::getline(in, line))
+            if (ParseCsvLine(line, fields, why) && fields.size() > imageColumn) {
+                const auto c = run.caseIndex.find(fields[0]);
+                if (c != run.caseIndex.end() && images[c->second].empty())
+                    images[c->second] = fields[imageColumn];
+            }
+    }
+
+    // The lesions, when the run measured them.
+    std::map<ReviewKey, std::vector<ReviewLesion>> lesions;
+    const Result<void> lesionTable = ReadLesionTable(folder, lesions);
+    if (!lesionTable)
+        return lesionTable;
 
     run_ = std::move(run);
     entries_ = std::move(entries);
@@ -322,20 +337,25 @@ Result<void> ReviewModel::SetVerdict(size_t row, Verdict verdict, const std::str
     return Result<void>();
 }
 
-std::vector<ReviewLesion> ReviewModel::Lesions(size_t row) const
+const std::vector<ReviewLesion>* ReviewModel::LesionsOf(size_t row, size_t run) const
 {
-    if (row >= rows_.size())
-        return {};
-    const auto it = lesions_.find({run_.cases[rows_[row].caseIndex].name, rows_[row].label});
-    return it == lesions_.end() ? std::vector<ReviewLesion>() : it->second;
+    if (row >= rows_.size() || run > others_.size())
+        return nullptr;
+    const std::map<ReviewKey, std::vector<ReviewLesion>>& table = run == 0 ? lesions_ : otherLesions_[run - 1];
+    const auto it = table.find({run_.cases[rows_[row].caseIndex].name, rows_[row].label});
+    return it == table.end() ? nullptr : &it->second;
 }
 
-const ReviewLesion* ReviewModel::WorstLesion(size_t row) const
+std::vector<ReviewLesion> ReviewModel::Lesions(size_t row, size_t run) const
 {
-    if (row >= rows_.size())
-        return nullptr;
-    const auto it = lesions_.find({run_.cases[rows_[row].caseIndex].name, rows_[row].label});
-    if (it == lesions_.end())
+    const std::vector<ReviewLesion>* lesions = LesionsOf(row, run);
+    return lesions ? *lesions : std::vector<ReviewLesion>();
+}
+
+const ReviewLesion* ReviewModel::WorstLesion(size_t row, size_t run) const
+{
+    const std::vector<ReviewLesion>* lesions = LesionsOf(row, run);
+    if (!lesions)
         return nullptr;
     const ReviewLesion* worst = nullptr;
     // Rank: FN before FP before TP; a larger lesion, then a lower Dice, first.
@@ -345,7 +365,7 @@ const ReviewLesion* ReviewModel::WorstLesion(size_t row) const
                : l.status == "TP" && l.kind == "reference" ? 2
                                                            : 3;
     };
-    for (const ReviewLesion& l : it->second) {
+    for (const ReviewLesion& l : *lesions) {
         if (rank(l) == 3)
             continue;
         if (!worst || rank(l) < rank(*worst) ||
@@ -369,7 +389,17 @@ Result<void> ReviewModel::AddRun(const std::string& folder)
     Result<RunFolder> other = ReadRunFolder(folder);
     if (!other)
         return Failure{other.Error()};
+    bool shared = false;
+    for (const RunCase& c : other.Value().cases)
+        shared = shared || run_.caseIndex.count(c.name) > 0;
+    if (!shared)
+        return Failure{folder + " has none of the cases of " + run_.name};
+    std::map<ReviewKey, std::vector<ReviewLesion>> lesions;
+    const Result<void> lesionTable = ReadLesionTable(folder, lesions);
+    if (!lesionTable)
+        return lesionTable;
     others_.push_back(std::move(other).Value());
+    otherLesions_.push_back(std::move(lesions));
     return Result<void>();
 }
 
@@ -411,9 +441,10 @@ ReviewCaseFiles ReviewModel::FilesOf(size_t row, size_t run) const
         imageBases.insert(imageBases.end(), bases.begin(), bases.end());
         files.image = Resolve(image, imageBases);
     }
-    // The lesions and the map are those of this run's prediction.
-    if (const ReviewLesion* l = run == 0 ? WorstLesion(row) : nullptr) {
+    // The lesions and the map are those of the chosen run's prediction.
+    if (const ReviewLesion* l = WorstLesion(row, run)) {
         files.lesion = true;
+        files.lesionOnReference = l->kind == "reference";
         for (int a = 0; a < 3; ++a)
             files.lesionVoxel[a] = int(std::lround(l->centroid[a]));
         files.lesionText = std::string(l->status == "FN"   ? "missed "
@@ -423,8 +454,9 @@ ReviewCaseFiles ReviewModel::FilesOf(size_t row, size_t run) const
                            std::to_string(l->id) + " (" + std::to_string(l->voxels) + " voxels" +
                            (l->status == "TP" ? ", Dice " + NumberText(l->dice) : "") + ")";
     }
-    const std::string map = LesionMapPath(FolderPath(run_.folder, kLesionMapFolder), c.name, rows_[row].label);
-    if (run == 0 && Exists(map))
+    const std::string& mapRun = run == 0 ? run_.folder : others_[run - 1].folder;
+    const std::string map = LesionMapPath(FolderPath(mapRun, kLesionMapFolder), c.name, rows_[row].label);
+    if (Exists(map))
         files.lesionMap = map;
     for (const std::string* f : {&files.reference, &files.prediction, &files.image})
         if (!f->empty() && !Exists(*f)) {

@@ -60,8 +60,9 @@ struct ReviewCaseFiles {
     // worst lesion (ReviewModel::WorstLesion) and what it is.
     bool lesion = false;
     int lesionVoxel[3] = {0, 0, 0};
-    std::string lesionText;  // e.g. "missed reference lesion 1 (133 voxels)"
-    // The run's status map of the case and label (--lesion-maps), "" when
+    std::string lesionText;          // e.g. "missed reference lesion 1 (133 voxels)"
+    bool lesionOnReference = false;  // a reference lesion (FN, or TP of the lowest Dice), not a component
+    // The chosen run's status map of the case and label (--lesion-maps), "" when
     // there is none: 1 detected, 2 missed, 3 false positive, 4 matching
     // prediction outside the reference, 5 ignored.
     std::string lesionMap;
@@ -117,23 +118,25 @@ public:
     std::string reviewer;
 
     // The files of a row's case; `problem` set when one is missing.  With
-    // `run` above 0 the prediction is that of the case of the same name in
-    // the run added as AddRun's run-th (the reference stays this run's).
+    // `run` above 0 the prediction, worst lesion and lesion map are those
+    // of the case of the same name in the run added as AddRun's run-th
+    // (the reference stays this run's).
     ReviewCaseFiles FilesOf(size_t row, size_t run = 0) const;
 
     // Another run of the same cases (another method's predictions), whose
     // predictions a case can be opened with.  A failure when it cannot be
-    // read; nothing changes then.
+    // read or holds none of this run's cases; nothing changes then.
     Result<void> AddRun(const std::string& folder);
     // The name of this run (0) and of each added run (1, 2, ...).
     std::vector<std::string> RunNames() const;
 
-    // The lesions of a row (empty without lesions.csv).
-    std::vector<ReviewLesion> Lesions(size_t row) const;
+    // The lesions of a row as this run (0) or the run-th added one
+    // measured them (empty without its lesions.csv).
+    std::vector<ReviewLesion> Lesions(size_t row, size_t run = 0) const;
     // The lesion to look at first: the largest missed reference lesion
     // (FN), else the largest false component (FP), else the matched
     // reference lesion of the lowest Dice; null when the row has none.
-    const ReviewLesion* WorstLesion(size_t row) const;
+    const ReviewLesion* WorstLesion(size_t row, size_t run = 0) const;
     // One line for a person: "FN reference 1: 133 voxels at (9, 25, 9)".
     static std::string LesionLine(const ReviewLesion& lesion);
 
@@ -150,6 +153,8 @@ private:
     std::vector<std::string> imageOfCase_;  // the manifest's image column, per case ("" for none)
     std::map<ReviewKey, std::vector<ReviewLesion>> lesions_;
     std::vector<RunFolder> others_;
+    std::vector<std::map<ReviewKey, std::vector<ReviewLesion>>> otherLesions_;  // of each added run
+    const std::vector<ReviewLesion>* LesionsOf(size_t row, size_t run) const;
 };
 
 }  // namespace zepris

@@ -140,6 +140,13 @@ SurfaceSet::SurfaceSet()
     BuildColorTable(colorTable_);
 }
 
+void SurfaceSet::SetColorTable(const float table[256][3])
+{
+    for (int i = 0; i < 256; ++i)
+        for (int k = 0; k < 3; ++k)
+            colorTable_[i][k] = table[i][k];
+}
+
 void SurfaceSet::Clear()
 {
     for (SurfaceMesh& mesh : slots_)

@@ -123,6 +123,10 @@ public:
     const SurfaceMesh& Slot(int slot) const;
     const LabelVolume* Source(int slot) const;
     const float* ColorEntry(int code) const { return colorTable_[code & 0xFF]; }
+    // Colours the vertices through `table` (components 0..1 per code)
+    // instead of the code colours, until the next Build, which restores
+    // them: for surfaces whose codes are categories (a lesion status map).
+    void SetColorTable(const float table[256][3]);
     const float (*ColorTable() const)[3] { return colorTable_; }
     // Triangles of the contour stage of the last Build (the "Num Tris" value).
     int64_t ContourTriangles() const { return contourTriangles_; }

@@ -36,6 +36,13 @@ void Window3D::ClearSurfaces()
     redraw();
 }
 
+void Window3D::SetSurfaceColours(const float table[256][3])
+{
+    surfaces.SetColorTable(table);
+    ++surface_generation;
+    redraw();
+}
+
 int Window3D::BuildSurface(const LabelVolume& volume, int slot)
 {
     return BuildSurface(volume, slot, surface_options);

@@ -82,6 +82,9 @@ public:
     // The same with explicit surface values.
     int BuildSurface(const LabelVolume& volume, int slot, const SurfaceOptions& options);
     const SurfaceSet& Surfaces() const { return surfaces; }
+    // The surfaces built last are coloured through `table` (per code,
+    // components 0..1) until the next build (SurfaceSet::SetColorTable).
+    void SetSurfaceColours(const float table[256][3]);
     // Called many times a second while a surface is built.
     void SetBuildTick(std::function<void()> tick) { surfaces.progressTick = std::move(tick); }
 

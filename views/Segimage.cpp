@@ -79,6 +79,7 @@ void Segimage::CreateSegSliceTexture()
     if (image1)
         palette = MakeSingleLabelPalette(*image1, State().GetLabelOpacity(), label);
     FillLabelImage(palette, label_slice.data(), slice_width, slice_height, label_image.data(), TextureWidth());
+    label_box = VisibleLabelBox(palette, label_slice.data(), slice_width, slice_height);
     textures.label_pending = true;
     ++textures.label_builds;
 }
@@ -92,11 +93,11 @@ void Segimage::draw()
         return;
     }
     textures.UploadPending(*this);
-    BeginSliceDraw(*this, w(), h(), pixel_w(), pixel_h());
+    BeginSliceDraw(*this, w(), h(), pixel_w(), pixel_h(), textures.path, has_result && textures.grey != 0);
     if (has_result)
         DrawGreyQuad(*this, textures.grey);
     if (show_overlay)
-        DrawLabelQuad(*this, textures.label);
+        DrawLabelQuad(*this, textures.label, pixel_w(), pixel_h(), textures.path);
     const ViewState& display = State();
     int cursor[3];
     display.GetCursor(cursor);

@@ -95,9 +95,16 @@ void WindowGreySlice(const GreyWindow& window, const uint16_t* slice, int width,
     // Only 65536 input values exist: a table pays off once a slice has more
     // pixels than that, and gives the same values as the direct formula.
     if (int64_t(width) * height > 65536) {
-        static thread_local std::vector<uint16_t> table(65536);
-        for (int v = 0; v < 65536; ++v)
-            table[size_t(v)] = map(uint16_t(v));
+        // Kept for the window it was made for: slice after slice with one
+        // window costs no rebuild.
+        static thread_local std::vector<uint16_t> table;
+        static thread_local GreyWindow tableWindow;
+        if (table.empty() || tableWindow.centre != window.centre || tableWindow.half != window.half) {
+            table.resize(65536);
+            for (int v = 0; v < 65536; ++v)
+                table[size_t(v)] = map(uint16_t(v));
+            tableWindow = window;
+        }
         const uint16_t* t = table.data();
         for (int row = 0; row < height; ++row) {
             const uint16_t* in = slice + size_t(row) * width;
@@ -148,6 +155,30 @@ LabelPalette MakeSingleLabelPalette(const LabelVolume& volume, uint8_t opacity, 
     return palette;
 }
 
+PixelBox VisibleLabelBox(const LabelPalette& palette, const uint8_t* labels, int width, int height)
+{
+    bool visible[256];
+    for (int v = 0; v < 256; ++v)
+        visible[v] = palette.rgba[v][3] != 0;
+    PixelBox box{width, height, 0, 0};
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* in = labels + size_t(row) * width;
+        int first = 0;
+        while (first < width && !visible[in[first]])
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (!visible[in[last]])
+            --last;
+        box.x0 = std::min(box.x0, first);
+        box.x1 = std::max(box.x1, last + 1);
+        box.y0 = std::min(box.y0, row);
+        box.y1 = row + 1;
+    }
+    return box.Empty() ? PixelBox() : box;
+}
+
 void FillLabelImage(const LabelPalette& palette, const uint8_t* labels, int width, int height, uint8_t* image,
                     int imageWidth)
 {
@@ -163,6 +194,17 @@ void FillLabelImage(const LabelPalette& palette, const uint8_t* labels, int widt
 
 // ---- Label outlines -----------------------------------------------------------------
 
+namespace {
+
+uint64_t Load8(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+}  // namespace
+
 void OutlineSegments(const uint8_t* labels, int width, int height, std::vector<OutlineSegment>& segments)
 {
     segments.clear();
@@ -170,14 +212,19 @@ void OutlineSegments(const uint8_t* labels, int width, int height, std::vector<O
         return;
     // The owner of the edge between values a (lower or left) and b.
     const auto owner = [](uint8_t a, uint8_t b) -> uint8_t { return a == b ? 0 : b ? b : a; };
-    // Horizontal edges: the line y = r between rows r - 1 and r.
+    // The rows outside the slice read as 0.
+    const std::vector<uint8_t> zeros(size_t(width), 0);
+    // Horizontal edges: the line y = r between rows r - 1 and r.  Where no
+    // run is open, eight columns whose two sides agree hold no edge.
     for (int r = 0; r <= height; ++r) {
-        const uint8_t* below = r > 0 ? labels + size_t(r - 1) * size_t(width) : nullptr;
-        const uint8_t* above = r < height ? labels + size_t(r) * size_t(width) : nullptr;
+        const uint8_t* below = r > 0 ? labels + size_t(r - 1) * size_t(width) : zeros.data();
+        const uint8_t* above = r < height ? labels + size_t(r) * size_t(width) : zeros.data();
         int from = 0;
         uint8_t open = 0;
         for (int c = 0; c <= width; ++c) {
-            const uint8_t o = c < width ? owner(below ? below[c] : 0, above ? above[c] : 0) : 0;
+            while (!open && c + 8 <= width && Load8(below + c) == Load8(above + c))
+                c += 8;
+            const uint8_t o = c < width ? owner(below[c], above[c]) : 0;
             if (o == open)
                 continue;
             if (open)
@@ -187,13 +234,16 @@ void OutlineSegments(const uint8_t* labels, int width, int height, std::vector<O
         }
     }
     // Vertical edges: the line x = c between columns c - 1 and c, found row
-    // by row (memory order) with one open run per line.
+    // by row (memory order) with one open run per line.  Eight lines with no
+    // open run, inside a stretch of one value, change nothing.
     std::vector<uint8_t> run(size_t(width) + 1, 0);
     std::vector<int> start(size_t(width) + 1, 0);
     for (int r = 0; r <= height; ++r) {
-        const uint8_t* row = r < height ? labels + size_t(r) * size_t(width) : nullptr;
+        const uint8_t* row = r < height ? labels + size_t(r) * size_t(width) : zeros.data();
         for (int c = 0; c <= width; ++c) {
-            const uint8_t o = row ? owner(c > 0 ? row[c - 1] : 0, c < width ? row[c] : 0) : 0;
+            while (c >= 1 && c + 8 <= width && Load8(run.data() + c) == 0 && Load8(row + c) == Load8(row + c - 1))
+                c += 8;
+            const uint8_t o = owner(c > 0 ? row[c - 1] : 0, c < width ? row[c] : 0);
             if (o == run[size_t(c)])
                 continue;
             if (run[size_t(c)])
@@ -391,6 +441,7 @@ bool SliceViewData::Size(const LabelVolume& volume)
     label_slice.clear();
     grey_image.clear();
     label_image.clear();
+    label_box = PixelBox();
     if (dims[0] < 1 || dims[1] < 1 || dims[2] < 1) {
         slice_width = slice_height = padding_x = padding_y = 0;
         return false;

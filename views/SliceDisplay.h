@@ -67,6 +67,16 @@ LabelPalette MakeLabelPalette(const LabelVolume& volume, uint8_t opacity);
 // when `label` is 0 or not a label value).
 LabelPalette MakeSingleLabelPalette(const LabelVolume& volume, uint8_t opacity, int label);
 
+// A rectangle of slice pixels: columns x0 .. x1 - 1, rows y0 .. y1 - 1.
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// The smallest box holding every pixel of a width x height label slice whose
+// palette entry is not fully transparent (alpha above 0); empty when none is.
+PixelBox VisibleLabelBox(const LabelPalette& palette, const uint8_t* labels, int width, int height);
+
 // RGBA texture image (rows of imageWidth pixels) of a width x height label
 // slice; the padding pixels are not touched.
 void FillLabelImage(const LabelPalette& palette, const uint8_t* labels, int width, int height, uint8_t* image,
@@ -162,6 +172,7 @@ struct SliceViewData {
     std::vector<uint8_t> label_slice;  // column + row * slice_width
     std::vector<uint16_t> grey_image;  // column + row * TextureWidth(), padding 0
     std::vector<uint8_t> label_image;  // 4 bytes per pixel, same indexing
+    PixelBox label_box;                // of the visible pixels of label_image (VisibleLabelBox)
 
     int TextureWidth() const { return slice_width + padding_x; }
     int TextureHeight() const { return slice_height + padding_y; }

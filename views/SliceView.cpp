@@ -1,6 +1,7 @@
 #include "views/SliceView.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Input_.H>
 
 #include <string>
 
@@ -17,6 +18,13 @@ SliceView::SliceView(int x, int y, int w, int h, const char* label, const char* 
 
 // The buffers are vectors; the texture names die with the view's context.
 SliceView::~SliceView() = default;
+
+void SliceView::SetRedrawPath(SliceRedrawPath mode)
+{
+    textures.path = mode;
+    textures.grey_pending = textures.label_pending = initialised;
+    redraw();
+}
 
 void SliceView::Register(int newId)
 {
@@ -90,6 +98,29 @@ void SliceView::HandleModeKeys()
         mode_key(mode);
 }
 
+void SliceView::TakeKeyboard(bool clicked)
+{
+    Fl_Widget* focus = Fl::focus();
+    if (focus == this)
+        return;
+    if (!clicked && focus) {
+        // Passing over the view leaves a field being typed in, and the
+        // keyboard of another window, alone.
+        const Fl_Input_* input = dynamic_cast<const Fl_Input_*>(focus);
+        if ((input && !input->readonly()) || focus->top_window() != top_window())
+            return;
+    }
+    Fl::focus(this);
+}
+
+bool SliceView::MouseOver() const
+{
+    // Root coordinates: the toolkit hands a shortcut to a view along more
+    // than one path, and only the root position means the same on all.
+    const int x = Fl::event_x_root() - x_root(), y = Fl::event_y_root() - y_root();
+    return x >= 0 && y >= 0 && x < w() && y < h();
+}
+
 void SliceView::CursorMoved()
 {
     if (cursor_moved)
@@ -106,6 +137,15 @@ void SliceView::FollowView(const SliceView& other)
 
 int SliceView::handle(int event)
 {
+    // The view takes the keyboard when the mouse enters it or clicks in it,
+    // so that its keys reach it whichever widget held the keyboard before
+    // (a read-only field takes every letter and keeps it).  Keys are not
+    // used as FL_KEYBOARD: the toolkit offers each unused key to the
+    // widget under the mouse as FL_SHORTCUT, where the views read them.
+    if (event == FL_FOCUS || event == FL_UNFOCUS)
+        return 1;
+    if (event == FL_ENTER || event == FL_PUSH)
+        TakeKeyboard(event == FL_PUSH);
     if (!initialised)
         return IsSliceMouseEvent(event) ? 1 : Fl_Gl_Window::handle(event);
     if (event == FL_SHORTCUT) {

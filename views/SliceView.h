@@ -11,6 +11,11 @@
 // (SetViewState), the plane copies of the displayed grids (SetPlaneCopies)
 // and the volume to show (SetVolume).  They tell the program what the mouse
 // and keys did through two callbacks: "cursor moved" and "mode key".
+//
+// Keys: the view takes the keyboard focus when the mouse enters it (unless
+// a text field being edited or another window holds it) and when it is
+// clicked; the keys reach it as FL_SHORTCUT events, whichever view the
+// mouse is over (the mode keys act for all views).
 #pragma once
 
 #include <FL/Fl_Gl_Window.H>
@@ -69,6 +74,9 @@ public:
     bool Initialised() const { return initialised; }
     const SliceViewData& Fields() const { return *this; }
     const SliceTextures& Textures() const { return textures; }
+    // How the view redraws (SliceRedrawPath); both images are uploaded
+    // again at the next draw.
+    void SetRedrawPath(SliceRedrawPath mode);
 
 protected:
     int handle(int event) override;
@@ -83,6 +91,8 @@ protected:
     // is left without a slice.
     bool FollowLastOrientation();
     ViewState& Display() { return *view_state; }
+    // True when the mouse of the current event is over the view.
+    bool MouseOver() const;
     PlaneCopies* Planes() const { return plane_copies; }
 
     bool registered = false;
@@ -92,6 +102,7 @@ protected:
 
 private:
     int HandleMouse(int event);
+    void TakeKeyboard(bool clicked);
     void HandleModeKeys();
     void CursorMoved();
 

@@ -95,6 +95,7 @@ void Window2D::CreateSegSliceTexture()
         label_image_stale = true;
     } else {
         FillLabelImage(palette, label_slice.data(), slice_width, slice_height, label_image.data(), TextureWidth());
+        label_box = VisibleLabelBox(palette, label_slice.data(), slice_width, slice_height);
         textures.label_pending = true;
         label_image_stale = false;
     }
@@ -116,12 +117,15 @@ void Window2D::SetOutline(bool on)
 
 int Window2D::handle(int event)
 {
+    // The O key toggles the view under the mouse, once a key press: the
+    // used key goes no further (the toolkit would offer it to the view
+    // again through the window).
     if (event == FL_SHORTCUT && initialised && (Fl::event_key() == 'o' || Fl::event_key() == 'O') &&
-        !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) && Fl::event_x() >= 0 && Fl::event_y() >= 0 &&
-        Fl::event_x() < w() && Fl::event_y() < h()) {  // the view's own coordinates: the mouse is over it
+        !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) && MouseOver()) {
         SetOutline(!outline);
         if (outline_toggled)
             outline_toggled();
+        return 1;
     }
     return SliceView::handle(event);
 }
@@ -140,12 +144,12 @@ void Window2D::draw()
         return;
     }
     textures.UploadPending(*this);
-    BeginSliceDraw(*this, w(), h(), pixel_w(), pixel_h());
+    BeginSliceDraw(*this, w(), h(), pixel_w(), pixel_h(), textures.path, textures.grey != 0);
     DrawGreyQuad(*this, textures.grey);
     if (outline)
         DrawOutlines(outline_segments, palette);
     else
-        DrawLabelQuad(*this, textures.label);
+        DrawLabelQuad(*this, textures.label, pixel_w(), pixel_h(), textures.path);
     int cursor[3];
     Display().GetCursor(cursor);
     DrawCrosshair(*this, cursor, 0.0f, 0.0f, 1.0f);

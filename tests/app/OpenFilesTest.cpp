@@ -262,6 +262,7 @@ TEST(ProgramArguments, ReadsFormsAndRefusesWhatItCannotUse)
         int label;
         std::vector<std::string> files;
         std::string error;
+        std::vector<std::string> runs = {};
     } cases[] = {
         {{}, true, -1, {}, ""},
         {{"study.zpr"}, true, -1, {"study.zpr"}, ""},
@@ -270,9 +271,12 @@ TEST(ProgramArguments, ReadsFormsAndRefusesWhatItCannotUse)
         {{"--label", "0"}, false, -1, {}, "--label \"0\": not a label value (an integer from 1 to 255)"},
         {{"--label", "2x"}, false, -1, {}, "--label \"2x\": not a label value (an integer from 1 to 255)"},
         {{"--label"}, false, -1, {}, "--label needs a label value (1 to 255)"},
-        {{"--review", "run/"}, true, -1, {}, ""},
+        {{"--review", "run/"}, true, -1, {}, "", {"run/"}},
+        {{"--review", "a/", "b/", "--label", "2", "c/"}, true, 2, {}, "", {"a/", "b/", "c/"}},
+        {{"--review=a/", "b/"}, true, -1, {}, "", {"a/", "b/"}},
         {{"--review"}, false, -1, {}, "--review needs a zepris-eval output folder"},
-        {{"--review=run/", "g.nii"}, false, -1, {}, "--review opens a run alone: give it without files"},
+        {{"--review="}, false, -1, {}, "--review needs a zepris-eval output folder"},
+        {{"g.nii", "--review", "run/"}, false, -1, {}, "--review opens runs alone: give it without files"},
         {{"--reviews", "run/"}, false, -1, {}, "unknown option \"--reviews\" (see zepris --help)"},
         {{"a.zpr", "s.nii"}, false, -1, {}, "a study list (a.zpr) opens alone: give it without other files"},
     };
@@ -288,7 +292,7 @@ TEST(ProgramArguments, ReadsFormsAndRefusesWhatItCannotUse)
         if (ok) {
             EXPECT_EQ(arguments.label, c.label) << name;
             EXPECT_EQ(arguments.files, c.files) << name;
-            EXPECT_EQ(arguments.review, name == "--review" ? "run/" : "") << name;
+            EXPECT_EQ(arguments.review, c.runs) << name;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "EvalFixtures.h"
+#include "tools/DenseField.h"
 #include "evaluation/Components.h"
 #include "evaluation/Lesions.h"
 #include "evaluation/PairEvaluation.h"
@@ -548,11 +549,63 @@ TEST(Lesions, GreedyAndOptimalIouMatchingDiffer)
     }
 }
 
+// Every measured lesion's Dice and HDp against the whole-mask measures of an
+// image holding just that lesion and its matches, bit for bit.  Counts the
+// lesions measured and those merged from several components.
+struct Measured {
+    int lesions = 0, merged = 0;
+    bool dilate = false;
+};
+void ExpectWholeMaskMeasures(const Image<uint8_t>& ref, const Image<uint8_t>& pred, const std::string& rule,
+                             Measured& out, double percentile = 95.0)
+{
+    SCOPED_TRACE(rule);
+    out = Measured();
+    LesionOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseLesionRule(rule, o, error));
+    o.minimumSize = 0;
+    MeasureOptions measures;
+    measures.surfels = o.surfels;  // the presets: surface elements
+    measures.percentile = percentile;
+    LesionEvaluation e;
+    ASSERT_EQ(EvaluateLesions(ref.View(), pred.View(), {1}, o, measures, 3, e, error), 1) << error;
+
+    // A lesion is a component of the reference, or under dilate:D the
+    // reference voxels of one component of the dilated reference.
+    int count = 0;
+    out.dilate = o.matching == LesionMatching::kDilate;
+    const std::vector<int> lesionIds =
+        BruteComponents(out.dilate ? BruteDilate18(ref, o.dilation) : ref, 26, count);
+    const std::vector<int> predIds = BruteComponents(pred, 26, count);
+    for (const LesionRecord& r : e.lesions) {
+        if (!r.reference || r.status != LesionStatus::kTruePositive)
+            continue;
+        Image<uint8_t> a = ref, b = pred;
+        int64_t voxels = 0;
+        for (size_t v = 0; v < a.values.size(); ++v) {
+            a.values[v] = ref.values[v] && lesionIds[v] == r.id;
+            voxels += a.values[v];
+            b.values[v] = std::find(r.matched.begin(), r.matched.end(), predIds[v]) != r.matched.end();
+        }
+        ASSERT_EQ(voxels, r.voxels);
+        EvaluationOptions whole;
+        whole.labels = {1};
+        whole.measures.surfels = measures.surfels;
+        whole.measures.percentile = percentile;
+        std::vector<LabelResult> results;
+        ASSERT_EQ(EvaluatePair(a.View(), b.View(), whole, results, error), 1) << error;
+        EXPECT_EQ(r.dice, results[0].measures.dice) << "lesion " << r.id;
+        EXPECT_EQ(r.hd, results[0].measures.hausdorffPercentile) << "lesion " << r.id;
+        ++out.lesions;
+        out.merged += r.parts > 1;
+    }
+}
+
 TEST(Lesions, LesionMeasuresEqualWholeMaskMeasuresOfJustThatLesion)
 {
     std::mt19937 rng(3);
     for (const char* rule : {"overlap:1", "dilate:2", "iou:0.05,optimal", "brats-met"}) {
-        SCOPED_TRACE(rule);
         Image<uint8_t> ref(24, 20, 16, 0.8, 1.1, 2.0), pred = ref;
         for (int k = 0; k < 3; ++k)
             test::RandomBlobs(ref, rng, uint8_t(1));
@@ -561,47 +614,71 @@ TEST(Lesions, LesionMeasuresEqualWholeMaskMeasuresOfJustThatLesion)
         for (auto* img : {&ref, &pred})
             for (uint8_t& v : img->values)
                 v = v != 0;
-        LesionOptions o;
-        std::string error;
-        ASSERT_TRUE(ParseLesionRule(rule, o, error));
-        o.minimumSize = 0;
-        MeasureOptions measures;
-        measures.surfels = o.surfels;  // brats-met: surface elements
-        LesionEvaluation e;
-        ASSERT_EQ(EvaluateLesions(ref.View(), pred.View(), {1}, o, measures, 3, e, error), 1) << error;
+        Measured m;
+        ExpectWholeMaskMeasures(ref, pred, rule, m);
+        EXPECT_GE(m.lesions, m.dilate ? 1 : 2) << rule;
+        if (m.dilate) {
+            EXPECT_GT(m.merged, 0) << rule;
+        }
+    }
+}
 
-        // A lesion is a component of the reference, or under dilate:D the
-        // reference voxels of one component of the dilated reference.
-        int count = 0;
-        const bool dilate = o.matching == LesionMatching::kDilate;
-        const std::vector<int> lesionIds = BruteComponents(dilate ? BruteDilate18(ref, o.dilation) : ref, 26, count);
-        const std::vector<int> predIds = BruteComponents(pred, 26, count);
-        int measured = 0, merged = 0;
-        for (const LesionRecord& r : e.lesions) {
-            if (!r.reference || r.status != LesionStatus::kTruePositive)
-                continue;
-            Image<uint8_t> a = ref, b = pred;
-            int64_t voxels = 0;
-            for (size_t v = 0; v < a.values.size(); ++v) {
-                a.values[v] = ref.values[v] && lesionIds[v] == r.id;
-                voxels += a.values[v];
-                b.values[v] = std::find(r.matched.begin(), r.matched.end(), predIds[v]) != r.matched.end();
-            }
-            ASSERT_EQ(voxels, r.voxels);
-            EvaluationOptions whole;
-            whole.labels = {1};
-            whole.measures.surfels = measures.surfels;
-            std::vector<LabelResult> results;
-            ASSERT_EQ(EvaluatePair(a.View(), b.View(), whole, results, error), 1) << error;
-            EXPECT_EQ(r.dice, results[0].measures.dice);
-            EXPECT_EQ(r.hd, results[0].measures.hausdorffPercentile);
-            ++measured;
-            merged += r.parts > 1;
+// Dense cases, where one large predicted component is matched by many small
+// lesions and the pair's box is nearly the image: a smooth random field cut
+// at a level (the prediction: the field plus another one), and a thick ball
+// holding small lesions deep inside it and beside larger ones, so that both
+// directions meet voxels farther than the near steps, compared pairwise and
+// through the transform.
+TEST(Lesions, DenseCaseLesionMeasuresEqualWholeMaskMeasures)
+{
+    const int dims[3] = {96, 80, 40};
+    std::vector<float> field, noise;
+    SmoothField(dims, 11, 2, field);
+    SmoothField(dims, 12, 2, noise);
+    std::vector<float> sum(field.size());
+    for (size_t i = 0; i < field.size(); ++i)
+        sum[i] = field[i] + 0.3f * noise[i];
+    const float level = FillLevel(field, 0.12);
+    Image<uint8_t> ref(dims[0], dims[1], dims[2], 0.8, 0.8, 2.5), pred = ref;
+    for (size_t i = 0; i < field.size(); ++i) {
+        ref.values[i] = field[i] > level;
+        pred.values[i] = sum[i] > level;
+    }
+    Image<uint8_t> ballRef(dims[0], dims[1], dims[2], 0.7, 0.9, 1.6), ballPred = ballRef;
+    ballPred.Fill([](int x, int y, int z) {
+        const double dx = (x - 40) * 0.7, dy = (y - 40) * 0.9, dz = (z - 20) * 1.6;
+        return uint8_t(dx * dx + dy * dy + dz * dz <= 24.0 * 24.0);
+    });
+    std::mt19937 rng(5);
+    for (int k = 0; k < 40; ++k) {  // small lesions, in and around the ball
+        const int x = int(rng() % 88), y = int(rng() % 72), z = int(rng() % 36);
+        const int s = 1 + int(rng() % 3);
+        ballRef.Box(x, y, z, x + s, y + s + int(rng() % 2), z + s, 1);
+    }
+    ballRef.Box(36, 36, 18, 42, 41, 21, 1);  // deep inside
+    ballRef.Box(70, 30, 10, 86, 46, 18, 1);  // large, across the ball's edge
+    ballRef.Box(2, 2, 2, 4, 4, 3, 1);       // far away, matched by a small component
+    ballPred.Box(3, 3, 2, 5, 4, 3, 1);
+    ballPred.Box(60, 70, 30, 62, 72, 32, 1);  // a false positive
+    struct Case {
+        const char* name;
+        const Image<uint8_t>* ref;
+        const Image<uint8_t>* pred;
+    };
+    for (const Case& c : {Case{"field", &ref, &pred}, Case{"ball", &ballRef, &ballPred}})
+        for (const char* rule : {"overlap:1", "dilate:1", "iou:0.01"}) {
+            SCOPED_TRACE(c.name);
+            Measured m;
+            ExpectWholeMaskMeasures(*c.ref, *c.pred, rule, m);
+            // One-to-one rules measure a lesion per component.
+            EXPECT_GE(m.lesions, rule[0] == 'i' ? 1 : 3) << rule;
         }
-        EXPECT_GE(measured, dilate ? 1 : 2);
-        if (dilate) {
-            EXPECT_GT(merged, 0);
-        }
+    // The percentile's two order statistics at other percentiles.
+    for (double p : {0.0, 50.0, 99.5, 100.0}) {
+        SCOPED_TRACE(p);
+        Measured m;
+        ExpectWholeMaskMeasures(ballRef, ballPred, "overlap:1", m, p);
+        EXPECT_GE(m.lesions, 3);
     }
 }
 
@@ -675,6 +752,98 @@ TEST(Lesions, PresetsCarryThePublishedValues)
         EXPECT_EQ(o.sizeUnit, SizeUnit::kMm3);
         EXPECT_EQ(o.penalty, 374.0);
         EXPECT_TRUE(o.surfels);
+    }
+}
+
+// The checkerboard (x + y + z even) against its complement or itself: at
+// connectivity 6 every mask voxel is a lesion or a component of its own,
+// numbered in memory order; at 18 and 26 the diagonals join each mask into
+// one.  The large board holds more components than one sweep of records
+// makes, so the records come from two sweeps.  Records handed to a sink are
+// those the list holds.
+TEST(Lesions, CheckerboardsGiveOneLesionPerVoxelInOrder)
+{
+    struct Board {
+        int dims[3];
+        bool matched;
+        int connectivity;
+    };
+    const Board boards[] = {
+        {{64, 64, 34}, false, 6}, {{7, 6, 5}, true, 6}, {{7, 6, 5}, false, 18}, {{7, 6, 5}, true, 26}};
+    for (const Board& board : boards) {
+        const int nx = board.dims[0], ny = board.dims[1], nz = board.dims[2];
+        Image<uint8_t> ref(nx, ny, nz, 0.5, 1.0, 2.0), pred(nx, ny, nz, 0.5, 1.0, 2.0);
+        ref.Fill([](int x, int y, int z) { return uint8_t((x + y + z) % 2 == 0); });
+        pred.Fill([&](int x, int y, int z) { return uint8_t(((x + y + z) % 2 == 0) == board.matched); });
+        LesionOptions o;
+        std::string error;
+        ASSERT_TRUE(ParseLesionRule("overlap:1", o, error));
+        o.connectivity = board.connectivity;
+        std::vector<LesionRecord> sunk;
+        const LesionSink sink = [&](const LesionRecord& r) { sunk.push_back(r); };
+        LesionEvaluation e, listed;
+        ASSERT_EQ(EvaluateLesions(ref.View(), pred.View(), {1}, o, MeasureOptions(), 2, e, error, nullptr, nullptr,
+                                  &sink),
+                  1)
+            << error;
+        EXPECT_TRUE(e.lesions.empty());
+        const std::string name = std::to_string(nx) + (board.matched ? " matched " : " complement ") +
+                                 std::to_string(board.connectivity);
+        const int64_t voxels = int64_t(nx) * ny * nz;
+        const int64_t refVoxels = (voxels + 1) / 2, predVoxels = board.matched ? refVoxels : voxels / 2;
+        const LesionScores& s = e.scores;
+        if (board.connectivity != 6) {
+            ASSERT_EQ(sunk.size(), 2u) << name;
+            EXPECT_EQ(sunk[0].voxels, refVoxels);
+            EXPECT_EQ(sunk[1].voxels, predVoxels);
+            EXPECT_EQ(s.truePositives, board.matched ? 1 : 0) << name;
+            EXPECT_EQ(s.falsePositives, board.matched ? 0 : 1) << name;
+            continue;
+        }
+        ASSERT_EQ(int64_t(sunk.size()), refVoxels + predVoxels) << name;
+        EXPECT_EQ(s.referenceLesions, refVoxels);
+        EXPECT_EQ(s.predictionComponents, predVoxels);
+        EXPECT_EQ(s.truePositives, board.matched ? refVoxels : 0);
+        EXPECT_EQ(s.falseNegatives, board.matched ? 0 : refVoxels);
+        EXPECT_EQ(s.falsePositives, board.matched ? 0 : predVoxels);
+        EXPECT_EQ(s.dice, board.matched ? 1.0 : 0.0);
+        EXPECT_EQ(s.hd, board.matched ? 0.0 : std::numeric_limits<double>::infinity());
+        EXPECT_EQ(s.fnVolume, board.matched ? 0.0 : double(refVoxels));
+        EXPECT_EQ(s.fpVolume, board.matched ? 0.0 : double(predVoxels));
+        // Lesion k and component k are the k-th voxel of their mask in memory order.
+        size_t next[2] = {0, size_t(refVoxels)};
+        int64_t bad = 0;
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x) {
+                    for (int side = 0; side < 2; ++side) {
+                        if ((side == 0 ? ref : pred).at(x, y, z) == 0)
+                            continue;
+                        const LesionRecord& r = sunk[next[side]++];
+                        const int id = int(next[side] - (side == 0 ? 0 : size_t(refVoxels)));
+                        const LesionStatus expected = board.matched ? LesionStatus::kTruePositive
+                                                      : side == 0   ? LesionStatus::kFalseNegative
+                                                                    : LesionStatus::kFalsePositive;
+                        const std::vector<int> matched = board.matched ? std::vector<int>{id} : std::vector<int>{};
+                        const bool right = r.reference == (side == 0) && r.id == id && r.voxels == 1 &&
+                                           r.volume == 1.0 && r.status == expected && r.matched == matched &&
+                                           r.box.lo[0] == x && r.box.hi[0] == x + 1 && r.box.lo[1] == y &&
+                                           r.box.hi[1] == y + 1 && r.box.lo[2] == z && r.box.hi[2] == z + 1 &&
+                                           r.centroid[0] == x && r.centroid[1] == y && r.centroid[2] == z;
+                        bad += !right;
+                    }
+                }
+        EXPECT_EQ(bad, 0) << name;
+        // The same records in the list when no sink is given.
+        ASSERT_EQ(EvaluateLesions(ref.View(), pred.View(), {1}, o, MeasureOptions(), 1, listed, error), 1);
+        ASSERT_EQ(listed.lesions.size(), sunk.size());
+        for (size_t i = 0; i < sunk.size(); ++i) {
+            const LesionRecord &a = listed.lesions[i], &b = sunk[i];
+            ASSERT_TRUE(a.reference == b.reference && a.id == b.id && a.status == b.status &&
+                        a.matched == b.matched && a.voxels == b.voxels &&
+                        (a.dice == b.dice || (std::isnan(a.dice) && std::isnan(b.dice))))
+                << name << " record " << i;
+        }
     }
 }
 

@@ -349,6 +349,32 @@ TEST_F(ReviewRun, LesionResultsGiveCountsAndTheWorstLesion)
     EXPECT_FALSE(model.FilesOf(missed).lesion);
 }
 
+// A run added as another method carries its own lesions and status maps: a
+// case opened with its prediction opens on its worst lesion and map.
+TEST_F(ReviewRun, AnAddedRunsLesionsAndMapGoWithItsPrediction)
+{
+    const std::string other = dir_->File("lesion_map_run");
+    ASSERT_EQ(test::RunEval({"-q", "-o", other, "--manifest", dir_->File("data") + "/with_image.csv", "--lesions",
+                             "overlap:1", "--lesion-maps"})
+                  .status,
+              1);
+    ASSERT_TRUE(Succeeded(model.AddRun(other)));
+    size_t missed = model.Rows().size();
+    for (size_t r = 0; r < model.Rows().size(); ++r)
+        if (model.Run().cases[model.Rows()[r].caseIndex].name == "case000" && model.Rows()[r].label == "2")
+            missed = r;
+    ASSERT_LT(missed, model.Rows().size());
+    const ReviewCaseFiles own = model.FilesOf(missed, 0), added = model.FilesOf(missed, 1);
+    EXPECT_FALSE(own.lesion);
+    EXPECT_EQ(own.lesionMap, "");
+    ASSERT_TRUE(added.lesion);
+    EXPECT_TRUE(added.lesionOnReference);  // the missed reference lesion
+    EXPECT_EQ(added.lesionMap, other + "/lesion_maps/case000_2.nii.gz");
+    EXPECT_TRUE(model.Lesions(missed, 0).empty());
+    ASSERT_EQ(model.Lesions(missed, 1).size(), 1u);
+    EXPECT_EQ(model.Lesions(missed, 1)[0].status, "FN");
+}
+
 TEST(ReviewFile, RefusesWhatItDidNotWrite)
 {
     const struct {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -144,6 +145,48 @@ TEST(SliceDisplay, LabelPaletteAndImage)
                 EXPECT_EQ(image[(size_t(c) + size_t(r) * 4) * 4 + size_t(k)], expect[labels[c + r * 3]][k]);
     EXPECT_EQ(image[3 * 4], 77) << "padding column untouched";
     EXPECT_EQ(image[2 * 16], 77) << "padding row untouched";
+}
+
+// The box of the visible label pixels: only values whose palette alpha is
+// above 0 count, and a slice showing none gives an empty box.
+TEST(SliceDisplay, VisibleLabelBox)
+{
+    LabelPalette palette;
+    palette.rgba[1][3] = 128;
+    palette.rgba[2][3] = 1;  // value 3 stays transparent
+    const int w = 5, h = 4;
+    const struct {
+        std::vector<uint8_t> labels;  // row 0 first
+        PixelBox box;
+    } cases[] = {
+        {std::vector<uint8_t>(w * h, 0), {}},
+        {std::vector<uint8_t>(w * h, 3), {}},
+        {{0, 0, 0, 0, 0,  //
+          0, 0, 0, 0, 0,  //
+          0, 0, 0, 0, 0,  //
+          0, 0, 0, 0, 1},
+         {4, 3, 5, 4}},
+        {{0, 3, 3, 3, 0,  //
+          0, 0, 2, 0, 3,  //
+          1, 0, 0, 0, 0,  //
+          0, 0, 3, 0, 0},
+         {0, 1, 3, 3}},
+        {{2, 0, 0, 0, 0,  //
+          0, 0, 0, 0, 0,  //
+          0, 0, 0, 0, 0,  //
+          0, 0, 0, 0, 2},
+         {0, 0, 5, 4}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const PixelBox b = VisibleLabelBox(palette, cases[i].labels.data(), w, h);
+        EXPECT_EQ(b.Empty(), cases[i].box.Empty()) << i;
+        if (!cases[i].box.Empty()) {
+            EXPECT_EQ(b.x0, cases[i].box.x0) << i;
+            EXPECT_EQ(b.y0, cases[i].box.y0) << i;
+            EXPECT_EQ(b.x1, cases[i].box.x1) << i;
+            EXPECT_EQ(b.y1, cases[i].box.y1) << i;
+        }
+    }
 }
 
 TEST(SliceDisplay, SliceCopiesMatchTheVolumeModel)
@@ -371,6 +414,65 @@ TEST(SliceDisplay, OutlineSegmentsOnPixelEdges)
     const uint8_t empty[6] = {};
     OutlineSegments(empty, 3, 2, got);
     EXPECT_TRUE(got.empty());
+}
+
+// Larger slices (long runs of one value, discs, noise, labels on the
+// border) against the rule edge by edge: every unit edge between different
+// values is in exactly one segment, of the owner's label, and each segment
+// is a maximal run (the unit edges beyond its ends are not its label's).
+TEST(SliceDisplay, OutlineSegmentsFollowTheRuleOnLargerSlices)
+{
+    const auto owner = [](int a, int b) { return a == b ? 0 : b ? b : a; };
+    for (int w : {9, 37, 70})
+        for (int h : {1, 23}) {
+            std::vector<uint8_t> labels(size_t(w) * h, 0);
+            uint32_t seed = uint32_t(w * 131 + h);
+            for (int r = 0; r < h; ++r)
+                for (int c = 0; c < w; ++c) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const int dc = c - w / 2, dr = r - h / 2;
+                    uint8_t v = dc * dc + dr * dr < (w / 3) * (w / 3) ? 2 : 0;
+                    if (c >= w - 3 || r == 0)
+                        v = 1;  // along the border
+                    if ((seed >> 24) < 12)
+                        v = uint8_t(1 + (seed >> 8) % 3);  // noise
+                    labels[size_t(r) * w + c] = v;
+                }
+            const auto at = [&](int c, int r) {
+                return c < 0 || r < 0 || c >= w || r >= h ? 0 : int(labels[size_t(r) * w + c]);
+            };
+            // Unit edges: horizontal (c, r) lies between rows r - 1 and r,
+            // vertical (c, r) between columns c - 1 and c.
+            const auto hOwner = [&](int c, int r) { return c < 0 || c >= w ? 0 : owner(at(c, r - 1), at(c, r)); };
+            const auto vOwner = [&](int c, int r) { return r < 0 || r >= h ? 0 : owner(at(c - 1, r), at(c, r)); };
+            std::vector<int> hCount(size_t(w) * (h + 1), 0), vCount(size_t(w + 1) * h, 0);
+            std::vector<OutlineSegment> got;
+            OutlineSegments(labels.data(), w, h, got);
+            int bad = 0;
+            for (const OutlineSegment& g : got) {
+                if (g.y0 == g.y1) {
+                    for (int c = g.x0; c < g.x1; ++c) {
+                        bad += hOwner(c, g.y0) != g.label;
+                        ++hCount[size_t(g.y0) * w + c];
+                    }
+                    bad += hOwner(g.x0 - 1, g.y0) == g.label || hOwner(g.x1, g.y0) == g.label;
+                } else {
+                    for (int r = g.y0; r < g.y1; ++r) {
+                        bad += vOwner(g.x0, r) != g.label;
+                        ++vCount[size_t(r) * (w + 1) + g.x0];
+                    }
+                    bad += vOwner(g.x0, g.y0 - 1) == g.label || vOwner(g.x0, g.y1) == g.label;
+                }
+            }
+            for (int r = 0; r <= h; ++r)
+                for (int c = 0; c < w; ++c)
+                    bad += hCount[size_t(r) * w + c] != (hOwner(c, r) ? 1 : 0);
+            for (int r = 0; r < h; ++r)
+                for (int c = 0; c <= w; ++c)
+                    bad += vCount[size_t(r) * (w + 1) + c] != (vOwner(c, r) ? 1 : 0);
+            EXPECT_EQ(bad, 0) << w << " x " << h;
+            EXPECT_GE(got.size(), 4u) << w << " x " << h;  // the slices have edges to check
+        }
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include <FL/Fl_Slider.H>
 #include <FL/fl_draw.H>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -961,24 +965,137 @@ TEST_F(SliceViewsTest, OutlineDrawsTheBoundaryAndLeavesTheInsideGrey)
         EXPECT_GE(edges, zoomStep ? 5 : 20) << zoomStep;
         EXPECT_EQ(missed, 0) << zoomStep << " of " << edges;
     }
-    // The O key toggles the view under the mouse only (the event in the
-    // view's own coordinates, as the toolkit hands a shortcut to each view).
+    // The O key toggles the view under the mouse only (the mouse's screen
+    // position, the same along every path the toolkit hands a shortcut on).
     Window2D* yz = m.sliceViews[VIEW_YZ];
     Window2D* xz = m.sliceViews[VIEW_XZ];
     Fl::e_keysym = 'o';
     Fl::e_state = 0;
-    Fl::e_x = 10;
-    Fl::e_y = 10;
+    Fl::e_x_root = yz->x_root() + 10;
+    Fl::e_y_root = yz->y_root() + 10;
     static_cast<Fl_Widget*>(yz)->handle(FL_SHORTCUT);
-    Fl::e_x = -10;  // left of the view
+    Fl::e_x_root = xz->x_root() - 10;  // left of the view
+    Fl::e_y_root = xz->y_root() + 10;
     static_cast<Fl_Widget*>(xz)->handle(FL_SHORTCUT);
     EXPECT_TRUE(yz->Outline());
     EXPECT_TRUE(xy->Outline());
     EXPECT_FALSE(xz->Outline());
-    Fl::e_x = 10;
+    Fl::e_x_root = yz->x_root() + 10;
+    Fl::e_y_root = yz->y_root() + 10;
     static_cast<Fl_Widget*>(yz)->handle(FL_SHORTCUT);
     EXPECT_FALSE(yz->Outline());
 }
+
+#ifdef ZEPRIS_XDOTOOL
+// Runs xdotool with `args` (real X input through the XTest extension, as a
+// keyboard and a mouse make it) and lets the toolkit handle what it caused.
+void RealInput(std::vector<std::string> args)
+{
+    args.insert(args.begin(), ZEPRIS_XDOTOOL);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args[1];
+    for (int i = 0; i < 20; ++i)
+        Fl::wait(0.01);
+    Fl::flush();
+}
+
+std::string Num(int v)
+{
+    return std::to_string(v);
+}
+
+// Real key presses, with no window manager: a click in a read-only field
+// gives it the keyboard (it would swallow every letter), the mouse then
+// moves over a view and the keys act there: O outlines that view alone and
+// a second O turns it back (once a press), N and C choose the mouse tool.
+TEST_F(SliceViewsTest, RealKeyPressesReachTheViewUnderTheMouse)
+{
+    LoadDemo();
+    MainWindow& m = *window;
+    Window2D* xy = m.sliceViews[VIEW_XY];
+    Display().SetCursor(2, 2, 40);  // the crosshair away from the labels
+    Display().SetLabelOpacity(255);
+    m.SyncSliceScrollbars();
+    Redraw();
+    const SliceViewData& f = xy->Fields();
+    const LabelPalette palette = MakeLabelPalette(*m.session.volumes[0], 255);
+    // The window pixels of labelled slice pixels five pixels inside their label.
+    std::vector<std::pair<int, int>> interior;
+    for (int c = 5; c + 5 < f.slice_width; ++c)
+        for (int r = 5; r + 5 < f.slice_height; ++r) {
+            const uint8_t v = f.label_slice[size_t(r * f.slice_width + c)];
+            bool inside = v != 0;
+            for (int d = -5; d <= 5 && inside; ++d)
+                inside = f.label_slice[size_t((r + d) * f.slice_width + c)] == v &&
+                         f.label_slice[size_t(r * f.slice_width + c + d)] == v;
+            int ex, ey;
+            PixelOf(f, xy->w(), xy->h(), c, r, ex, ey);
+            if (inside && ex >= 0 && ey >= 0 && ex < xy->w() && ey < xy->h())
+                interior.push_back({ex, ey});
+        }
+    ASSERT_GT(interior.size(), 20u);
+    const auto labelColoured = [&] {
+        screen.clear();
+        int n = 0;
+        for (const auto& p : interior) {
+            const Rgb c = ReadPixel(xy, p.first, p.second);
+            for (int v = 1; v < 256; ++v)
+                if (c.r == palette.rgba[v][0] && c.g == palette.rgba[v][1] && c.b == palette.rgba[v][2]) {
+                    ++n;
+                    break;
+                }
+        }
+        return n;
+    };
+    // Any label colour on the view (the outline's lines).
+    const auto anyLabelColour = [&] {
+        screen.clear();
+        for (int ey = 0; ey < xy->h(); ++ey)
+            for (int ex = 0; ex < xy->w(); ++ex) {
+                const Rgb c = ReadPixel(xy, ex, ey);
+                for (int v = 1; v < 256; ++v)
+                    if (c.r == palette.rgba[v][0] && c.g == palette.rgba[v][1] && c.b == palette.rgba[v][2] &&
+                        (c.r != c.g || c.g != c.b))
+                        return true;
+            }
+        return false;
+    };
+    EXPECT_EQ(labelColoured(), int(interior.size())) << "the fill colours the inside";
+    SaveShot("keys_before");
+
+    Fl_Widget* field = m.imageNameOutput;
+    RealInput({"mousemove", Num(field->window()->x_root() + field->x() + 5),
+               Num(field->window()->y_root() + field->y() + 5), "click", "1"});
+    ASSERT_EQ(Fl::focus(), field) << "a click in a field gives it the keyboard";
+    const int vx = xy->x_root() + xy->w() / 2, vy = xy->y_root() + xy->h() / 2;
+    RealInput({"mousemove", Num(vx), Num(vy)});
+    RealInput({"key", "o"});
+    EXPECT_TRUE(xy->Outline());
+    EXPECT_FALSE(m.sliceViews[VIEW_YZ]->Outline());
+    EXPECT_FALSE(m.sliceViews[VIEW_XZ]->Outline());
+    EXPECT_EQ(labelColoured(), 0) << "the outline leaves the inside grey";
+    EXPECT_TRUE(anyLabelColour()) << "the boundary drawn in its label's colour";
+    SaveShot("keys_after_o");
+
+    RealInput({"key", "n"});
+    EXPECT_EQ(Display().GetMode(), MODE_ZOOM_PAN);
+    EXPECT_NE(m.zoomToolButton->value(), 0);
+    RealInput({"key", "c"});
+    EXPECT_EQ(Display().GetMode(), MODE_CURSOR);
+    EXPECT_NE(m.cursorToolButton->value(), 0);
+
+    RealInput({"key", "o"});
+    EXPECT_FALSE(xy->Outline());
+    EXPECT_EQ(labelColoured(), int(interior.size()));
+}
+#endif
 
 }  // namespace
 }  // namespace zepris
