@@ -40,13 +40,13 @@ void SquaredDistanceTransform(const uint8_t* mask, const int dims[3], const doub
 // only at the `count` voxels `voxels[k]` (box indices), written to out[k].
 // Each voxel is first looked up from the features near it
 // (LocalDistances.h); the voxels whose nearest feature lies beyond that
-// search's reach, or that come after it has read about eight times the
-// box's voxel count, go through the passes.
-// For those the box is taken one plane (x) at a time: the z pass keeps the integer
-// offset of each voxel's nearest feature in its row, the y pass runs only
-// for the z that hold a voxel asked for and is read only at the rows (y, z)
-// holding one, and the x pass runs on those rows alone, every value made in
-// the same order of operations as the full map makes it.  Working memory:
+// search's reach, or that come after it has made about eight reads per
+// voxel of the box, go through the passes.  For those the box is taken one
+// plane (x) at a time: the z pass keeps the integer offset of each voxel's
+// nearest feature in its row, the y pass runs only for the z that hold a
+// voxel asked for and is read only at the rows (y, z) holding one, and the
+// x pass runs on those rows alone, every value made in the same order of
+// operations as the full map makes it.  Working memory:
 // 2 bytes per voxel of one plane per worker, plus 8 bytes per needed row and
 // x (so at most the full map's 8 bytes per voxel when every row is needed).
 // Boxes with a side above 32767 voxels fall back to the full map.  False

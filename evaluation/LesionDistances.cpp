@@ -204,26 +204,30 @@ void SmallSetDistancesAt(const BoundaryPoints& features, const Metric& m, const 
     };
     // Queries by x, then y, then z: the column envelopes along y of each
     // plane depend on x alone, the envelope along z on x and y.
-    // Bucketed by x, then each bucket sorted by y and z.
-    int xLo = INT32_MAX, xHi = INT32_MIN;
-    for (const BoundaryPoints::Point& p : at) {
-        xLo = std::min(xLo, p.x);
-        xHi = std::max(xHi, p.x);
-    }
-    std::vector<uint32_t> xStart(size_t(xHi - xLo) + 2, 0), order(at.size());
-    for (const BoundaryPoints::Point& p : at)
-        ++xStart[size_t(p.x - xLo) + 1];
-    for (size_t b = 1; b < xStart.size(); ++b)
-        xStart[b] += xStart[b - 1];
-    {
-        std::vector<uint32_t> next(xStart.begin(), xStart.end() - 1);
-        for (size_t k = 0; k < at.size(); ++k)
-            order[next[size_t(at[k].x - xLo)]++] = uint32_t(k);
-    }
-    for (size_t b = 0; b + 1 < xStart.size(); ++b)
-        std::sort(order.begin() + xStart[b], order.begin() + xStart[b + 1], [&](uint32_t u, uint32_t v) {
-            return at[u].y != at[v].y ? at[u].y < at[v].y : at[u].z < at[v].z;
-        });
+    // Ordered by x, then y, then z: counting sorts by z, by y and by x, each
+    // keeping the order of the one before.
+    std::vector<uint32_t> order(at.size()), other(at.size());
+    for (size_t k = 0; k < at.size(); ++k)
+        order[k] = uint32_t(k);
+    auto countingSort = [&](auto key) {
+        int kLo = INT32_MAX, kHi = INT32_MIN;
+        for (const BoundaryPoints::Point& p : at) {
+            kLo = std::min(kLo, key(p));
+            kHi = std::max(kHi, key(p));
+        }
+        std::vector<uint32_t> start(size_t(kHi - kLo) + 2, 0);
+        for (const BoundaryPoints::Point& p : at)
+            ++start[size_t(key(p) - kLo) + 1];
+        for (size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (uint32_t k : order)
+            other[start[size_t(key(at[k]) - kLo)]++] = k;
+        order.swap(other);
+    };
+    countingSort([](const BoundaryPoints::Point& p) { return p.z; });
+    countingSort([](const BoundaryPoints::Point& p) { return p.y; });
+    countingSort([](const BoundaryPoints::Point& p) { return p.x; });
+    other = std::vector<uint32_t>();
     std::vector<Envelope1D> columns(static_cast<size_t>(nz));
     std::vector<int> columnAt(static_cast<size_t>(nz));
     std::vector<double> line(size_t(std::max(ny, nz))), nearest(size_t(ny) * size_t(nz));
@@ -246,10 +250,21 @@ void SmallSetDistancesAt(const BoundaryPoints& features, const Metric& m, const 
                     line[size_t(z)] = columns[size_t(z)].At(y - lo[1], columnAt[size_t(z)]);
                     continue;
                 }
+                // Outward from y: a row farther along y than the best found
+                // cannot do better.
                 const double* values = nearest.data() + size_t(z) * size_t(ny);
                 double best = kInf;
-                for (int r = 0; r < ny; ++r) {
+                const int from = std::clamp(y - lo[1], 0, ny - 1);
+                for (int r = from; r < ny; ++r) {
                     const double t = double(lo[1] + r - y) * m.sy;
+                    if (t * t > best)
+                        break;
+                    best = std::min(best, values[r] + t * t);
+                }
+                for (int r = from - 1; r >= 0; --r) {
+                    const double t = double(lo[1] + r - y) * m.sy;
+                    if (t * t > best)
+                        break;
                     best = std::min(best, values[r] + t * t);
                 }
                 line[size_t(z)] = best;
@@ -263,8 +278,17 @@ void SmallSetDistancesAt(const BoundaryPoints& features, const Metric& m, const 
                     continue;
                 }
                 double best = kInf;
-                for (int z = 0; z < nz; ++z) {
-                    const double t = double(lo[2] + z - at[order[i]].z) * m.sz;
+                const int qz = at[order[i]].z, from = std::clamp(qz - lo[2], 0, nz - 1);
+                for (int z = from; z < nz; ++z) {
+                    const double t = double(lo[2] + z - qz) * m.sz;
+                    if (t * t > best)
+                        break;
+                    best = std::min(best, line[size_t(z)] + t * t);
+                }
+                for (int z = from - 1; z >= 0; --z) {
+                    const double t = double(lo[2] + z - qz) * m.sz;
+                    if (t * t > best)
+                        break;
                     best = std::min(best, line[size_t(z)] + t * t);
                 }
                 out[order[i]] = best;
@@ -273,17 +297,89 @@ void SmallSetDistancesAt(const BoundaryPoints& features, const Metric& m, const 
     }
 }
 
-// The value at 0-based rank `rank` of the values repeated by their weights.
+// The boundary voxels of a lesion and of its matches near it on one grid,
+// for the near-step search of the surface distances: the steps of length at
+// most the limit, nearest first, and the first voxel of the other boundary a
+// step meets gives the distance (the steps' lengths are the sums of squares
+// the distances form, so this is the exact smallest one).  The grid covers
+// the lesion's box grown by twice the steps' reach, so that a step from any
+// voxel within one reach of the box stays on it.
+struct NearGrid {
+    static constexpr uint8_t kLesion = 1, kMatch = 2;
+    struct Step {
+        int64_t delta;
+        double squared;  // the length is its square root
+    };
+    int lo[3] = {0, 0, 0}, dims[3] = {0, 0, 0};
+    std::vector<uint8_t> bits;
+    std::vector<Step> steps;
+
+    NearGrid(const VoxelBox& box, const int reach[3], const Metric& m, double limit)
+    {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = box.lo[a] - 2 * reach[a];
+            dims[a] = box.hi[a] - box.lo[a] + 4 * reach[a];
+        }
+        bits.assign(size_t(dims[0]) * size_t(dims[1]) * size_t(dims[2]), 0);
+        for (int dz = -reach[2]; dz <= reach[2]; ++dz)
+            for (int dy = -reach[1]; dy <= reach[1]; ++dy)
+                for (int dx = -reach[0]; dx <= reach[0]; ++dx) {
+                    const double squared = m.Squared(dx, dy, dz);
+                    if (std::sqrt(squared) <= limit)
+                        steps.push_back(Step{(int64_t(dz) * dims[1] + dy) * dims[0] + dx, squared});
+                }
+        std::stable_sort(steps.begin(), steps.end(),
+                         [](const Step& a, const Step& b) { return a.squared < b.squared; });
+    }
+    int64_t Index(const BoundaryPoints::Point& p) const
+    {
+        return (int64_t(p.z - lo[2]) * dims[1] + (p.y - lo[1])) * dims[0] + (p.x - lo[0]);
+    }
+    void Mark(const BoundaryPoints::Point& p, uint8_t bit) { bits[size_t(Index(p))] |= bit; }
+    // The squared distance from p (within one reach of the box) to the
+    // nearest voxel carrying `bit` within the steps, or -1 when there is none.
+    double NearestWithin(const BoundaryPoints::Point& p, uint8_t bit) const
+    {
+        const uint8_t* at = bits.data() + Index(p);
+        for (const Step& s : steps)
+            if (at[s.delta] & bit)
+                return s.squared;
+        return -1.0;
+    }
+};
+
+// The value at 0-based rank `rank` of the values repeated by their weights
+// (the largest when the weights add up to no more than `rank`; `v` holds
+// at least one value): a
+// selection that splits the range at its median and keeps the side holding
+// the rank, so that it costs in proportion to the count.
 double WeightedRank(std::vector<std::pair<double, uint32_t>>& v, uint64_t rank)
 {
-    std::sort(v.begin(), v.end());
-    uint64_t seen = 0;
-    for (const auto& [value, weight] : v) {
-        seen += weight;
-        if (seen > rank)
-            return value;
+    auto begin = v.begin(), end = v.end();
+    while (end - begin > 32) {
+        const auto mid = begin + (end - begin) / 2;
+        std::nth_element(begin, mid, end);
+        uint64_t left = 0;
+        for (auto it = begin; it != mid; ++it)
+            left += it->second;
+        if (rank < left) {
+            end = mid;
+        } else if (rank < left + mid->second) {
+            return mid->first;
+        } else {
+            rank -= left + mid->second;
+            begin = mid + 1;
+        }
     }
-    return v.back().first;
+    std::sort(begin, end);
+    uint64_t seen = 0;
+    for (auto it = begin; it != end; ++it) {
+        seen += it->second;
+        if (seen > rank)
+            return it->first;
+    }
+    // Beyond the total: the largest value, the last of the upper parts kept.
+    return end != begin ? (end - 1)->first : (begin - 1)->first;
 }
 
 // The percentile of Measures.h from the two order statistics it reads.
@@ -392,12 +488,43 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
     const double smallest = std::min({spacing[0], spacing[1], spacing[2]});
     // The near steps reach this far (SurfaceDistances.cpp).
     const double limit = searchRadius * std::min({spacing[2], spacing[1], spacing[0]});
+    // A voxel within the near steps lies at most this many voxels away along
+    // each axis (one more than the length allows, against rounding).
+    int reach[3];
+    for (int a = 0; a < 3; ++a)
+        reach[a] = std::min(searchRadius, int(limit / spacing[a]) + 1);
     const double pairVoxels = double(pairBox.VoxelCount());
     size_t matchPoints = 0;
     for (const BoundaryPoints* s : matches)
         matchPoints += s->size();
     if (lesion.points.empty() || matchPoints == 0)
         return false;
+
+    // Both boundaries near the lesion: the lesion's voxels, and the
+    // components' within one reach of its box.
+    NearGrid grid(lesionBox, reach, m, limit);
+    for (const BoundaryPoints::Point& p : lesion.points)
+        grid.Mark(p, NearGrid::kLesion);
+    for (const BoundaryPoints* s : matches)
+        for (uint32_t c : s->filled) {
+            const int cell[3] = {int(c % uint32_t(s->cellDims[0])),
+                                 int(c / uint32_t(s->cellDims[0]) % uint32_t(s->cellDims[1])),
+                                 int(c / (uint32_t(s->cellDims[0]) * uint32_t(s->cellDims[1])))};
+            bool near = true;
+            for (int a = 0; a < 3; ++a) {
+                const int lo = (s->cellLo[a] + cell[a]) << kCellShift, hi = lo + kCell - 1;
+                near = near && lo <= lesionBox.hi[a] - 1 + reach[a] && hi >= lesionBox.lo[a] - reach[a];
+            }
+            if (!near)
+                continue;
+            for (uint32_t i = s->cellStart[c]; i < s->cellStart[c + 1]; ++i) {
+                const BoundaryPoints::Point& p = s->points[i];
+                if (Gap(p.x, lesionBox.lo[0], lesionBox.hi[0] - 1) <= reach[0] &&
+                    Gap(p.y, lesionBox.lo[1], lesionBox.hi[1] - 1) <= reach[1] &&
+                    Gap(p.z, lesionBox.lo[2], lesionBox.hi[2] - 1) <= reach[2])
+                    grid.Mark(p, NearGrid::kMatch);
+            }
+        }
 
     // Lesion to components: every distance.
     std::vector<double> ab(lesion.size());
@@ -408,14 +535,17 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
             if (k % 1024 == 0 && Cancelled(cancel))
                 return false;
             const BoundaryPoints::Point& p = lesion.points[k];
+            const double near = grid.NearestWithin(p, NearGrid::kMatch);
+            if (near >= 0.0) {
+                ab[k] = std::sqrt(near);
+                continue;
+            }
             double best = kInf;
             for (const BoundaryPoints* s : matches)
                 best = Nearest(*s, m, smallest, p.x, p.y, p.z, best);
             ab[k] = std::sqrt(best);
-            if (!(ab[k] <= limit)) {
-                pending.push_back(p);
-                where.push_back(k);
-            }
+            pending.push_back(p);
+            where.push_back(k);
         }
         if (!pending.empty() && double(pending.size()) * double(matchPoints) > kDirectPerBoxVoxel * pairVoxels) {
             std::vector<double> squared;
@@ -447,10 +577,12 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
     // A voxel of a component can have a voxel of the lesion within the near
     // steps only inside the lesion's box grown by the radius.
     auto nearLesion = [&](int x, int y, int z) {
-        return Gap(x, box[0][0], box[0][1]) <= searchRadius && Gap(y, box[1][0], box[1][1]) <= searchRadius &&
-               Gap(z, box[2][0], box[2][1]) <= searchRadius;
+        return Gap(x, box[0][0], box[0][1]) <= reach[0] && Gap(y, box[1][0], box[1][1]) <= reach[1] &&
+               Gap(z, box[2][0], box[2][1]) <= reach[2];
     };
-    enum Kind : uint8_t { kCellItem, kExact, kNearPending, kPoint };
+    // A cell of voxels, a voxel whose distance is known (a hit of the near
+    // steps), a voxel bounded only.
+    enum Kind : uint8_t { kCellItem, kExact, kPoint };
     struct Item {
         double lo, hi;
         uint32_t weight;
@@ -467,16 +599,16 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
                       cz = int(c / (uint32_t(s.cellDims[0]) * uint32_t(s.cellDims[1])));
             const int lo[3] = {(s.cellLo[0] + cx) << kCellShift, (s.cellLo[1] + cy) << kCellShift,
                                (s.cellLo[2] + cz) << kCellShift};
-            int gap[3], reach[3];
+            int gap[3], far[3];
             bool near = true;
             for (int a = 0; a < 3; ++a) {
                 const int hiA = lo[a] + kCell - 1;
                 gap[a] = lo[a] > box[a][1] ? lo[a] - box[a][1] : box[a][0] > hiA ? box[a][0] - hiA : 0;
-                reach[a] = std::max(std::abs(hiA - box[a][0]), std::abs(box[a][1] - lo[a]));
-                near = near && gap[a] <= searchRadius;
+                far[a] = std::max(std::abs(hiA - box[a][0]), std::abs(box[a][1] - lo[a]));
+                near = near && gap[a] <= reach[a];
             }
             if (!near) {
-                items.push_back(Item{m.Squared(gap[0], gap[1], gap[2]), m.Squared(reach[0], reach[1], reach[2]),
+                items.push_back(Item{m.Squared(gap[0], gap[1], gap[2]), m.Squared(far[0], far[1], far[2]),
                                      s.cellStart[c + 1] - s.cellStart[c], si, c, kCellItem});
                 continue;
             }
@@ -488,21 +620,19 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
                     items.push_back(Item{pointLow(p), pointHigh(p), 1, si, i, kPoint});
                     continue;
                 }
-                const double squared = Nearest(lesion, m, smallest, p.x, p.y, p.z, kInf);
-                const bool hit = std::sqrt(squared) <= limit;
-                hits += hit;
-                items.push_back(Item{squared, hit ? squared : pointHigh(p), 1, si, i, hit ? kExact : kNearPending});
+                const double lo = pointLow(p);
+                const double d = std::sqrt(lo) <= limit ? grid.NearestWithin(p, NearGrid::kLesion) : -1.0;
+                if (d >= 0.0) {
+                    ++hits;
+                    items.push_back(Item{d, d, 1, si, i, kExact});
+                } else {
+                    items.push_back(Item{lo, pointHigh(p), 1, si, i, kPoint});
+                }
             }
         }
     }
     const uint64_t n = matchPoints, pending = n - hits;
     const bool few = double(pending) * double(lesion.size()) <= kDirectPerBoxVoxel * pairVoxels;
-    if (few)
-        for (Item& it : items)
-            if (it.kind == kNearPending) {
-                it.kind = kExact;
-                it.hi = it.lo;
-            }
 
     const PercentileRanks ranks(n, percentile);
     double lowBound, highBound;
@@ -588,7 +718,6 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
         const BoundaryPoints::Point& p = matches[it.set]->points[it.where];
         switch (it.kind) {
         case kExact: values.push_back(it.lo); break;
-        case kNearPending: transformAt.push_back(p); break;
         case kPoint: (few ? exactAt : transformAt).push_back(p); break;
         case kCellItem: break;  // expanded above
         }

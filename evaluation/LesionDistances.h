@@ -6,17 +6,20 @@
 // over boundary voxels, SurfaceDistances.h) on an image holding just the
 // lesion and its matches, from the boundary voxels of both as point sets.
 //
-//   - Each directed distance is the exact minimum over the other boundary
-//     of ((dx sx)^2 + (dy sy)^2) + (dz sz)^2 (the sum the measures form),
-//     found by a search over cells of 8^3 voxels that stops once no nearer
-//     cell is left; for the voxels the measures hand to the distance
-//     transform (no voxel of the other boundary within the near-step
-//     radius, and too many of them to compare pairwise, decided by the same
-//     counts on the pair's box), the transform on the pair's box, at those
-//     voxels only.
-//   - From the component's boundary to the lesion only the two order
-//     statistics of the percentile are needed: cells whose bounds on the
-//     distance lie wholly below or above them are counted, not measured.
+//   - Each directed distance is found the way the measures find it: within
+//     the near steps (SurfaceDistances.h) on a grid of both boundaries
+//     around the lesion; beyond them the exact minimum over the other
+//     boundary of ((dx sx)^2 + (dy sy)^2) + (dz sz)^2 (the sum the measures
+//     form), or, for the voxels the measures hand to the distance transform
+//     (too many of them to compare pairwise, decided by the same counts on
+//     the pair's box), the transform's value at those voxels only: on the
+//     pair's box from a component's boundary, and along the rows, columns
+//     and planes of the lesion's box alone from the lesion's boundary, with
+//     the transform's own envelope arithmetic (Envelope.h).
+//   - From the components' boundary to the lesion only the two order
+//     statistics of the percentile are needed: cells of 8^3 voxels, then
+//     voxels, whose bounds on the distance lie wholly below or above them
+//     are counted, not measured.
 //
 // The boundary of a union of components is the union of their boundaries
 // (voxels that touch by a face belong to one component whatever the

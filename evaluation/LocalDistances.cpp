@@ -163,15 +163,6 @@ public:
             reachX_ = std::max(reachX_, std::abs(c.dx));
             reachY_ = std::max(reachY_, std::abs(c.dy));
         }
-        // The squares of the columns' offsets, as PlaneColumns makes them.
-        for (int dx = -reachX_; dx <= reachX_; ++dx) {
-            const double t = dx * spacing[0];
-            xTerms_.push_back(t * t);
-        }
-        for (int dy = -reachY_; dy <= reachY_; ++dy) {
-            const double t = dy * spacing[1];
-            yTerms_.push_back(t * t);
-        }
         zTerms_.resize(size_t(dims[2]) + 1);
         for (int d = 0; d < dims[2]; ++d) {
             const double t = double(d) * spacing[2];
@@ -206,10 +197,11 @@ public:
     double Tolerance(double best) const { return 1e-6 * best + rounding_; }
 
     // The transform's value at box index v into `value`, searching no
-    // farther than `bound` (mm^2, a squared distance that the nearest
-    // feature is known not to exceed, or +inf); false when the nearest
+    // nearer than `low` and no farther than `bound` (mm^2, squared
+    // distances that the nearest feature is known to reach and not to
+    // exceed; 0 and +inf when nothing is known); false when the nearest
     // feature may lie beyond the columns of the list.  `reads` grows by the
-    // voxels read.
+    // columns and voxels read.
     bool Find(int64_t v, double low, double bound, SearchWork& w, double& value, int64_t& reads) const
     {
         // Room for the rounding of the lower bound and of the sums.
@@ -236,7 +228,7 @@ public:
             const int start = d;
             // The last offset whose square can stay within the room (one
             // more does no harm: its sum is then above the bound).
-            const double rooms = room * perUnit_;
+            const double rooms = std::max(0.0, room * perUnit_);
             const int end = std::min(std::max(up, down),
                                      rooms < double(lastWithin_.size() - 1) ? lastWithin_[size_t(rooms) + 1] : nz);
             const int64_t at = v + offset;
@@ -282,21 +274,18 @@ public:
                 bound = std::min(bound, best + 4.0 * Tolerance(best));
             }
         };
-        {
-            for (size_t i = 0; i < columns_.size(); ++i) {
-                const Column& c = columns_[i];
-                if (c.reach > bound) {
-                    complete = true;
-                    break;
-                }
-                if (!inside) {
-                    const int x = x0 + c.dx, y = y0 + c.dy;
-                    if (x < 0 || x >= nx || y < 0 || y >= ny)
-                        continue;
-                }
-                __builtin_prefetch(mask_ + v + offsets_[std::min(i + 8, columns_.size() - 1)] - 8);
-                visit(c.dx, c.dy, c.yTerm, c.xTerm, c.reach, offsets_[i]);
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const Column& c = columns_[i];
+            if (c.reach > bound) {
+                complete = true;
+                break;
             }
+            if (!inside) {
+                const int x = x0 + c.dx, y = y0 + c.dy;
+                if (x < 0 || x >= nx || y < 0 || y >= ny)
+                    continue;
+            }
+            visit(c.dx, c.dy, c.yTerm, c.xTerm, c.reach, offsets_[i]);
         }
         // Every column of the list was visited: no other one can hold a
         // nearer feature when the bound is below the list's cover.
@@ -332,7 +321,7 @@ private:
     uint8_t bit_;
     std::vector<Column> columns_;
     std::vector<int64_t> offsets_;
-    std::vector<double> xTerms_, yTerms_, zTerms_;
+    std::vector<double> zTerms_;
     std::vector<int> firstAbove_, lastWithin_;
     int64_t total_ = 0;  // voxels of the box
     double cover_ = 0.0, rounding_ = 0.0, perUnit_ = 0.0;

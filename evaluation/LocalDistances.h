@@ -18,8 +18,8 @@
 //     so every decision the whole row makes about the close ones goes the
 //     same way with or without the others, and the choice is the same.
 // A voxel whose nearest feature may lie beyond `radius` voxels of the
-// smaller in-plane spacing, or that comes after the search spent `budget`
-// voxel reads, is left to the caller (found[k] = 0).
+// smaller in-plane spacing, or that comes after the search spent its
+// budget of reads, is left to the caller (found[k] = 0).
 #pragma once
 
 #include <atomic>
@@ -33,10 +33,14 @@ constexpr int kLocalRadius = 48;
 
 // The squared distances (mm^2) at voxels[0..count) (box indices), written to
 // out[k] with found[k] = 1 for each voxel the search settles, found[k] = 0
-// for the others.  `nearest` (mm): no voxel asked for lies nearer than this
-// to a feature (0 when nothing is known), so the search looks no nearer.  Returns the count settled.  `workers`: thread count, 0 for
-// the hardware's.  Results never depend on the worker count; which voxels are
-// settled may, through `budget`.  Sides of the box must be at most 32767.
+// for the others; +inf where the box holds no feature.  `nearest` (mm): no
+// voxel asked for lies nearer than this to a feature (0 when nothing is
+// known), so the search looks no nearer.  `budget`: the columns and voxels
+// the search may read in all.  Returns the count settled (0 for none asked).
+// `workers`: thread count, 0 for the hardware's.  Values never depend on the
+// worker count; which voxels are settled may, through `budget`.  Working
+// memory: a few kilobytes per worker.  Sides of the box must be at most
+// 32767.
 size_t LocalSquaredDistances(const uint8_t* mask, const int dims[3], const double spacing[3], uint8_t featureBit,
                              const int64_t* voxels, size_t count, double nearest, int radius, int64_t budget,
                              double* out, uint8_t* found, int workers, const std::atomic<bool>* cancel = nullptr);

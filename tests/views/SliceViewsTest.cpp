@@ -1094,6 +1094,8 @@ TEST_F(SliceViewsTest, RealKeyPressesReachTheViewUnderTheMouse)
     RealInput({"key", "o"});
     EXPECT_FALSE(xy->Outline());
     EXPECT_EQ(labelColoured(), int(interior.size()));
+    // The pointer left where no window of the next tests opens.
+    RealInput({"mousemove", "1270", "1015"});
 }
 #endif
 
