@@ -151,12 +151,19 @@ std::string LesionDefinitionsHelp()
            "             voxel outside the image is outside), whose voxels are neither\n"
            "             all inside nor all outside the mask; its point is that corner\n"
            "  area       mm^2 of the surface inside the cube, from its 8 voxels alone:\n"
-           "             the polygons through the midpoints (in mm) of the cube's edges\n"
+           "             triangles through the midpoints (in mm) of the cube's edges\n"
            "             that join an inside and an outside voxel (marching cubes at\n"
-           "             level 1/2); each closed polygon counts |1/2 sum p_i x p_(i+1)|;\n"
-           "             on a face whose two inside voxels are diagonal, each inside\n"
-           "             voxel is cut off alone. The spacing scales the midpoints: a\n"
-           "             plane between two layers of voxels gets its area in mm^2\n"
+           "             level 1/2), built on the side of at most 4 voxels (the inside\n"
+           "             when 4 are in: a cube and its complement hold one surface);\n"
+           "             that side's voxels are cut off in groups joined by cube edges\n"
+           "             (two on a face diagonal: each alone). Flat polygons for 1, 2\n"
+           "             (an edge) or 4 (a face, or a corner and its 3 neighbours)\n"
+           "             voxels; 3 in an L: the triangle of the midpoints on the 3\n"
+           "             edges leaving the L's face, plus the flat rest; 4 in a path\n"
+           "             along all three axes: the fan of triangles from a midpoint at\n"
+           "             an end of the path on the edge parallel to the path's middle\n"
+           "             step. The area is the sum of the triangles' areas (as the\n"
+           "             surface-distance library of Nikolov et al. gives every cube)\n"
            "  distance   from each surfel point of one mask to the nearest surfel point\n"
            "             of the other, exact Euclidean in mm\n"
            "  PP         the first distance, ascending, at which the running area\n"
@@ -165,9 +172,7 @@ std::string LesionDefinitionsHelp()
            "  means      area-weighted; nsd = (area of A within T of B + area of B\n"
            "             within T of A) / (area of A + area of B), within meaning <= T\n"
            "The _boundary_voxels columns count surfels. A digital ball of radius r has\n"
-           "about 4 pi r^2 of area. A tool that cuts the cubes into triangles otherwise\n"
-           "may give other areas to cubes whose surface is not flat or whose faces\n"
-           "are ambiguous.\n";
+           "about 1.1 times 4 pi r^2 of area (flat triangles over a curved surface).\n";
 }
 
 }  // namespace zepris

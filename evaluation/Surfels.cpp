@@ -58,6 +58,13 @@ double SurfelArea(int code, const double spacing[3])
 {
     if (code <= 0 || code >= 255)
         return 0.0;
+    // The surface between the two sides does not depend on which side is
+    // called inside: take the side of at most four voxels.
+    int count = 0;
+    for (int corner = 0; corner < 8; ++corner)
+        count += (code >> corner) & 1;
+    if (count > 4)
+        code = 255 - code;
     auto inside = [&](int corner) { return (code >> corner) & 1; };
     // Each crossing edge meets two faces, so it has two neighbours along
     // the surface: the patches are the cycles of this graph.
@@ -88,19 +95,59 @@ double SurfelArea(int code, const double spacing[3])
     for (int start = 0; start < 12; ++start) {
         if (seen[size_t(start)] || next[size_t(start)].empty())
             continue;
-        Vec sum{0, 0, 0};
+        // The patch's midpoints in order around it, each with the inside
+        // corner of its edge.
+        int cycle[12], innerOf[12], n = 0;
         int previous = -1, at = start;
         do {
             seen[size_t(at)] = true;
+            const Edge& e = Edges()[size_t(at)];
+            innerOf[n] = inside(e.a) ? e.a : e.b;
+            cycle[n++] = at;
             const int to = next[size_t(at)][0] != previous ? next[size_t(at)][0] : next[size_t(at)][1];
-            const Vec p = Midpoint(at, spacing), q = Midpoint(to, spacing);
-            sum.x += p.y * q.z - p.z * q.y;
-            sum.y += p.z * q.x - p.x * q.z;
-            sum.z += p.x * q.y - p.y * q.x;
             previous = at;
             at = to;
         } while (at != start);
-        area += 0.5 * std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+        // How many of the patch's inside corners neighbour each one.
+        auto neighbours = [&](int corner) {
+            int count = 0;
+            for (int other = 0; other < 8; ++other)
+                if (inside(other) && ((corner ^ other) == 1 || (corner ^ other) == 2 || (corner ^ other) == 4))
+                    ++count;
+            return count;
+        };
+        int apex = 0;
+        if (n == 5) {
+            // Three corners in an L: from a neighbour (along the patch) of
+            // the midpoint at the L's middle corner.
+            for (int k = 0; k < n; ++k)
+                if (neighbours(innerOf[k]) == 2)
+                    apex = (k + 1) % n;
+        } else if (n == 6) {
+            // Four corners: around one corner (flat, any fan will do) or a
+            // path along all three axes, fanned from a midpoint at an end
+            // of the path on an edge parallel to the path's middle step.
+            int middle[2], m = 0;
+            for (int corner = 0; corner < 8; ++corner)
+                if (inside(corner) && neighbours(corner) == 2 && m < 2)
+                    middle[m++] = corner;
+            if (m == 2) {
+                const int step = middle[0] ^ middle[1];
+                for (int k = 0; k < n; ++k) {
+                    const Edge& e = Edges()[size_t(cycle[k])];
+                    if (neighbours(innerOf[k]) == 1 && (e.a ^ e.b) == step)
+                        apex = k;
+                }
+            }
+        }
+        // The fan of triangles from the apex.
+        const Vec p = Midpoint(cycle[apex], spacing);
+        for (int i = 1; i + 1 < n; ++i) {
+            const Vec q = Midpoint(cycle[(apex + i) % n], spacing), r = Midpoint(cycle[(apex + i + 1) % n], spacing);
+            const Vec u{q.x - p.x, q.y - p.y, q.z - p.z}, v{r.x - p.x, r.y - p.y, r.z - p.z};
+            const Vec c{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+            area += 0.5 * std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+        }
     }
     return area;
 }

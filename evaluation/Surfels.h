@@ -6,13 +6,26 @@
 // corner shared by 8 voxels; voxels outside the image are outside the
 // mask).  A cube whose 8 voxels are neither all inside nor all outside is a
 // surfel: its point is the cube's centre, the corner the 8 voxels share,
-// and its area (mm^2) is that of the mask's surface inside the cube:
-// the surface through the midpoints of the cube's edges that join an inside
-// and an outside voxel (as in marching cubes at level 1/2), each closed
-// patch weighted by its vector area |1/2 sum v_i x v_(i+1)|, which does not
-// depend on how the patch is cut into triangles.  On a face whose two
-// inside voxels lie diagonally the surface cuts each inside voxel off
-// alone.  The areas of a digital ball of radius r add up to about 4 pi r^2.
+// and its area (mm^2) is that of the mask's surface inside the cube, made
+// of triangles through the midpoints of the cube's edges that join an
+// inside and an outside voxel (as in marching cubes at level 1/2):
+//   - the surface does not depend on which side is called inside, so it is
+//     built on the side of at most four of the 8 voxels (the inside when
+//     four are in);
+//   - those voxels are cut off in groups joined by cube edges (on a face
+//     where two of them lie diagonally, each is cut off alone);
+//   - a group of 1, 2 (an edge) or 4 (a face, or a corner with its three
+//     neighbours) voxels has a flat polygon; three in an L have a pentagon,
+//     the triangle of the midpoints on the three edges leaving the L's face
+//     plus the flat quadrilateral left; four in a path along all three
+//     axes have a hexagon, the fan of triangles from a midpoint at an end
+//     voxel of the path on the edge parallel to the path's middle step;
+//   - the area is the sum of the triangles' areas, the spacing scaling the
+//     midpoints.
+// These give the areas of the surface-distance library of Nikolov et al.
+// (google-deepmind/surface-distance) for all 254 codes, compared at five
+// spacings, and the same points and distances as that library.  The
+// areas of a digital ball of radius r add up to about 1.1 times 4 pi r^2.
 //
 // The directed distances are those between surfel points (exact Euclidean,
 // mm), one per surfel of the one mask to the nearest surfel of the other;
