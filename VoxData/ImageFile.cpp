@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -151,7 +152,9 @@ bool ReadVoxelData(ByteSource& source, ImageFile& image, bool swap, std::string&
     // holds them: no fresh memory to fill, no copy.
     if (!swap || bytes == 1) {
         image.voxels = TypedBlock<uint8_t>{source.MapNext(want)};
-        if (image.voxels)
+        // Typed reads need the voxels at a multiple of their size in memory:
+        // data that start elsewhere in the file are read into fresh memory.
+        if (image.voxels && reinterpret_cast<uintptr_t>(image.voxels.get()) % uintptr_t(bytes) == 0)
             return true;
     }
     image.voxels = AllocateZeroed<uint8_t>(want);

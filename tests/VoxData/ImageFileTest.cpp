@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -448,5 +449,50 @@ TEST(ImageFileMapped, LargeDataReadInPlaceAsWritten)
         EXPECT_FALSE(ReadImageFile(dir.File("cut.nii"), back, error));
         EXPECT_NE(error.find("truncated data"), std::string::npos) << error;
         EXPECT_FALSE(back.voxels);
+    }
+}
+
+// Large data that start in the file at an offset that is not a multiple of
+// their voxel size (an attached NRRD header of any length) are read into
+// memory aligned for their type, not mapped at an address that is not:
+// every typed read of them would be misaligned.
+TEST(ImageFileMapped, DataOffTheirAlignmentAreReadAligned)
+{
+    TempDir dir;
+    const size_t count = size_t(256) * 256 * 80;  // 10, 20 or 40 MiB: enough to be mapped
+    struct Case {
+        const char* type;
+        int bytes;
+    };
+    for (const Case& c : {Case{"short", 2}, Case{"float", 4}, Case{"double", 8}}) {
+        std::string header = std::string("NRRD0004\ntype: ") + c.type +
+                             "\ndimension: 3\nsizes: 256 256 80\nencoding: raw\nendian: little\n";
+        if (header.size() % 2 == 1)
+            header += "#x\n";  // an odd length with the blank line that ends the header
+        header += "\n";
+        ASSERT_EQ(header.size() % 2, 1u);
+        std::string data(count * size_t(c.bytes), '\0');
+        for (size_t i = 0; i < count; ++i) {
+            const double v = double(i % 1000);
+            if (c.bytes == 2) {
+                const int16_t s = int16_t(v);
+                std::memcpy(&data[i * 2], &s, 2);
+            } else if (c.bytes == 4) {
+                const float f = float(v);
+                std::memcpy(&data[i * 4], &f, 4);
+            } else {
+                std::memcpy(&data[i * 8], &v, 8);
+            }
+        }
+        const std::string path = dir.File(std::string(c.type) + ".nrrd");
+        WriteText(path, header + data);
+        ImageFile image;
+        std::string error;
+        ASSERT_TRUE(ReadImageFile(path, image, error)) << error;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(image.voxels.get()) % uintptr_t(c.bytes), 0u) << c.type;
+        EXPECT_EQ(std::memcmp(image.voxels.get(), data.data(), data.size()), 0) << c.type;
+        const ValueRange range = ScanValues(image);
+        EXPECT_EQ(range.min, 0.0) << c.type;
+        EXPECT_EQ(range.max, 999.0) << c.type;
     }
 }
