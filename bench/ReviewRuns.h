@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MainWindow.h"
 #include "app/ReviewWindow.h"
 #include "dataset/EvalCli.h"
 
@@ -32,6 +33,19 @@ inline std::string MakeReviewedRun256(const std::string& folder, const std::vect
     zepris::RunEvalCli(args, quiet, zepris::EvalProgress::kNone);
     std::fclose(quiet);
     return run;
+}
+
+// Shows `window` and opens the run folder `run` in its Review window; false
+// (the benchmark stopped with the error "no run") when that fails.
+inline bool ShowRun(benchmark::State& state, zepris::MainWindow& window, const std::string& run)
+{
+    window.ShowAll();
+    Fl::check();
+    if (run.empty() || !window.OpenEvaluation(run)) {
+        state.SkipWithError("no run");
+        return false;
+    }
+    return true;
 }
 
 // The benchmark's iterations: each opens the next row of a measured case

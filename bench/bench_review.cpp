@@ -43,12 +43,8 @@ void BM_OpenReviewedCase256(benchmark::State& state)
     TempFolder folder("zepris-bench-review");
     const std::string run = MakeReviewedRun256(folder.path, {"-l", "1"});
     MainWindow window;
-    window.ShowAll();
-    Fl::check();
-    if (run.empty() || !window.OpenEvaluation(run)) {
-        state.SkipWithError("no run");
+    if (!ShowRun(state, window, run))
         return;
-    }
     // The rows of measured cases, opened in turn.
     OpenMeasuredRowsInTurn(state, *window.reviewWindow);
 }

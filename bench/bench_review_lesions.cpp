@@ -32,12 +32,8 @@ void BM_OpenLesionCase256(benchmark::State& state)
 {
     const std::string& run = LesionRun();
     MainWindow window;
-    window.ShowAll();
-    Fl::check();
-    if (run.empty() || !window.OpenEvaluation(run)) {
-        state.SkipWithError("no run");
+    if (!ShowRun(state, window, run))
         return;
-    }
     ReviewWindow& review = *window.reviewWindow;
     review.lesionMapButton->value(int(state.range(0)));
     if (!OpenMeasuredRowsInTurn(state, review))
