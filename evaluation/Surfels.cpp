@@ -184,6 +184,21 @@ void Read(const LabelView& v, const LabelSet& labels, uint8_t bit, const VoxelBo
     });
 }
 
+// The areas of the 256 codes at `spacing`, kept per thread for the last
+// spacing asked (the pairs of a lesion-wise evaluation share one).
+const double* AreaTable(const double spacing[3])
+{
+    thread_local double table[256];
+    thread_local double tableSpacing[3] = {0, 0, 0};
+    if (spacing[0] != tableSpacing[0] || spacing[1] != tableSpacing[1] || spacing[2] != tableSpacing[2]) {
+        for (int code = 0; code < 256; ++code)
+            table[code] = SurfelArea(code, spacing);
+        for (int k = 0; k < 3; ++k)
+            tableSpacing[k] = spacing[k];
+    }
+    return table;
+}
+
 void Sorted(std::vector<double>& distances, std::vector<double>& areas)
 {
     std::vector<size_t> order(distances.size());
@@ -218,9 +233,7 @@ bool ComputeSurfelDistances(const LabelView& ref, const LabelView& test, const L
         Read(test, labels, 2, box, g, grid);
         if (Cancelled(cancel))
             return false;
-        double areaOf[256];
-        for (int code = 0; code < 256; ++code)
-            areaOf[code] = SurfelArea(code, ref.spacing);
+        const double* areaOf = AreaTable(ref.spacing);
         const size_t cubes = size_t(c[0]) * size_t(c[1]) * size_t(c[2]);
         std::vector<uint8_t> surfels(cubes, 0);
         std::vector<int64_t> at[2];
