@@ -250,7 +250,8 @@ bool MeasureLesions(const evaluation::LabelView& reference, const evaluation::La
     };
     if (evaluation::EvaluateLesions(reference, test, LabelsOf(l, settings.evaluation), settings.lesions.options,
                                     settings.evaluation.measures, workers, lesions, result.error,
-                                    settings.evaluation.cancel, map ? codes.get() : nullptr, &sink) != 1)
+                                    settings.evaluation.cancel, map ? codes.get() : nullptr, &sink,
+                                    settings.distance || settings.nsd ? &l.measures : nullptr) != 1)
         return false;
     l.lesions = lesions.scores;
     return !map || Kept(WriteLesionMap(LesionMapPath(settings.lesions.mapFolder, result.name, label), *mapLike,

@@ -128,21 +128,25 @@ bool TransformAt(const std::vector<const BoundaryPoints*>& sets, const VoxelBox&
 // The lower envelope of the parabolas f[p] + ((q - p) s)^2 over the finite
 // f[p], p = 0..n-1, as the distance transform builds it (Envelope.h), so
 // that it picks the same parabola and gives the same value at any q, inside
-// the line or beyond it.
+// the line or beyond it.  The values are read in place: they must stay as
+// they are while the envelope is in use.
 struct Envelope1D {
     std::vector<int> apex;
-    std::vector<double> num, den, f;
+    std::vector<double> num, den;
+    const double* f = nullptr;
     int last = -1;
     double s = 1.0;
 
     void Build(const double* values, int n, double spacing)
     {
         s = spacing;
-        apex.resize(size_t(n));
-        num.resize(size_t(n));
-        den.resize(size_t(n));
-        f.assign(values, values + n);
-        last = BuildEnvelope(DenseRow{f.data()}, n, s, apex.data(), num.data(), den.data());
+        if (apex.size() < size_t(n)) {
+            apex.resize(size_t(n));
+            num.resize(size_t(n));
+            den.resize(size_t(n));
+        }
+        f = values;
+        last = BuildEnvelope(DenseRow{f}, n, s, apex.data(), num.data(), den.data());
     }
     // The value at q, walking on from parabola `k` (0 at first): the step to
     // the next parabola, once taken at some q, is taken at every later one,
@@ -151,11 +155,11 @@ struct Envelope1D {
     {
         if (last < 0)
             return kInf;
-        const DenseRow row{f.data()};
+        const DenseRow row{f};
         while (k < last && TakesOver(row, apex.data(), num.data(), den.data(), k, q))
             ++k;
         const double t = double(q - apex[size_t(k)]) * s;
-        return f[size_t(apex[size_t(k)])] + t * t;
+        return f[apex[size_t(k)]] + t * t;
     }
 };
 
@@ -184,21 +188,38 @@ void SmallSetDistancesAt(const BoundaryPoints& features, const Metric& m, const 
         }
     }
     const int ny = hi[1] - lo[1] + 1, nz = hi[2] - lo[2] + 1;
-    // The x of the features of each row (y, z), ascending.
-    std::vector<std::vector<int>> rows(size_t(ny) * size_t(nz));
+    // The x of the features of each row (y, z), ascending: row r holds
+    // xs[rowStart[r] .. rowStart[r + 1]).  The queries come by ascending x,
+    // so each row keeps a cursor on its first x not below the query's.
+    const size_t nRows = size_t(ny) * size_t(nz);
+    std::vector<uint32_t> rowStart(nRows + 1, 0);
     for (const BoundaryPoints::Point& p : features.points)
-        rows[size_t(p.z - lo[2]) * size_t(ny) + size_t(p.y - lo[1])].push_back(p.x);
-    for (std::vector<int>& r : rows)
-        std::sort(r.begin(), r.end());
-    auto rowValue = [&](const std::vector<int>& r, int x) {
-        if (r.empty())
-            return kInf;
-        const auto it = std::lower_bound(r.begin(), r.end(), x);
+        ++rowStart[size_t(p.z - lo[2]) * size_t(ny) + size_t(p.y - lo[1]) + 1];
+    std::vector<uint32_t> filledRows;
+    for (size_t r = 0; r < nRows; ++r) {
+        if (rowStart[r + 1] != 0)
+            filledRows.push_back(uint32_t(r));
+        rowStart[r + 1] += rowStart[r];
+    }
+    std::vector<int> xs(features.points.size());
+    {
+        std::vector<uint32_t> fill(rowStart.begin(), rowStart.end() - 1);
+        for (const BoundaryPoints::Point& p : features.points)
+            xs[fill[size_t(p.z - lo[2]) * size_t(ny) + size_t(p.y - lo[1])]++] = p.x;
+    }
+    for (uint32_t r : filledRows)
+        std::sort(xs.begin() + rowStart[r], xs.begin() + rowStart[r + 1]);
+    std::vector<uint32_t> cursor(rowStart.begin(), rowStart.end() - 1);
+    auto rowValue = [&](uint32_t r, int x) {
+        const uint32_t begin = rowStart[r], end = rowStart[r + 1];
+        uint32_t& c = cursor[r];
+        while (c < end && xs[c] < x)
+            ++c;
         int offset = INT32_MAX;
-        if (it != r.end())
-            offset = *it - x;
-        if (it != r.begin())
-            offset = std::min(offset, x - *(it - 1));
+        if (c != end)
+            offset = xs[c] - x;
+        if (c != begin)
+            offset = std::min(offset, x - xs[c - 1]);
         const double t = double(offset) * m.sx;
         return t * t;
     };
@@ -230,14 +251,14 @@ void SmallSetDistancesAt(const BoundaryPoints& features, const Metric& m, const 
     other = std::vector<uint32_t>();
     std::vector<Envelope1D> columns(static_cast<size_t>(nz));
     std::vector<int> columnAt(static_cast<size_t>(nz));
-    std::vector<double> line(size_t(std::max(ny, nz))), nearest(size_t(ny) * size_t(nz));
+    std::vector<double> line(size_t(std::max(ny, nz))), nearest(nRows, kInf);
     Envelope1D planes;
     for (size_t i = 0; i < order.size();) {
         const int x = at[order[i]].x;
+        for (uint32_t r : filledRows)
+            nearest[r] = rowValue(r, x);
         for (int z = 0; z < nz; ++z) {
-            double* values = nearest.data() + size_t(z) * size_t(ny);
-            for (int y = 0; y < ny; ++y)
-                values[y] = rowValue(rows[size_t(z) * size_t(ny) + size_t(y)], x);
+            const double* values = nearest.data() + size_t(z) * size_t(ny);
             if (!exact) {
                 columns[size_t(z)].Build(values, ny, m.sy);
                 columnAt[size_t(z)] = 0;

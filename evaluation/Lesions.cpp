@@ -96,7 +96,8 @@ void Paint(const RunMask& mask, const Components& comps, Belongs&& belongs, cons
 
 int EvaluateLesions(const LabelView& reference, const LabelView& test, const LabelSet& labels,
                     const LesionOptions& options, const MeasureOptions& measures, int workers, LesionEvaluation& out,
-                    std::string& error, const std::atomic<bool>* cancel, uint8_t* statusMap, const LesionSink* sink)
+                    std::string& error, const std::atomic<bool>* cancel, uint8_t* statusMap, const LesionSink* sink,
+                    const PairMeasures* whole)
 {
     out = LesionEvaluation();
     error = CheckPair(reference, test);
@@ -322,10 +323,22 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
                                                                      .Grown(kDefaultSearchRadius + 1, reference.dims)
                                                                      .VoxelCount();
     };
+    // A lesion holding every reference voxel, matched by components holding
+    // every prediction voxel, is the whole pair: subsets of equal counts.
+    auto isWhole = [&](uint32_t k) {
+        if (!whole || whole->percentile != measures.percentile ||
+            lesionsTaking.voxels[lesionsTaking.IndexOf(k)] != whole->referenceVoxels)
+            return false;
+        int64_t matched = 0;
+        const auto [m0, m1] = matchesOf(k);
+        for (auto q = m0; q != m1; ++q)
+            matched += compsTaking.voxels[compsTaking.IndexOf(q->second)];
+        return matched == whole->testVoxels;
+    };
     std::vector<uint8_t> pointsWay(measured.size(), 0);
     std::vector<uint32_t> pointIds;  // the components whose boundary points are needed, ascending
     for (size_t i = 0; i < measured.size(); ++i)
-        if (onPoints(measured[i].lesion)) {
+        if (!isWhole(measured[i].lesion) && onPoints(measured[i].lesion)) {
             pointsWay[i] = 1;
             const auto [m0, m1] = matchesOf(measured[i].lesion);
             for (auto q = m0; q != m1; ++q)
@@ -361,6 +374,11 @@ int EvaluateLesions(const LabelView& reference, const LabelView& test, const Lab
                 const uint32_t k = r.lesion;
                 const VoxelBox box = pairBoxOf(k);
                 const auto [m0, m1] = matchesOf(k);
+                if (isWhole(k)) {
+                    r.dice = whole->dice;
+                    r.hd = whole->hausdorffPercentile;
+                    continue;
+                }
                 if (pointsWay[size_t(i)]) {
                     try {
                         std::vector<uint32_t> matched;

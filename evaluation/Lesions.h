@@ -157,10 +157,16 @@ struct LesionEvaluation {
 // dilated mask's runs, under one byte per voxel of records being made, and
 // what grows with the candidate pairs (pairs that share a voxel) and the
 // matched lesions' measures.
+//
+// `whole`, when not null, holds the measures of the whole pair (the masks of
+// `labels` in both views), distances included, computed with `measures`: a
+// lesion that is the whole reference mask and whose matches make the whole
+// prediction mask takes its Dice and HDp from them (the same computation on
+// the same box, so the same values) instead of measuring them again.
 int EvaluateLesions(const LabelView& reference, const LabelView& test, const LabelSet& labels,
                     const LesionOptions& options, const MeasureOptions& measures, int workers, LesionEvaluation& out,
                     std::string& error, const std::atomic<bool>* cancel = nullptr, uint8_t* statusMap = nullptr,
-                    const LesionSink* sink = nullptr);
+                    const LesionSink* sink = nullptr, const PairMeasures* whole = nullptr);
 
 // The codes of a status map, for viewers: the reference voxels of detected
 // and of missed lesions, the voxels of false-positive components, the

@@ -682,6 +682,94 @@ TEST(Lesions, DenseCaseLesionMeasuresEqualWholeMaskMeasures)
     }
 }
 
+// A lesion that is the whole reference, matched by the whole prediction,
+// takes the whole-mask measures it is given; those equal the ones it would
+// be measured to.  Any other lesion is measured as before.
+TEST(Lesions, AWholePairLesionTakesTheWholeMaskMeasures)
+{
+    auto ball = [](Image<uint8_t>& img, double cx, double cy, double cz, double r) {
+        img.Fill([&, old = img.values](int x, int y, int z) {
+            const double dx = (x - cx) * img.spacing[0], dy = (y - cy) * img.spacing[1],
+                         dz = (z - cz) * img.spacing[2];
+            return uint8_t(old[size_t(x) + size_t(img.dims[0]) * (size_t(y) + size_t(img.dims[1]) * size_t(z))] ||
+                           dx * dx + dy * dy + dz * dz <= r * r);
+        });
+    };
+    const Image<uint8_t> empty(40, 36, 20, 0.8, 0.9, 2.0);
+    Image<uint8_t> ref = empty, pred = empty;
+    ball(ref, 18, 17, 9, 9.0);
+    ball(pred, 20, 16, 10, 8.5);
+    Image<uint8_t> split = pred;  // two components, both in the lesion
+    split.Box(20, 0, 0, 21, 36, 20, 0);
+    Image<uint8_t> twoLesions = empty;  // merged by dilate:2
+    twoLesions.Box(6, 6, 5, 14, 14, 12, 1);
+    twoLesions.Box(16, 6, 5, 24, 14, 12, 1);
+    Image<uint8_t> extraComponent = pred;  // a false positive
+    extraComponent.Box(36, 32, 17, 38, 34, 19, 1);
+    Image<uint8_t> tinyComponent = pred;  // dropped under brats-met's 2 mm^3
+    tinyComponent.Box(37, 33, 18, 38, 34, 19, 1);
+    Image<uint8_t> extraLesion = ref;
+    extraLesion.Box(1, 1, 1, 3, 3, 3, 1);
+    struct Case {
+        const char* name;
+        const Image<uint8_t>& ref;
+        const Image<uint8_t>& pred;
+        const char* rule;
+        double percentile;     // of the whole-mask measures given
+        bool takesWhole;
+    };
+    const Case cases[] = {
+        {"one lesion, one component", ref, pred, "overlap:1", 95.0, true},
+        {"two components", ref, split, "overlap:1", 95.0, true},
+        {"iou", ref, pred, "iou:0.3", 95.0, true},
+        {"merged lesions", twoLesions, pred, "dilate:2", 95.0, true},
+        {"surfels", ref, pred, "brats-met", 95.0, true},
+        {"a false positive", ref, extraComponent, "overlap:1", 95.0, false},
+        {"a dropped component", ref, tinyComponent, "brats-met", 95.0, false},
+        {"another lesion", extraLesion, pred, "overlap:1", 95.0, false},
+        {"another percentile", ref, pred, "overlap:1", 90.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LesionOptions o;
+        std::string error;
+        ASSERT_TRUE(ParseLesionRule(c.rule, o, error));
+        MeasureOptions measures;
+        measures.surfels = o.surfels;
+        EvaluationOptions eo;
+        eo.labels = {1};
+        eo.measures = measures;
+        eo.measures.percentile = c.percentile;
+        std::vector<LabelResult> results;
+        ASSERT_EQ(EvaluatePair(c.ref.View(), c.pred.View(), eo, results, error), 1) << error;
+        PairMeasures given = results[0].measures;
+        given.dice = -1.0;  // marks the measures as taken
+        given.hausdorffPercentile = -2.0;
+        LesionEvaluation measured, taken;
+        ASSERT_EQ(EvaluateLesions(c.ref.View(), c.pred.View(), {1}, o, measures, 2, measured, error), 1) << error;
+        ASSERT_EQ(EvaluateLesions(c.ref.View(), c.pred.View(), {1}, o, measures, 2, taken, error, nullptr, nullptr,
+                                  nullptr, &given),
+                  1)
+            << error;
+        ASSERT_EQ(measured.lesions.size(), taken.lesions.size());
+        ASSERT_GE(measured.scores.truePositives, 1);
+        for (size_t i = 0; i < measured.lesions.size(); ++i) {
+            const LesionRecord &m = measured.lesions[i], &t = taken.lesions[i];
+            if (c.takesWhole && i == 0) {
+                EXPECT_EQ(t.dice, -1.0);
+                EXPECT_EQ(t.hd, -2.0);
+                EXPECT_EQ(m.dice, results[0].measures.dice);
+                EXPECT_EQ(m.hd, results[0].measures.hausdorffPercentile);
+            } else if (std::isnan(m.dice)) {
+                EXPECT_TRUE(std::isnan(t.dice)) << "record " << i;
+            } else {
+                EXPECT_EQ(t.dice, m.dice) << "record " << i;
+                EXPECT_EQ(t.hd, m.hd) << "record " << i;
+            }
+        }
+    }
+}
+
 TEST(Lesions, BadOptionsGetOneLine)
 {
     struct Bad {
