@@ -45,28 +45,6 @@ std::string Folder(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes all of `text`; false with errno set when the system refuses part.
-bool WriteAll(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += n;
-        left -= size_t(n);
-    }
-    return true;
-}
-
 // Whether `path` names a regular file, found with stat (nothing opened).
 bool StatRegular(const char* path, std::string* why)
 {
@@ -83,6 +61,29 @@ bool StatRegular(const char* path, std::string* why)
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const std::string& text, size_t* written)
+{
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+        if (written)
+            *written += size_t(n);
+    }
+    return true;
+}
 
 bool IsReadableRegularFile(const char* path, std::string* why)
 {

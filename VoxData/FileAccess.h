@@ -46,6 +46,12 @@ bool MakeFolderPath(const std::string& dir, std::string& error);
 // appended when it does not contain ".xls" anywhere.
 std::string ExportFileName(const std::string& path);
 
+// Writes all of `text` to the open file `fd`, calling write again after an
+// interrupted or partial write.  False with errno set (EIO for a write that
+// wrote nothing) when the system refuses part; `written` (when given) is
+// increased by the bytes that went out, also on failure.
+bool WriteAll(int fd, const std::string& text, size_t* written = nullptr);
+
 // Replaces the contents of `path` with `text`: written to a new file in the
 // same folder, then renamed over the old one, which keeps its permissions.
 // On failure the old file is untouched and the temporary file removed.

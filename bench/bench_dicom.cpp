@@ -19,6 +19,7 @@
 #include "dicom/DicomLabels.h"
 #include "dicom/DicomSeries.h"
 #include "dicom/Rasterize.h"
+#include "TempFolder.h"
 
 using namespace zepris;
 
@@ -99,25 +100,18 @@ void MaskFillBaseline(benchmark::State& state)
 BENCHMARK(MaskFillBaseline)->Unit(benchmark::kMillisecond);
 
 struct SeriesFolder {
-    std::string path;
+    TempFolder folder{"zepris-bench-dicom"};
+    std::string path;  // empty when the series could not be written
     SeriesFolder()
     {
-        char pattern[] = "/tmp/zepris-bench-dicom-XXXXXX";
-        path = mkdtemp(pattern) ? pattern : "";
         test::CtSeries s;
         s.cols = s.rows = kSize;
         s.slices = kSeriesSlices;
         s.columnSpacing = s.rowSpacing = 0.9765625;
         s.gap = 1.25;
         s.reversedNames = true;
-        if (path.empty() || !test::WriteCtSeries(path, s))
-            path.clear();
-    }
-    ~SeriesFolder()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
+        if (!folder.path.empty() && test::WriteCtSeries(folder.path, s))
+            path = folder.path;
     }
 };
 

@@ -24,9 +24,6 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/gl.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/MainWindow.h"
@@ -34,66 +31,22 @@
 #include "VoxData/LabelVolume.h"
 #include "views/ViewState.h"
 #include "views/Window2D.h"
-#include "dataset/EvalCli.h"
+#include "ReviewRuns.h"
+#include "TempFolder.h"
 
 using namespace zepris;
 
 namespace {
 
-// The run's folder, removed at the end.
-struct RunDir {
-    std::string dir;
-    ~RunDir()
-    {
-        std::error_code ignored;
-        if (!dir.empty())
-            std::filesystem::remove_all(dir, ignored);
-    }
-};
-
-std::string MakeRun(RunDir& holder)
-{
-    char pattern[] = "/tmp/zepris-bench-review-XXXXXX";
-    if (!mkdtemp(pattern))
-        return "";
-    const std::string dir = holder.dir = pattern;
-    const std::string data = dir + "/data", run = dir + "/run";
-    if (std::system((std::string(ZEPRIS_MAKE_EVAL_DATASET) + " " + data + " 6 256 256 256 > /dev/null").c_str()) != 0)
-        return "";
-    FILE* quiet = std::fopen("/dev/null", "w");
-    RunEvalCli({"-q", "-o", run, "--manifest", data + "/manifest.csv", "-l", "1"}, quiet, EvalProgress::kNone);
-    std::fclose(quiet);
-    return run;
-}
-
 void BM_OpenReviewedCase256(benchmark::State& state)
 {
-    RunDir holder;
-    const std::string run = MakeRun(holder);
+    TempFolder folder("zepris-bench-review");
+    const std::string run = MakeReviewedRun256(folder.path, {"-l", "1"});
     MainWindow window;
-    window.ShowAll();
-    Fl::check();
-    if (run.empty() || !window.OpenEvaluation(run)) {
-        state.SkipWithError("no run");
+    if (!ShowRun(state, window, run))
         return;
-    }
-    ReviewWindow& review = *window.reviewWindow;
     // The rows of measured cases, opened in turn.
-    std::vector<int> rows;
-    for (int r = 0; r < int(review.Shown().size()); ++r)
-        if (review.CellText(r, 2) == "ok")
-            rows.push_back(r);
-    if (rows.size() < 2) {
-        state.SkipWithError("too few rows");
-        return;
-    }
-    size_t next = 0;
-    for (auto _ : state) {
-        review.OpenRow(rows[next++ % rows.size()]);
-        Fl::check();
-        if (review.StatusText().rfind("Cannot", 0) == 0)
-            state.SkipWithError(review.StatusText().c_str());
-    }
+    OpenMeasuredRowsInTurn(state, *window.reviewWindow);
 }
 
 void BM_SliceRedraw512(benchmark::State& state)

@@ -9,6 +9,7 @@
 
 #include "EvalCase.h"
 #include "EvalOutputFiles.h"
+#include "VoxData/FileAccess.h"
 
 namespace zepris {
 
@@ -66,16 +67,11 @@ Result<void> JournalWriter::AppendCase(const RunTables& run, CaseResult& result)
 
 Result<void> JournalWriter::Append(const std::string& text)
 {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return Failure{std::string("cannot write the journal: ") + std::strerror(errno)};
-        done += size_t(n);
-        size_ += n;
-    }
+    size_t written = 0;
+    const bool ok = WriteAll(fd_, text, &written);
+    size_ += int64_t(written);
+    if (!ok)
+        return Failure{std::string("cannot write the journal: ") + std::strerror(errno)};
     return Result<void>();
 }
 

@@ -518,17 +518,9 @@ Result<void> WriteFileAtomically(
     bool failed = false;
     int writeErrno = 0;
     const std::string why = make([&](const std::string& text) {
-        size_t done = 0;
-        while (!failed && done < text.size()) {
-            const ssize_t n = write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                failed = true;
-                writeErrno = n < 0 ? errno : EIO;
-                break;
-            }
-            done += size_t(n);
+        if (!failed && !WriteAll(fd, text)) {
+            failed = true;
+            writeErrno = errno;
         }
         return !failed;
     });

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "VoxData/FileAccess.h"
+
 namespace zepris {
 namespace {
 
@@ -19,20 +21,6 @@ bool ReadAt(int fd, int64_t offset, size_t bytes, std::string& out)
     size_t done = 0;
     while (done < bytes) {
         const ssize_t n = pread(fd, &out[done], bytes - done, off_t(offset + int64_t(done)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

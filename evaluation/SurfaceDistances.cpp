@@ -9,6 +9,7 @@
 
 #include "DistanceTransform.h"
 #include "Workers.h"
+#include "kernels/BigBlock.h"
 
 namespace zepris::evaluation {
 namespace {
@@ -113,6 +114,34 @@ bool Far(const BoundaryMask& m, uint8_t to, const std::vector<Step>& steps, int6
     for (size_t k = 0; k < pending.size(); ++k)
         out[where[k]] = std::sqrt(squared[k]);
     return true;
+}
+
+// Lists at least this large (bytes) have their fresh pages backed by the
+// workers before one thread fills them.
+constexpr size_t kPrefaultBytes = size_t(4) << 20;
+
+// Room for `count` items in the emptied `list`.  Fresh room of a large
+// list is backed with memory by the workers, a part each: the thread that
+// then fills it writes to pages already there instead of taking every
+// page fault (and the zeroing of every new page) alone.
+template <class T>
+void ReserveFresh(std::vector<T>& list, size_t count, int workers)
+{
+    if (list.capacity() >= count)
+        return;
+    list = std::vector<T>();
+    list.reserve(count);
+    const size_t bytes = count * sizeof(T);
+    if (bytes < kPrefaultBytes || workers < 2)
+        return;
+    // Parts of kPrefaultBytes, the last one taking the rest.
+    char* const start = reinterpret_cast<char*>(list.data());
+    const int64_t parts = int64_t(bytes / kPrefaultBytes);
+    ForChunks(workers, parts, [&](int64_t begin, int64_t end, int) {
+        const size_t from = size_t(begin) * kPrefaultBytes;
+        const size_t to = end == parts ? bytes : size_t(end) * kPrefaultBytes;
+        PrefaultPages(start + from, to - from);
+    });
 }
 
 // Distances from the voxels carrying `from` to the nearest voxel carrying
@@ -286,7 +315,7 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
         size_t total = far.size();
         for (int64_t h : hits)
             total += size_t(h);
-        out.reserve(total);
+        ReserveFresh(out, total, workers);
         for (size_t k = 0; k < hits.size(); ++k)
             out.insert(out.end(), size_t(hits[k]), steps[k].length);
         const size_t near = out.size();

@@ -1,11 +1,18 @@
 // The dataset tool's journal reader on arbitrary bytes (a journal is read
 // back by --resume, merge and status, and may be damaged or hostile): it must
 // give a journal or one line of error, never crash.  A journal it reads must
-// read back the same from its own serialisation.
+// read back the same from its own serialisation, and the lesion lines of
+// its cases, appended to a journal file, must read back from their byte
+// range there as they were.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "FuzzFile.h"
+#include "dataset/EvalJournal.h"
 #include "dataset/EvalResults.h"
 
 namespace {
@@ -23,6 +30,46 @@ std::string Written(const zepris::Journal& journal)
     if (journal.finished)
         text += zepris::JournalEnd(journal.cases.size());
     return text;
+}
+
+std::vector<std::string> Lines(const zepris::LesionLines& lines)
+{
+    std::vector<std::string> out;
+    std::string why;
+    if (!lines.ForEach(
+            [&](const std::string& line) {
+                out.push_back(line);
+                return true;
+            },
+            why))
+        std::abort();
+    return out;
+}
+
+// Each case through the journal writer into a file, its lesion lines then
+// read from their range of that file; the file holds what Written gives.
+void CheckJournaled(const zepris::Journal& journal, const std::string& written)
+{
+    static const std::string name = zepris::fuzz::ScratchName(".journal");
+    zepris::RunTables run;
+    run.measures = journal.info.measures;
+    run.extraColumns = journal.info.extraColumns;
+    run.csvSafe = journal.info.csvSafe;
+    zepris::JournalWriter writer;
+    if (!writer.Start(name, zepris::JournalHeader(journal.info)))
+        std::abort();
+    for (const zepris::CaseResult& c : journal.cases) {
+        zepris::CaseResult copy = c;
+        if (!writer.AppendCase(run, copy) || Lines(copy.lesionLines) != Lines(c.lesionLines) ||
+            copy.lesionLines.Count() != c.lesionLines.Count())
+            std::abort();
+    }
+    if (journal.finished && !writer.Append(zepris::JournalEnd(journal.cases.size())))
+        std::abort();
+    const zepris::Result<zepris::Journal> file = zepris::ReadJournal(name);
+    if (!file || Written(file.Value()) != written)
+        std::abort();
+    unlink(name.c_str());
 }
 
 }  // namespace
@@ -44,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!again || Written(again.Value()) != written || again->cases.size() != journal.cases.size() ||
         again->finished != journal.finished)
         std::abort();
+    CheckJournaled(journal, written);
     return 0;
 }

@@ -62,6 +62,25 @@ std::unique_ptr<void, BigBlockDeleter> AllocateBigBlock(size_t bytes)
     return Block(block, BigBlockDeleter{bytes});
 }
 
+void PrefaultPages(void* p, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    const long page = sysconf(_SC_PAGESIZE);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    if (!p || bytes == 0 || page <= 0 || bytes > UINTPTR_MAX - start)
+        return;
+    // Every page that holds a byte of the range; those are mapped, and
+    // populating a page leaves its bytes as they are.
+    const uintptr_t size = uintptr_t(page);
+    const uintptr_t first = start / size * size;
+    const uintptr_t last = (start + bytes - 1) / size * size + size;
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 std::unique_ptr<void, BigBlockDeleter> MapFileBlock(int fd, int64_t offset, size_t bytes)
 {
     using Block = std::unique_ptr<void, BigBlockDeleter>;

@@ -38,6 +38,13 @@ std::unique_ptr<void, BigBlockDeleter> MapFileBlock(int fd, int64_t offset, size
 // taken from calloc.
 bool IsMappedBlockSize(size_t bytes);
 
+// Backs the pages that hold [p, p + bytes) with memory now, as if
+// written, without changing what they hold: for storage from elsewhere (a
+// large std::vector's reserved room) that one thread is about to fill,
+// whose page faults, cut into parts, can then be taken by several.  Does
+// nothing where the system cannot (the pages then fault in when written).
+void PrefaultPages(void* p, size_t bytes);
+
 template <class T>
 struct TypedBlock {
     std::unique_ptr<void, BigBlockDeleter> block;

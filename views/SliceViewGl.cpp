@@ -78,6 +78,25 @@ void Halve(const T* in, int w, int h, std::vector<T>& out)
             *o++ = T((uint32_t(in[size_t(2 * k) * C + c]) + in[size_t(2 * k + 1) * C + c]) / 2);
 }
 
+// Calls f(k, pixels, w_k, h_k) for level 0 (`image`, w x h pixels of C
+// channels, w and h powers of two) and every level after it down to 1 x 1,
+// each halved from the one before; `half` holds the halved levels.
+template <int C, class T, class F>
+void ForEachLevel(const T* image, int w, int h, std::vector<T> (&half)[2], F f)
+{
+    const T* level = image;
+    for (int k = 0;; ++k) {
+        f(k, level, w, h);
+        if (w == 1 && h == 1)
+            return;
+        std::vector<T>& next = half[k % 2];
+        Halve<T, C>(level, w, h, next);
+        level = next.data();
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+}
+
 // OpenGL's conversion of a 16-bit to an 8-bit channel, round(v * 255 /
 // 65535) = round(v / 257) = (v + 128) / 257, as opaque grey RGBA bytes:
 // the card stores those in its RGB texture with the least work.
@@ -146,35 +165,17 @@ void SliceTextures::UploadPending(const SliceViewData& data)
         return;
     }
     if (grey_pending && !data.grey_image.empty()) {
-        const uint16_t* level = data.grey_image.data();
-        int lw = w, lh = h;
-        for (int k = 0;; ++k) {
+        ForEachLevel<1>(data.grey_image.data(), w, h, grey_half, [&](int k, const uint16_t* level, int lw, int lh) {
             ToBytes(level, size_t(lw) * size_t(lh), bytes);
             StoreLevel(grey, grey_size, 3, k, lw, lh, GL_RGBA, bytes.data());
-            if (lw == 1 && lh == 1)
-                break;
-            std::vector<uint16_t>& next = grey_half[k % 2];
-            Halve<uint16_t, 1>(level, lw, lh, next);
-            level = next.data();
-            lw = lw > 1 ? lw / 2 : 1;
-            lh = lh > 1 ? lh / 2 : 1;
-        }
+        });
         grey_size[0] = w;
         grey_size[1] = h;
     }
     if (label_pending && !data.label_image.empty()) {
-        const uint8_t* level = data.label_image.data();
-        int lw = w, lh = h;
-        for (int k = 0;; ++k) {
+        ForEachLevel<4>(data.label_image.data(), w, h, label_half, [&](int k, const uint8_t* level, int lw, int lh) {
             StoreLevel(label, label_size, GL_RGBA, k, lw, lh, GL_RGBA, level);
-            if (lw == 1 && lh == 1)
-                break;
-            std::vector<uint8_t>& next = label_half[k % 2];
-            Halve<uint8_t, 4>(level, lw, lh, next);
-            level = next.data();
-            lw = lw > 1 ? lw / 2 : 1;
-            lh = lh > 1 ? lh / 2 : 1;
-        }
+        });
         label_size[0] = w;
         label_size[1] = h;
     }

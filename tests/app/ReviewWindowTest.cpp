@@ -470,19 +470,9 @@ TEST_F(ReviewWindowTest, LesionsShowInTheirStatusColoursInTheSlicesAndIn3D)
     // Zoomed in on the middle of the XY slice with a right drag, far from
     // the FP component.
     const float fitZoom = xy->Fields().zoom, yzZoom = window->sliceViews[VIEW_YZ]->Fields().zoom;
-    const auto mouse = [&](int event, int ex, int ey) {
-        Fl::e_x = xy->x() + ex;
-        Fl::e_y = xy->y() + ey;
-        Fl::e_x_root = top->x() + Fl::e_x;
-        Fl::e_y_root = top->y() + Fl::e_y;
-        Fl::e_keysym = FL_Button + FL_RIGHT_MOUSE;
-        Fl::e_state = event == FL_RELEASE ? 0 : FL_BUTTON(FL_RIGHT_MOUSE);
-        Fl::e_is_click = 0;
-        Fl::handle(event, top);
-    };
-    mouse(FL_PUSH, 80, 100);
-    mouse(FL_DRAG, 80, 40);
-    mouse(FL_RELEASE, 80, 40);
+    MouseEvent(xy, FL_PUSH, 80, 100, FL_RIGHT_MOUSE);
+    MouseEvent(xy, FL_DRAG, 80, 40, FL_RIGHT_MOUSE);
+    MouseEvent(xy, FL_RELEASE, 80, 40, FL_RIGHT_MOUSE);
     ASSERT_GT(xy->Fields().zoom, 4 * fitZoom);
     // A click on the FP line: highlighted, the cursor in that component,
     // and the XY view, which no longer showed it, shows its whole slice.

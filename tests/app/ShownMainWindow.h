@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
 
 #include <memory>
 #include <string>
@@ -45,6 +46,22 @@ protected:
         UseToolkitDialogs();
         Fl::e_keysym = 0;
         Fl::e_state = 0;
+    }
+
+    // A mouse event at window pixel (ex, ey) of `view` (a window inside the
+    // main window) with `button` and the modifier keys `keys` held (none
+    // held on FL_RELEASE), through the toolkit's dispatch from the main window.
+    void MouseEvent(Fl_Window* view, int event, int ex, int ey, int button = FL_LEFT_MOUSE, int keys = 0)
+    {
+        Fl_Window* top = window->mainWindow;
+        Fl::e_x = view->x() + ex;
+        Fl::e_y = view->y() + ey;
+        Fl::e_x_root = top->x() + Fl::e_x;
+        Fl::e_y_root = top->y() + Fl::e_y;
+        Fl::e_keysym = FL_Button + button;
+        Fl::e_state = (event == FL_RELEASE ? 0 : FL_BUTTON(button)) | keys;
+        Fl::e_is_click = 0;
+        Fl::handle(event, top);
     }
 
     // The display state the window's views share.

@@ -9,24 +9,6 @@
 namespace zepris::evaluation::test {
 namespace {
 
-// The image in the program's grid order ([x][y][z], z fastest), read
-// through strides.
-template <class T>
-LabelView GridView(const Image<T>& img, std::vector<T>& store)
-{
-    store.resize(img.values.size());
-    for (int x = 0; x < img.dims[0]; ++x)
-        for (int y = 0; y < img.dims[1]; ++y)
-            for (int z = 0; z < img.dims[2]; ++z)
-                store[(size_t(x) * img.dims[1] + y) * img.dims[2] + z] = img.at(x, y, z);
-    LabelView v = img.View();
-    v.data = store.data();
-    v.strides[0] = int64_t(img.dims[1]) * img.dims[2];
-    v.strides[1] = img.dims[2];
-    v.strides[2] = 1;
-    return v;
-}
-
 template <class T>
 void CheckBoundaries(unsigned seed)
 {

@@ -74,6 +74,24 @@ void RandomBlobs(Image<T>& img, std::mt19937& rng, T label)
     }
 }
 
+// `img` copied into `store` in the program's grid order ([x][y][z], z
+// fastest) and viewed there through strides: the same voxels as img.View().
+template <class T>
+LabelView GridView(const Image<T>& img, std::vector<T>& store)
+{
+    store.resize(img.values.size());
+    for (int x = 0; x < img.dims[0]; ++x)
+        for (int y = 0; y < img.dims[1]; ++y)
+            for (int z = 0; z < img.dims[2]; ++z)
+                store[(size_t(x) * img.dims[1] + y) * img.dims[2] + z] = img.at(x, y, z);
+    LabelView v = img.View();
+    v.data = store.data();
+    v.strides[0] = int64_t(img.dims[1]) * img.dims[2];
+    v.strides[1] = img.dims[2];
+    v.strides[2] = 1;
+    return v;
+}
+
 // Boundary rules: the one the measures use, and wrong ones for negative
 // controls.
 enum class Rule { kFace6, kBorderInside, kFull26 };

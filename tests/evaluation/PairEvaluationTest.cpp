@@ -457,25 +457,12 @@ TEST(PairEvaluation, GridAndFileOrderViewsAgree)
     RandomBlobs<uint8_t>(b, rng, 1);
     a.Box(2, 2, 2, 6, 5, 4, 1);
     b.Box(3, 2, 2, 7, 6, 5, 1);
-    auto grid = [](const Image<uint8_t>& img, std::vector<uint8_t>& store) {
-        store.resize(img.values.size());
-        for (int x = 0; x < img.dims[0]; ++x)
-            for (int y = 0; y < img.dims[1]; ++y)
-                for (int z = 0; z < img.dims[2]; ++z)
-                    store[(size_t(x) * img.dims[1] + y) * img.dims[2] + z] = img.at(x, y, z);
-        LabelView v = img.View();
-        v.data = store.data();
-        v.strides[0] = int64_t(img.dims[1]) * img.dims[2];
-        v.strides[1] = img.dims[2];
-        v.strides[2] = 1;
-        return v;
-    };
     std::vector<uint8_t> ga, gb;
     EvaluationOptions o;
     o.labels = {1};
     std::vector<LabelResult> r;
     std::string error;
-    ASSERT_EQ(EvaluatePair(grid(a, ga), grid(b, gb), o, r, error), 1);
+    ASSERT_EQ(EvaluatePair(GridView(a, ga), GridView(b, gb), o, r, error), 1);
     const PairMeasures f = MeasureLabel(a, b, 1);
     EXPECT_EQ(r[0].measures.truePositives, f.truePositives);
     EXPECT_EQ(r[0].measures.referenceBoundaryVoxels, f.referenceBoundaryVoxels);

@@ -241,3 +241,23 @@ TEST(Kernels, BigBlocksAreZeroedAndLargeOnesStartOnAHugePage)
     }
     EXPECT_FALSE(IsMappedBlockSize((size_t(2) << 20) - 1));
 }
+
+TEST(Kernels, PrefaultedPagesKeepTheirBytes)
+{
+    // Ranges that start and end inside pages, with written bytes on both
+    // sides of each end, and the untouched room of a large vector.
+    std::vector<uint8_t> list(size_t(3) << 20);
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i] = uint8_t(i * 7 + 1);
+    const std::vector<uint8_t> before = list;
+    PrefaultPages(list.data() + 5, 10);
+    PrefaultPages(list.data() + 4097, (size_t(2) << 20) + 11);
+    PrefaultPages(list.data(), list.size());
+    PrefaultPages(list.data(), 0);
+    EXPECT_EQ(list, before);
+    std::vector<double> room;
+    room.reserve(size_t(1) << 20);
+    PrefaultPages(room.data(), room.capacity() * sizeof(double));
+    room.assign(room.capacity(), 0.5);
+    EXPECT_EQ(std::count(room.begin(), room.end(), 0.5), long(room.size()));
+}

@@ -157,15 +157,7 @@ protected:
     // dispatch from the main window.
     void MouseEvent(int event, int ex, int ey, int button = FL_LEFT_MOUSE, int keys = 0)
     {
-        Fl_Window* top = window->mainWindow;
-        Fl::e_x = View().x() + ex;
-        Fl::e_y = View().y() + ey;
-        Fl::e_x_root = top->x() + Fl::e_x;
-        Fl::e_y_root = top->y() + Fl::e_y;
-        Fl::e_keysym = FL_Button + button;
-        Fl::e_state = (event == FL_RELEASE ? 0 : FL_BUTTON(button)) | keys;
-        Fl::e_is_click = 0;
-        Fl::handle(event, top);
+        ShownMainWindow::MouseEvent(&View(), event, ex, ey, button, keys);
     }
 
     void Drag(int button, int x0, int y0, int x1, int y1, int keys = 0)

@@ -94,21 +94,6 @@ protected:
         ey = int(std::lround(((f.center_y + h / (2.0 * f.zoom)) - wy) * f.zoom));
     }
 
-    // A mouse event at window pixel (ex, ey) of `view`, through the toolkit's
-    // dispatch from the main window.
-    void MouseEvent(Fl_Window* view, int event, int ex, int ey, int button = FL_LEFT_MOUSE)
-    {
-        Fl_Window* top = window->mainWindow;
-        Fl::e_x = view->x() + ex;
-        Fl::e_y = view->y() + ey;
-        Fl::e_x_root = top->x() + Fl::e_x;
-        Fl::e_y_root = top->y() + Fl::e_y;
-        Fl::e_keysym = FL_Button + button;
-        Fl::e_state = event == FL_RELEASE ? 0 : FL_BUTTON(button);
-        Fl::e_is_click = 0;
-        Fl::handle(event, top);
-    }
-
     void Key(int key)
     {
         Fl::e_keysym = key;
