@@ -10,12 +10,12 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "CommandLine.h"
 #include "EvalResults.h"
 #include "EvalText.h"
 #include "ResultBridge.h"
+#include "evaluation/Workers.h"
 
 namespace zepris {
 
@@ -544,7 +544,7 @@ int RunCompareCli(const std::vector<std::string>& args, FILE* messages)
     std::vector<std::string> folders;
     std::string output, error;
     CompareSettings settings;
-    settings.threads = std::max(1, int(std::thread::hardware_concurrency()));
+    settings.threads = evaluation::AvailableCpus();
     bool strict = false, quiet = false;
     auto usage = [&](const std::string& why) {
         std::fprintf(messages, "%s: %s\nTry 'zepris-eval compare --help'.\n", kName, why.c_str());

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AgreementOutput.h"
@@ -18,6 +17,7 @@
 #include "ReviewFile.h"
 #include "StudyPairMeasure.h"
 #include "VoxData/FileAccess.h"
+#include "evaluation/Workers.h"
 
 namespace zepris {
 
@@ -101,7 +101,7 @@ int RunDataset(const EvalOptions& o, FILE* messages, EvalProgress progress, cons
     JournalWriter journal;
     if (!Kept(journal.Start(journalPath, start), error))
         return Fail(messages, error, kEvalNothingWritten);
-    const int jobs = o.jobs > 0 ? o.jobs : std::max(1, int(std::thread::hardware_concurrency()));
+    const int jobs = o.jobs > 0 ? o.jobs : evaluation::AvailableCpus();
     const int64_t budget = o.memory > 0 ? o.memory : DefaultMemoryBudget();
     CaseProgress shown(messages, progress, todo.size(), onCase);
     bool journalFailed = false;

@@ -612,6 +612,12 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
         Kind kind;
     };
     std::vector<Item> items;
+    {
+        size_t cells = 0;
+        for (const BoundaryPoints* s : matches)
+            cells += s->filled.size();
+        items.reserve(cells);
+    }
     uint64_t hits = 0;
     for (uint32_t si = 0; si < matches.size(); ++si) {
         const BoundaryPoints& s = *matches[si];
@@ -689,6 +695,13 @@ bool LesionPercentileDistance(const BoundaryPoints& lesion, const VoxelBox& lesi
     };
     uint64_t below = 0;
     std::vector<Item> sifted;
+    {
+        size_t kept = 0;
+        for (const Item& it : items)
+            if (!(it.hi < lowBound) && !(it.lo > highBound))
+                kept += it.weight;
+        sifted.reserve(kept);
+    }
     for (const Item& it : items) {
         if (it.hi < lowBound) {
             below += it.weight;

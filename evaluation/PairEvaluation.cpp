@@ -31,6 +31,9 @@ std::string CheckOptions(const EvaluationOptions& o)
     return std::string();
 }
 
+// Distance lists at least this large together are freed on two threads.
+constexpr size_t kReleaseTogetherBytes = size_t(16) << 20;
+
 // False when the memory cannot be had or the work was cancelled.
 bool Measure(const LabelView& ref, const LabelView& test, const PairScan& scan, LabelSet labels,
              const EvaluationOptions& o, LabelResult& result)
@@ -50,6 +53,17 @@ bool Measure(const LabelView& ref, const LabelView& test, const PairScan& scan, 
         return false;
     result.boxVoxels = distances.boxVoxels;
     result.measures = ComputeMeasures(counts, ref.spacing, distances, o.measures);
+    // Lists of millions of distances take milliseconds each to give back
+    // to the system, a page at a time: with more than one worker, the two
+    // go back at the same time.
+    const size_t bytes = (distances.referenceToTest.size() + distances.testToReference.size()) * sizeof(double);
+    if (WorkerCount(o.workers) > 1 && bytes >= kReleaseTogetherBytes) {
+        std::vector<double>* lists[2] = {&distances.referenceToTest, &distances.testToReference};
+        ForChunks(2, 2, [&](int64_t begin, int64_t end, int) {
+            for (int64_t k = begin; k < end; ++k)
+                std::vector<double>().swap(*lists[k]);
+        });
+    }
     return true;
 }
 

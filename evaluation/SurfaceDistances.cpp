@@ -116,6 +116,51 @@ bool Far(const BoundaryMask& m, uint8_t to, const std::vector<Step>& steps, int6
     return true;
 }
 
+// Below this many values a list is sorted on one thread.
+constexpr size_t kParallelSortValues = size_t(1) << 14;
+
+// Sorts `values` ascending: one part per worker sorted at the same time,
+// then neighbouring parts merged, pairs of them at the same time, until one
+// is left.  The values, and so the list, are the same as one std::sort's.
+void SortAscending(std::vector<double>& values, int workers)
+{
+    const size_t n = values.size();
+    const int64_t parts = std::min<int64_t>(workers, int64_t(n / kParallelSortValues));
+    if (parts < 2) {
+        std::sort(values.begin(), values.end());
+        return;
+    }
+    std::vector<size_t> bounds(size_t(parts) + 1);
+    for (int64_t p = 0; p <= parts; ++p)
+        bounds[size_t(p)] = size_t(int64_t(n) * p / parts);
+    ForChunks(workers, parts, [&](int64_t begin, int64_t end, int) {
+        for (int64_t p = begin; p < end; ++p)
+            std::sort(values.begin() + std::ptrdiff_t(bounds[size_t(p)]),
+                      values.begin() + std::ptrdiff_t(bounds[size_t(p) + 1]));
+    });
+    std::vector<double> other(n);
+    while (bounds.size() > 2) {
+        // Parts 2k and 2k + 1 merge into `other`; an odd last part is copied.
+        const int64_t pairs = int64_t(bounds.size()) / 2;
+        ForChunks(workers, pairs, [&](int64_t begin, int64_t end, int) {
+            for (int64_t k = begin; k < end; ++k) {
+                const size_t lo = bounds[size_t(2 * k)], mid = bounds[size_t(2 * k + 1)];
+                const size_t hi = bounds[std::min(size_t(2 * k + 2), bounds.size() - 1)];
+                std::merge(values.begin() + std::ptrdiff_t(lo), values.begin() + std::ptrdiff_t(mid),
+                           values.begin() + std::ptrdiff_t(mid), values.begin() + std::ptrdiff_t(hi),
+                           other.begin() + std::ptrdiff_t(lo));
+            }
+        });
+        std::vector<size_t> merged;
+        for (size_t k = 0; k < bounds.size(); k += 2)
+            merged.push_back(bounds[k]);
+        if (merged.back() != n)
+            merged.push_back(n);
+        bounds = std::move(merged);
+        values.swap(other);
+    }
+}
+
 // Lists at least this large (bytes) have their fresh pages backed by the
 // workers before one thread fills them.
 constexpr size_t kPrefaultBytes = size_t(4) << 20;
@@ -311,7 +356,7 @@ bool Directed(const BoundaryMask& m, uint8_t from, uint8_t to, const std::vector
             where[k] = k;
         if (!Far(m, to, steps, pairVoxels, workers, cancel, pending, where, far))
             return false;
-        std::sort(far.begin(), far.end());
+        SortAscending(far, workers);
         size_t total = far.size();
         for (int64_t h : hits)
             total += size_t(h);

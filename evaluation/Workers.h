@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace zepris::evaluation {
 
 // Whether a cancel flag is set; a null flag is never set.  Long loops read
@@ -18,14 +22,30 @@ inline bool Cancelled(const std::atomic<bool>* cancel)
     return cancel && cancel->load(std::memory_order_relaxed);
 }
 
-// The worker count to use: `requested` when above 0, else the hardware's
-// (at least 1).
-inline int WorkerCount(int requested)
+// The CPUs this process may run on (at least 1): those of its affinity
+// mask, so that a process pinned by taskset or placed by a batch system on
+// some cores of a larger machine does not start a thread for every core
+// of the machine; the hardware's count where the mask cannot be read.
+inline int AvailableCpus()
 {
-    if (requested > 0)
-        return requested;
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return n;
+    }
+#endif
     const unsigned hw = std::thread::hardware_concurrency();
     return hw > 0 ? int(hw) : 1;
+}
+
+// The worker count to use: `requested` when above 0, else the CPUs
+// available (AvailableCpus).
+inline int WorkerCount(int requested)
+{
+    return requested > 0 ? requested : AvailableCpus();
 }
 
 // CPU threads that a dataset run holds but has no case left for.  A case

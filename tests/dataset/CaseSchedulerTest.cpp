@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +15,29 @@ namespace {
 
 using evaluation::BorrowedWorkers;
 using evaluation::IdleWorkers;
+
+// A process pinned to some CPUs (taskset, a batch system's cgroup) counts
+// only those when no worker count is given; a given count stays as given.
+TEST(CaseScheduler, DefaultWorkerCountIsTheCpusTheProcessMayRunOn)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(evaluation::AvailableCpus(), CPU_COUNT(&saved));
+    int first = 0;
+    while (!CPU_ISSET(first, &saved))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int pinned = evaluation::AvailableCpus();
+    const int defaulted = evaluation::WorkerCount(0);
+    const int given = evaluation::WorkerCount(3);
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(pinned, 1);
+    EXPECT_EQ(defaulted, 1);
+    EXPECT_EQ(given, 3);
+}
 
 // Waits (at most 10 s) until `done` holds.
 template <class F>

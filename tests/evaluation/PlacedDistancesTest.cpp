@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -276,6 +277,38 @@ TEST(PlacedDistances, RefusesWhatItCannotPlace)
     EXPECT_EQ(ComputeSliceProfile(a.View(), c.View(), {1}, 2, other, profile, error), -1);
     EXPECT_NE(error.find("grid"), std::string::npos) << error;
     EXPECT_EQ(ComputeSliceProfile(a.View(), b.View(), {1}, 2, placed, profile, error), -1);
+}
+
+
+// Speckled masks whose boundaries hold most of their voxels, with no near
+// search: every distance goes through the lists sorted in parts by the
+// workers (an odd count of parts with 3 workers), which must give the same
+// ascending lists, bit for bit, as one worker.
+TEST(SurfaceDistances, SortedListsDoNotDependOnTheWorkers)
+{
+    std::mt19937 rng(5);
+    Image<uint8_t> a(160, 150, 40, 0.7, 1.1, 2.3), b = a;
+    std::bernoulli_distribution denseA(0.3), sparseB(0.04);
+    a.Fill([&](int, int, int) { return uint8_t(denseA(rng)); });
+    b.Fill([&](int, int, int) { return uint8_t(sparseB(rng)); });
+    const LabelSet labels = {1};
+    PairScan scan;
+    std::string error;
+    ASSERT_EQ(ScanPair(a.View(), b.View(), 1, scan, error), 1) << error;
+    SurfaceDistances one;
+    ASSERT_TRUE(ComputeSurfaceDistances(a.View(), b.View(), labels, scan.Box(labels), 1, 0, one));
+    ASSERT_GT(one.referenceToTest.size(), size_t(4) << 16);
+    EXPECT_TRUE(std::is_sorted(one.referenceToTest.begin(), one.referenceToTest.end()));
+    EXPECT_TRUE(std::is_sorted(one.testToReference.begin(), one.testToReference.end()));
+    for (int workers : {3, 4}) {
+        SurfaceDistances many;
+        ASSERT_TRUE(ComputeSurfaceDistances(a.View(), b.View(), labels, scan.Box(labels), workers, 0, many));
+        for (const auto& [x, y] : {std::pair{&one.referenceToTest, &many.referenceToTest},
+                                   std::pair{&one.testToReference, &many.testToReference}}) {
+            ASSERT_EQ(x->size(), y->size()) << workers;
+            EXPECT_EQ(std::memcmp(x->data(), y->data(), x->size() * sizeof(double)), 0) << workers;
+        }
+    }
 }
 
 }  // namespace
