@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -122,11 +123,31 @@ size_t ByteSource::Read(void* dst, size_t n)
     return std::fread(dst, 1, n, file_);
 }
 
+namespace {
+
+std::atomic<bool>& MappedReadingFlag()
+{
+    static std::atomic<bool> on{false};
+    return on;
+}
+
+}  // namespace
+
+void SetMappedReading(bool on)
+{
+    MappedReadingFlag().store(on);
+}
+
+bool MappedReading()
+{
+    return MappedReadingFlag().load();
+}
+
 std::unique_ptr<void, BigBlockDeleter> ByteSource::MapNext(size_t n)
 {
     // Below a few huge pages a read is as cheap as setting up a mapping.
     constexpr size_t kMinMapped = size_t(8) << 20;
-    const int64_t at = file_ && !inflating_ ? int64_t(ftello(file_)) : -1;
+    const int64_t at = file_ && !inflating_ && MappedReading() ? int64_t(ftello(file_)) : -1;
     if (at < 0 || n < kMinMapped || uint64_t(fileSize_ - std::min(fileSize_, at)) < n)
         return std::unique_ptr<void, BigBlockDeleter>(nullptr, BigBlockDeleter{n});
     return MapFileBlock(fileno(file_), at, n);

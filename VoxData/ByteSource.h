@@ -37,9 +37,9 @@ public:
     // the end of the data, or corrupt compressed data (then Error() is set).
     size_t Read(void* dst, size_t n);
     // The next n bytes of an uncompressed file mapped in place of a copy
-    // (MapFileBlock), the position unchanged; null for compressed data, for
-    // fewer than n bytes left, for a small n (a read costs less) and when
-    // the file cannot be mapped.
+    // (MapFileBlock), the position unchanged; null unless mapping is on
+    // (SetMappedReading), for compressed data, for fewer than n bytes left,
+    // for a small n (a read costs less) and when the file cannot be mapped.
     std::unique_ptr<void, BigBlockDeleter> MapNext(size_t n);
     // Skips n bytes; false when the data end first.
     bool Skip(uint64_t n);
@@ -62,5 +62,16 @@ private:
     std::unique_ptr<uint8_t[]> in_;
     std::string error_;
 };
+
+// Whether large voxel data may be mapped from their files (MapNext) instead
+// of read into memory of their own: off unless a program turns it on.  A
+// mapped image shares its pages with the file, so a file cut short or
+// rewritten by another program while the image lives changes the image or
+// ends the process with SIGBUS: only a program that keeps each image for a
+// short, bounded time (zepris-eval, one case) turns it on; the desktop
+// program and the Python module, whose images live as long as the user
+// keeps them, read.
+void SetMappedReading(bool on);
+bool MappedReading();
 
 }  // namespace zepris

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <type_traits>
 #include <unordered_map>
@@ -66,6 +67,7 @@ void ScanRange(const LabelView& ref, const LabelView& test, const int axes[3], i
     int32_t lastA = 0, lastB = 0;
     FrameBox* boxA = nullptr;
     FrameBox* boxB = nullptr;
+    const bool contiguous = ra2 == 1 && tb2 == 1;
     for (int64_t i0 = begin; i0 < end && !Cancelled(cancel); ++i0)
         for (int i1 = 0; i1 < n1; ++i1) {
             const A* rowA = ra + i0 * ra0 + i1 * ra1;
@@ -76,6 +78,25 @@ void ScanRange(const LabelView& ref, const LabelView& test, const int axes[3], i
                 const A va = rowA[i2 * ra2];
                 const B vb = rowB[i2 * tb2];
                 int j = i2 + 1;
+                if constexpr (sizeof(A) == 1 && sizeof(B) == 1) {
+                    // Byte labels in rows laid out one after the other: eight
+                    // voxels at a time up to the first that leaves the run.
+                    if (contiguous) {
+                        const uint64_t wa = 0x0101010101010101ull * uint8_t(va);
+                        const uint64_t wb = 0x0101010101010101ull * uint8_t(vb);
+                        while (j + 8 <= n2) {
+                            uint64_t x, y;
+                            std::memcpy(&x, rowA + j, 8);
+                            std::memcpy(&y, rowB + j, 8);
+                            const uint64_t differ = (x ^ wa) | (y ^ wb);
+                            if (differ) {
+                                j += __builtin_ctzll(differ) / 8;
+                                break;
+                            }
+                            j += 8;
+                        }
+                    }
+                }
                 while (j < n2 && rowA[j * ra2] == va && rowB[j * tb2] == vb)
                     ++j;
                 const int first = i2, lastInRun = j - 1;

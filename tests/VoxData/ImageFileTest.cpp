@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestUtil.h"
+#include "VoxData/ByteSource.h"
 #include "VoxData/ImageFile.h"
 #include "VoxData/NiftiIO.h"
 
@@ -415,12 +416,18 @@ TEST(ImageFileErrors, EachBadInputGivesItsLineAndNoImage)
 
 }  // namespace
 
-// Voxel data large enough to be mapped from the file rather than copied:
-// the same bytes as written, in every format that maps them and in the byte
-// order that needs a swap (read, not mapped); writes to the image stay in
-// the process; a file cut short is still refused with its line.
+// Voxel data large enough to be mapped from the file rather than copied,
+// where a program turns mapping on: the same bytes as written, in every
+// format that maps them and in the byte order that needs a swap (read, not
+// mapped); writes to the image stay in the process; a file cut short is
+// still refused with its line.  With mapping off (the default) the same
+// file is read into memory of the image's own.
 TEST(ImageFileMapped, LargeDataReadInPlaceAsWritten)
 {
+    struct MappingOn {
+        MappingOn() { SetMappedReading(true); }
+        ~MappingOn() { SetMappedReading(false); }
+    } mappingOn;
     TempDir dir;
     ImageFile image;
     image.format = "NIfTI-1";
@@ -444,6 +451,13 @@ TEST(ImageFileMapped, LargeDataReadInPlaceAsWritten)
         back.voxels[count * 2 - 1] ^= 0xff;
         back = ImageFile();
         EXPECT_EQ(ReadText(path), before) << big;
+
+        SetMappedReading(false);
+        ASSERT_TRUE(ReadImageFile(path, back, error)) << error;
+        EXPECT_FALSE(back.voxels.block.get_deleter().fileMapped) << big;
+        EXPECT_EQ(std::memcmp(back.voxels.get(), image.voxels.get(), count * 2), 0) << big;
+        back = ImageFile();
+        SetMappedReading(true);
 
         WriteText(dir.File("cut.nii"), before.substr(0, before.size() - 1));
         EXPECT_FALSE(ReadImageFile(dir.File("cut.nii"), back, error));
