@@ -467,11 +467,15 @@ TEST(ImageFileMapped, LargeDataReadInPlaceAsWritten)
 }
 
 // Large data that start in the file at an offset that is not a multiple of
-// their voxel size (an attached NRRD header of any length) are read into
-// memory aligned for their type, not mapped at an address that is not:
-// every typed read of them would be misaligned.
+// their voxel size (an attached NRRD header of any length), with mapping
+// on, are read into memory aligned for their type, not mapped at an address
+// that is not: every typed read of them would be misaligned.
 TEST(ImageFileMapped, DataOffTheirAlignmentAreReadAligned)
 {
+    struct MappingOn {
+        MappingOn() { SetMappedReading(true); }
+        ~MappingOn() { SetMappedReading(false); }
+    } mapping;
     TempDir dir;
     const size_t count = size_t(256) * 256 * 80;  // 10, 20 or 40 MiB: enough to be mapped
     struct Case {
