@@ -41,6 +41,22 @@ def write_dataset(root):
     (root / "cases.csv").write_text("\n".join(lines) + "\n")
 
 
+def test_an_array_read_keeps_its_values_when_its_file_is_rewritten(tmp_path):
+    # Large enough (13 MB) to be mapped where mapping is allowed: the array
+    # must own its values, not share the file's pages.
+    path = str(tmp_path / "big.nii")
+    volume = np.zeros((256, 256, 200), dtype=np.uint8)
+    volume[10:100, 20:120, 30:90] = 1
+    zepris.write(path, volume, (1.0, 1.0, 1.0))
+    array, _ = zepris.read(path)
+    with open(path, "r+b") as f:  # cut short and rewritten in place, as another program may
+        f.truncate(1000)
+        f.seek(400)
+        f.write(b"\xff" * 600)
+    assert int(array.sum()) == int(volume.sum())
+    assert np.array_equal(array, volume)
+
+
 def test_evaluate_writes_the_files_of_zepris_eval(tmp_path, zepris_eval):
     write_dataset(tmp_path)
     options = ["-p", "90", "-t", "1,2", "-r", "upper=1,3", "-j", "3"]
