@@ -84,10 +84,10 @@ const Case& TheCase()
     return c;
 }
 
-// Argument: 0 boundary voxels, 1 surfels.
-void BM_WholeMaskSuite(benchmark::State& state)
+// The whole-mask suite of label 1 on one thread; argument 0 boundary
+// voxels, 1 surfels.
+void TimeWholeMaskSuite(benchmark::State& state, const LabelView& reference, const LabelView& prediction)
 {
-    const Case& c = TheCase();
     EvaluationOptions o;
     o.labels = {1};
     o.workers = 1;
@@ -95,10 +95,37 @@ void BM_WholeMaskSuite(benchmark::State& state)
     std::vector<LabelResult> r;
     std::string error;
     for (auto _ : state) {
-        if (EvaluatePair(c.View(c.reference), c.View(c.prediction), o, r, error) != 1)
+        if (EvaluatePair(reference, prediction, o, r, error) != 1)
             state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(r.data());
     }
+}
+
+// The lesion-wise measures of label 1 under `rule` on one thread, with the
+// surface its preset names.
+LesionEvaluation TimeLesions(benchmark::State& state, const char* rule, const LabelView& reference,
+                             const LabelView& prediction)
+{
+    LesionOptions o;
+    std::string error;
+    ParseLesionRule(rule, o, error);
+    MeasureOptions measures;
+    measures.surfels = o.surfels;
+    LesionEvaluation e;
+    for (auto _ : state) {
+        if (EvaluateLesions(reference, prediction, {1}, o, measures, 1, e, error) != 1)
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(e.scores.dice);
+    }
+    state.counters["lesions"] = double(e.scores.referenceLesions);
+    state.counters["tp"] = double(e.scores.truePositives);
+    return e;
+}
+
+void BM_WholeMaskSuite(benchmark::State& state)
+{
+    const Case& c = TheCase();
+    TimeWholeMaskSuite(state, c.View(c.reference), c.View(c.prediction));
     state.counters["lesion_voxels"] = double(c.lesionVoxels);
 }
 BENCHMARK(BM_WholeMaskSuite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -107,19 +134,8 @@ BENCHMARK(BM_WholeMaskSuite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 void BM_Lesions(benchmark::State& state)
 {
     const Case& c = TheCase();
-    LesionOptions o;
-    std::string error;
-    ParseLesionRule(state.range(0) == 0 ? "overlap:1" : "brats-gli", o, error);
-    MeasureOptions measures;
-    measures.surfels = o.surfels;  // the preset's surfels
-    LesionEvaluation e;
-    for (auto _ : state) {
-        if (EvaluateLesions(c.View(c.reference), c.View(c.prediction), {1}, o, measures, 1, e, error) != 1)
-            state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(e.scores.dice);
-    }
-    state.counters["lesions"] = double(e.scores.referenceLesions);
-    state.counters["tp"] = double(e.scores.truePositives);
+    const LesionEvaluation e =
+        TimeLesions(state, state.range(0) == 0 ? "overlap:1" : "brats-gli", c.View(c.reference), c.View(c.prediction));
     state.counters["fp"] = double(e.scores.falsePositives);
 }
 BENCHMARK(BM_Lesions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -157,17 +173,7 @@ const DenseCase& TheDenseCase()
 void BM_DenseWholeMaskSuite(benchmark::State& state)
 {
     const DenseCase& c = TheDenseCase();
-    EvaluationOptions o;
-    o.labels = {1};
-    o.workers = 1;
-    o.measures.surfels = state.range(0) == 1;
-    std::vector<LabelResult> r;
-    std::string error;
-    for (auto _ : state) {
-        if (EvaluatePair(c.View(c.reference), c.View(c.prediction), o, r, error) != 1)
-            state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(r.data());
-    }
+    TimeWholeMaskSuite(state, c.View(c.reference), c.View(c.prediction));
 }
 BENCHMARK(BM_DenseWholeMaskSuite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -176,20 +182,8 @@ void BM_DenseLesions(benchmark::State& state)
 {
     const DenseCase& c = TheDenseCase();
     const char* rules[] = {"overlap:1", "iou:0.5", "brats-gli"};
-    LesionOptions o;
-    std::string error;
-    ParseLesionRule(rules[state.range(0)], o, error);
-    MeasureOptions measures;
-    measures.surfels = o.surfels;
-    LesionEvaluation e;
-    for (auto _ : state) {
-        if (EvaluateLesions(c.View(c.reference), c.View(c.prediction), {1}, o, measures, 1, e, error) != 1)
-            state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(e.scores.dice);
-    }
+    TimeLesions(state, rules[state.range(0)], c.View(c.reference), c.View(c.prediction));
     state.SetLabel(rules[state.range(0)]);
-    state.counters["lesions"] = double(e.scores.referenceLesions);
-    state.counters["tp"] = double(e.scores.truePositives);
 }
 BENCHMARK(BM_DenseLesions)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
