@@ -403,16 +403,27 @@ std::vector<std::string> ReviewWindow::AddRuns(const std::vector<std::string>& f
     return failures;
 }
 
+namespace {
+
+// The run folder a chosen path names: the path itself when it is a folder,
+// else the folder of the file chosen in it (its summary.json).
+std::string RunFolderOf(const std::string& path)
+{
+    if (IsFolder(path))
+        return path;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace
+
 void ReviewWindow::ChooseOtherRun()
 {
     std::string path;
     if (!ChooseFile("Add a run of the same cases (its folder or its summary.json)", "summary.json\tAll Files (*)",
                     path))
         return;
-    if (!IsFolder(path)) {
-        const size_t slash = path.rfind('/');
-        path = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    }
+    path = RunFolderOf(path);
     AddRun(path);
 }
 
@@ -422,10 +433,7 @@ void ReviewWindow::ChooseRun()
     if (!ChooseFile("Open Evaluation (a zepris-eval output folder or its summary.json)", "summary.json\tAll Files (*)",
                     path))
         return;
-    if (!IsFolder(path)) {
-        const size_t slash = path.rfind('/');
-        path = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    }
+    path = RunFolderOf(path);
     std::string error;
     Show();
     OpenRun(path, error);

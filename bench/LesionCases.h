@@ -16,8 +16,11 @@
 #include <random>
 #include <vector>
 
-inline void LesionBall(std::vector<uint8_t>& m, const int dims[3], double cx, double cy, double cz, double r)
+// Sets the voxels of the ball (centre and radius in voxels) in the mask m of
+// `dims` (x fastest); returns how many of them were not set before.
+inline int64_t LesionBall(std::vector<uint8_t>& m, const int dims[3], double cx, double cy, double cz, double r)
 {
+    int64_t added = 0;
     const int r0 = int(std::ceil(r));
     for (int z = int(cz) - r0; z <= int(cz) + r0; ++z)
         for (int y = int(cy) - r0; y <= int(cy) + r0; ++y)
@@ -25,9 +28,13 @@ inline void LesionBall(std::vector<uint8_t>& m, const int dims[3], double cx, do
                 if (x < 0 || y < 0 || z < 0 || x >= dims[0] || y >= dims[1] || z >= dims[2])
                     continue;
                 const double dx = x - cx, dy = y - cy, dz = z - cz;
-                if (dx * dx + dy * dy + dz * dz <= r * r)
-                    m[size_t(x) + size_t(dims[0]) * (size_t(y) + size_t(dims[1]) * size_t(z))] = 1;
+                if (dx * dx + dy * dy + dz * dz > r * r)
+                    continue;
+                uint8_t& v = m[size_t(x) + size_t(dims[0]) * (size_t(y) + size_t(dims[1]) * size_t(z))];
+                added += v == 0;
+                v = 1;
             }
+    return added;
 }
 
 inline void LesionBalls(const int dims[3], std::vector<uint8_t>& reference, std::vector<uint8_t>& prediction)

@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "LesionCases.h"
 #include "evaluation/Lesions.h"
 #include "evaluation/PairEvaluation.h"
 #include "tools/DenseField.h"
@@ -40,20 +41,9 @@ struct Case {
 
 void Ball(std::vector<uint8_t>& m, double cx, double cy, double cz, double r, int64_t* count)
 {
-    const int r0 = int(std::ceil(r));
-    for (int z = int(cz) - r0; z <= int(cz) + r0; ++z)
-        for (int y = int(cy) - r0; y <= int(cy) + r0; ++y)
-            for (int x = int(cx) - r0; x <= int(cx) + r0; ++x) {
-                if (x < 0 || y < 0 || z < 0 || x >= kDims[0] || y >= kDims[1] || z >= kDims[2])
-                    continue;
-                const double dx = x - cx, dy = y - cy, dz = z - cz;
-                if (dx * dx + dy * dy + dz * dz > r * r)
-                    continue;
-                uint8_t& v = m[size_t(x) + size_t(kDims[0]) * (size_t(y) + size_t(kDims[1]) * z)];
-                if (count && !v)
-                    ++*count;
-                v = 1;
-            }
+    const int64_t added = LesionBall(m, kDims, cx, cy, cz, r);
+    if (count)
+        *count += added;
 }
 
 const Case& TheCase()
